@@ -1,0 +1,10 @@
+# Sanitizer builds for the concurrency and input-handling tests.
+if(LORIMBEL_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(LORIMBEL_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT LORIMBEL_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "LORIMBEL_SANITIZE must be '', 'address' or 'thread'")
+endif()

@@ -1,0 +1,17 @@
+# Common warning set for the project's own targets.
+function(lorimbel_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# Adds a GoogleTest executable under CTest; GUI tests run on the offscreen platform.
+function(lorimbel_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    lorimbel_warnings(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LORIMBEL_TEST=1"
+        LABELS "${T_LABELS}"
+        TIMEOUT 600)
+endfunction()

@@ -1,0 +1,93 @@
+#include "platform/GlobalMemory.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Each block is preceded by its header; the handle is the header's address.
+struct BlockHeader {
+    std::size_t size;
+    std::atomic<int> locks;
+    std::uint32_t magic;
+};
+constexpr std::uint32_t kMagic = 0x474D454Du; // "GMEM"
+constexpr std::size_t kHeaderSize = (sizeof(BlockHeader) + 15) & ~std::size_t{15};
+
+std::atomic<int> g_skip{0};
+std::atomic<int> g_fail{0};
+std::atomic<long> g_live{0};
+
+BlockHeader* header(HGLOBAL handle) noexcept {
+    auto* h = reinterpret_cast<BlockHeader*>(handle);
+    return (h && h->magic == kMagic) ? h : nullptr;
+}
+
+bool injectedFailure() noexcept {
+    if (g_fail.load(std::memory_order_relaxed) <= 0)
+        return false;
+    if (g_skip.load(std::memory_order_relaxed) > 0) {
+        g_skip.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    return g_fail.fetch_sub(1, std::memory_order_relaxed) > 0;
+}
+
+} // namespace
+
+HGLOBAL GlobalAlloc(UINT /*flags*/, std::size_t bytes) noexcept {
+    if (injectedFailure())
+        return 0;
+    void* raw = std::calloc(1, kHeaderSize + (bytes ? bytes : 1));
+    if (!raw)
+        return 0;
+    auto* h = new (raw) BlockHeader{bytes, {0}, kMagic};
+    g_live.fetch_add(1, std::memory_order_relaxed);
+    return reinterpret_cast<HGLOBAL>(h);
+}
+
+void* GlobalLock(HGLOBAL handle) noexcept {
+    BlockHeader* h = header(handle);
+    if (!h)
+        return nullptr;
+    h->locks.fetch_add(1, std::memory_order_relaxed);
+    return reinterpret_cast<char*>(h) + kHeaderSize;
+}
+
+bool GlobalUnlock(HGLOBAL handle) noexcept {
+    BlockHeader* h = header(handle);
+    if (!h)
+        return false;
+    int before = h->locks.load(std::memory_order_relaxed);
+    while (before > 0 && !h->locks.compare_exchange_weak(before, before - 1)) {
+    }
+    return before - 1 > 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL handle) noexcept {
+    BlockHeader* h = header(handle);
+    if (!h)
+        return handle;
+    h->magic = 0;
+    h->~BlockHeader();
+    std::free(h);
+    g_live.fetch_sub(1, std::memory_order_relaxed);
+    return 0;
+}
+
+std::size_t GlobalSize(HGLOBAL handle) noexcept {
+    BlockHeader* h = header(handle);
+    return h ? h->size : 0;
+}
+
+namespace platform {
+
+void failAllocations(int skip, int count) noexcept {
+    g_skip.store(skip, std::memory_order_relaxed);
+    g_fail.store(count, std::memory_order_relaxed);
+}
+
+long liveGlobalBlocks() noexcept { return g_live.load(std::memory_order_relaxed); }
+
+} // namespace platform

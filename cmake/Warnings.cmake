@@ -15,3 +15,13 @@ function(lorimbel_add_test name)
         LABELS "${T_LABELS}"
         TIMEOUT 600)
 endfunction()
+
+# Marks a test as one that needs the JACK server of the test fixture. The test reads
+# LORIMBEL_JACKD_PIDFILE and skips, saying why, when the server could not be started.
+function(lorimbel_needs_jack name)
+    get_test_property(${name} ENVIRONMENT env)
+    set_tests_properties(${name} PROPERTIES
+        FIXTURES_REQUIRED jackd
+        RESOURCE_LOCK jackd
+        ENVIRONMENT "${env};LORIMBEL_JACKD_PIDFILE=${LORIMBEL_JACKD_PIDFILE}")
+endfunction()

@@ -1,0 +1,191 @@
+#include "platform/Messages.h"
+
+#include "platform/BoundedQueue.h"
+#include "platform/Clock.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+struct Posted {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+constexpr std::size_t kSlots = 1024;        // hidden windows alive at once
+constexpr std::size_t kQueueSize = 1 << 16; // posted messages waiting at once
+
+// The handle is the slot index in the low bits and the slot's generation above them, so a
+// message for a destroyed window never reaches the window that reuses its slot.
+constexpr HWND kSlotBits = 10;
+static_assert((1u << kSlotBits) == kSlots);
+
+struct Slot {
+    HWND handle = 0; // 0 when free
+    platform::MessageHandler handler;
+    HWND generation = 0;
+};
+
+class Pump {
+public:
+    Pump() : m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~Pump() {
+        if (m_wakeFd >= 0)
+            close(m_wakeFd);
+    }
+
+    bool post(const Posted& p) noexcept {
+        if (p.window == 0 || !m_queue.push(p))
+            return false;
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto n = write(m_wakeFd, &one, sizeof one);
+        return true;
+    }
+
+    HWND add(platform::MessageHandler handler) {
+        attachToEventLoop();
+        for (std::size_t i = 1; i < kSlots; ++i) {
+            Slot& s = m_slots[(m_nextSlot + i) % kSlots];
+            std::size_t index = (m_nextSlot + i) % kSlots;
+            if (index == 0 || s.handle != 0)
+                continue;
+            s.generation = (s.generation + 1) & ((1u << (32 - kSlotBits)) - 1);
+            if (s.generation == 0)
+                s.generation = 1;
+            s.handle = (s.generation << kSlotBits) | static_cast<HWND>(index);
+            s.handler = std::move(handler);
+            m_nextSlot = index;
+            return s.handle;
+        }
+        throw std::runtime_error("Too many hidden windows");
+    }
+
+    void remove(HWND handle) noexcept {
+        Slot& s = m_slots[handle & (kSlots - 1)];
+        if (s.handle == handle) {
+            s.handle = 0;
+            s.handler = nullptr;
+        }
+    }
+
+    // Delivers the messages waiting now; messages posted by handlers meanwhile wait for the
+    // next round, so one round always ends.
+    void deliverWaiting() {
+        std::uint64_t drained;
+        [[maybe_unused]] auto n = read(m_wakeFd, &drained, sizeof drained);
+        std::size_t budget = m_queue.size();
+        Posted p;
+        while (budget-- > 0 && m_queue.pop(p)) {
+            Slot& s = m_slots[p.window & (kSlots - 1)];
+            if (s.handle != p.window || !s.handler)
+                continue;
+            // Copy: the handler may destroy its own window.
+            platform::MessageHandler handler = s.handler;
+            handler(p.message, p.wParam, p.lParam);
+        }
+        if (m_queue.size() > 0)
+            rearm();
+    }
+
+    bool waitFd(int ms) noexcept {
+        pollfd pfd{m_wakeFd, POLLIN, 0};
+        return poll(&pfd, 1, ms) > 0;
+    }
+
+    std::size_t pending() const noexcept { return m_queue.size(); }
+
+private:
+    void rearm() noexcept {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto n = write(m_wakeFd, &one, sizeof one);
+    }
+
+public:
+    // With a Qt application, posted messages are delivered by its event loop too, so a modal
+    // dialog's loop or QApplication::exec keeps them flowing.
+    void attachToEventLoop() {
+        if (m_notifier || !QCoreApplication::instance())
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { deliverWaiting(); });
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed,
+                         m_notifier.get(), [this] { m_notifier.release()->deleteLater(); });
+    }
+
+private:
+    int m_wakeFd;
+    platform::BoundedQueue<Posted, kQueueSize> m_queue;
+    std::array<Slot, kSlots> m_slots{};
+    std::size_t m_nextSlot = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+Pump& pump() {
+    static Pump* instance = new Pump; // lives to the end of the process: callbacks may post late
+    return *instance;
+}
+
+} // namespace
+
+bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    return pump().post(Posted{window, message, wParam, lParam});
+}
+
+namespace platform {
+
+HiddenWindow::HiddenWindow(MessageHandler handler) : m_handle(pump().add(std::move(handler))) {}
+
+HiddenWindow::~HiddenWindow() { pump().remove(m_handle); }
+
+void processMessagesOnce() {
+    pump().attachToEventLoop();
+    pump().deliverWaiting();
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void waitForMessages(DWORD ms) {
+    ManualClock* manual = manualClock();
+    // With a manual clock the real wait is only long enough for other threads to answer.
+    int realMs = manual ? static_cast<int>(std::min<DWORD>(ms, 20)) : static_cast<int>(ms);
+    bool woke = false;
+    if (pump().pending() == 0) {
+        if (QCoreApplication::instance() && QThread::currentThread() ==
+                                                QCoreApplication::instance()->thread()) {
+            QEventLoop loop;
+            QTimer timer;
+            timer.setSingleShot(true);
+            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+            timer.start(realMs);
+            loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+            woke = timer.isActive();
+        } else {
+            woke = pump().waitFd(realMs);
+        }
+    } else {
+        woke = true;
+    }
+    if (manual && !woke && pump().pending() == 0)
+        manual->advance(ms);
+    processMessagesOnce();
+}
+
+std::size_t pendingMessages() noexcept { return pump().pending(); }
+
+} // namespace platform

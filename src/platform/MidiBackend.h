@@ -1,0 +1,72 @@
+#pragma once
+// The seam between the MIDI device services and what stands behind a device: the system's MIDI
+// (through RtMidi), the built-in virtual synthesizer, or the recording loopback used by tests.
+// A backend lists its devices by product name and opens them; the device services above do the
+// rest (buffers, callbacks, pacing, time stamps) the same way for every backend.
+
+#include "platform/Types.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Where an open input device delivers what arrives.
+class MidiInputSink {
+public:
+    virtual ~MidiInputSink() = default;
+    // One complete message: a short message of 1..3 bytes, or a whole SysEx message from F0 to
+    // F7. Called on the device's own thread (never the GUI thread); never blocks or allocates.
+    virtual void receive(const BYTE* bytes, std::size_t length) noexcept = 0;
+};
+
+// An open output device.
+class MidiOutputDevice {
+public:
+    virtual ~MidiOutputDevice() = default;
+    // Sends one complete message (or, for a SysEx longer than maxChunk(), one piece of it).
+    // Called only on the output worker thread of the port; must not block for long or
+    // allocate. Returns 0 or an error number of the MIDI services.
+    virtual MMRESULT send(const BYTE* bytes, std::size_t length) noexcept = 0;
+    // Bytes per second the device's wire takes; SysEx is paced to it. 0: no pacing needed.
+    virtual unsigned wireBytesPerSecond() const noexcept { return 0; }
+    // Largest piece of a SysEx message handed to send() at once.
+    virtual std::size_t maxChunk() const noexcept { return 1u << 30; }
+};
+
+// An open input device: delivers to its sink from open until it is destroyed. The destructor
+// returns only when no delivery is running any more.
+class MidiInputDevice {
+public:
+    virtual ~MidiInputDevice() = default;
+};
+
+// A source of devices.
+class MidiBackend {
+public:
+    virtual ~MidiBackend() = default;
+    // Product names of the output and input devices, in a stable order.
+    virtual std::vector<std::string> outputNames() = 0;
+    virtual std::vector<std::string> inputNames() = 0;
+    // Opens a device by its index in the lists above; nullptr with `error` set on failure.
+    // GUI thread.
+    virtual std::unique_ptr<MidiOutputDevice> openOutput(std::size_t index, MMRESULT& error) = 0;
+    virtual std::unique_ptr<MidiInputDevice> openInput(std::size_t index, MidiInputSink& sink,
+                                                       MMRESULT& error) = 0;
+};
+
+// Adds a backend; its devices are numbered after those of the backends added before it.
+// Device numbers of ports created later (midiOutGetNumDevs and friends) include them.
+// GUI thread.
+void addMidiBackend(std::shared_ptr<MidiBackend> backend);
+// Removes a backend added before (its open devices must be closed). GUI thread.
+void removeMidiBackend(const MidiBackend* backend);
+// Reads the device lists of every backend again (after a device was plugged in). GUI thread.
+void refreshMidiDevices();
+
+// Makes `name` a product name as the ports show and store it: at most 31 characters and unique
+// among `taken` (a repeated name gets " #2", " #3", … within the limit).
+std::string uniqueProductName(const std::string& name, const std::vector<std::string>& taken);
+
+} // namespace platform

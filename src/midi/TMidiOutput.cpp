@@ -1,0 +1,175 @@
+#include "midi/TMidiOutput.h"
+
+#include "callbacks/MidiHandler.h"
+#include "midi/MidiErrors.h"
+#include "midi/MidiRecorder.h"
+#include "midi/SharedMemory.h"
+#include "midi/TMyMidiHdr.h"
+
+#include <cstring>
+
+namespace {
+constexpr short kNoDevice = 30000;
+}
+
+TMidiOutput::TMidiOutput() : ChannelRef(&m_ownChannel), DeviceNumberRef(&m_ownDeviceNumber) {
+    m_window = std::make_unique<platform::HiddenWindow>(
+        [this](UINT message, WPARAM w, LPARAM l) { handleMessage(message, w, l); });
+    NumDevs = static_cast<WORD>(midiOutGetNumDevs());
+    SetDeviceID(kNoDevice);
+}
+
+TMidiOutput::~TMidiOutput() {
+    try {
+        if (!PortClosed)
+            Close();
+    } catch (...) {
+        // Nothing more can be done for a device that will not close while the program ends.
+    }
+    // Closing returned every buffer; their done messages die with the window. A device that
+    // would not close may still read its buffers, so they are left to it.
+    if (!PortClosed)
+        for (auto& entry : m_playing)
+            static_cast<void>(entry.second.release());
+    m_playing.clear();
+    freeBlock();
+}
+
+void TMidiOutput::freeBlock() noexcept {
+    if (Block)
+        FreeShared(Block->Handle);
+    Block = nullptr;
+}
+
+std::string TMidiOutput::ErrorText(MMRESULT error) const {
+    char text[MAXERRORLENGTH] = {};
+    if (midiOutGetErrorText(error, text, sizeof text) != MMSYSERR_NOERROR)
+        return "Specified error number is out of range";
+    return text;
+}
+
+void TMidiOutput::SetDeviceID(int id) {
+    if (!PortClosed)
+        throw EmidioutputError("Change to DeviceID while device was open");
+    if (id != -1 && (id < 0 || id >= NumDevs)) {
+        DeviceID = kNoDevice;
+        ProductName.clear();
+        return;
+    }
+    DeviceID = static_cast<short>(id);
+    MIDIOUTCAPS caps{};
+    LastError = midiOutGetDevCaps(id == -1 ? MIDI_MAPPER : UINT(id), &caps, sizeof caps);
+    if (LastError != MMSYSERR_NOERROR)
+        throw EmidioutputError(ErrorText(LastError) + "\n\r" + "DeviceID: " + std::to_string(id));
+    ProductName = caps.szPname;
+    DriverVersion = caps.vDriverVersion;
+    Technology = caps.wTechnology;
+    Voices = caps.wVoices;
+    Notes = caps.wNotes;
+    ChannelMask = caps.wChannelMask;
+    Support = caps.dwSupport;
+}
+
+bool TMidiOutput::Open() {
+    if (DeviceID == kNoDevice || Handle != 0 || !PortClosed)
+        return !PortClosed;
+    try {
+        if (!Block) {
+            HGLOBAL handle = 0;
+            Block = static_cast<CallbackBlock*>(AllocShared(kCallbackBlockSize, handle));
+            if (!Block)
+                throw EmidioutputError(ErrorText(MMSYSERR_NOMEM));
+            Block->Handle = handle;
+        }
+        Block->Ring = nullptr;
+        Block->Window = NotifyWindow();
+        UINT id = DeviceID == -1 ? MIDI_MAPPER : UINT(DeviceID);
+        LastError = midiOutOpen(&Handle, id, &MIDIHANDLER, reinterpret_cast<DWORD_PTR>(Block),
+                                CALLBACK_FUNCTION);
+        if (LastError != MMSYSERR_NOERROR && midiOutShortMsg(Handle, 0) == MMSYSERR_INVALHANDLE)
+            throw EmidioutputError(ErrorText(LastError));
+        PortClosed = false;
+    } catch (...) {
+        freeBlock();
+    }
+    return !PortClosed;
+}
+
+void TMidiOutput::Close() {
+    if (PortClosed) {
+        Handle = 0;
+        return;
+    }
+    LastError = midiOutReset(Handle);
+    if (LastError == MMSYSERR_NOERROR)
+        LastError = midiOutClose(Handle);
+    if (LastError != MMSYSERR_NOERROR)
+        throw EmidioutputError(ErrorText(LastError));
+    Handle = 0;
+    PortClosed = true;
+}
+
+void TMidiOutput::PutShort(BYTE status, BYTE data1, BYTE data2) {
+    if (Handle != 0) {
+        DWORD packed = DWORD(status) | DWORD(data1) << 8 | DWORD(data2) << 16;
+        LastError = midiOutShortMsg(Handle, packed);
+        if (LastError == MMSYSERR_INVALHANDLE || LastError == MIDIERR_NOTREADY)
+            throw EmidioutputError(ErrorText(LastError));
+    }
+    if (Recorder && Recorder->IsRecording())
+        Recorder->RecordShort(status, data1, data2);
+}
+
+void TMidiOutput::PutChannelShort(BYTE status, BYTE data1, BYTE data2) {
+    PutShort(BYTE((status & 0xF0) | (*ChannelRef & 0x0F)), data1, data2);
+}
+
+void TMidiOutput::PutLong(const BYTE* message, WORD length) {
+    sendLong(message, length, DeviceByte::Keep);
+}
+
+void TMidiOutput::PutDeviceLong(const BYTE* message, WORD length) {
+    sendLong(message, length, DeviceByte::Replace);
+}
+
+void TMidiOutput::sendLong(const BYTE* message, WORD length, DeviceByte device) {
+    if (Handle == 0 || length == 0)
+        return;
+    // The buffer belongs to the device until it reports it played; the done message frees it.
+    auto buffer = std::make_unique<TMyMidiHdr>(length);
+    std::memcpy(buffer->Data, message, length);
+    if (device == DeviceByte::Replace && length > 2)
+        buffer->Data[2] = BYTE((buffer->Data[2] & 0xF0) | (*DeviceNumberRef & 0x0F));
+    if (Recorder && Recorder->IsRecording())
+        Recorder->RecordSysEx(buffer->Data, length);
+    buffer->Header->dwUser = reinterpret_cast<DWORD_PTR>(buffer.get());
+    LastError = midiOutPrepareHeader(Handle, buffer->Header, sizeof(MIDIHDR));
+    if (LastError != MMSYSERR_NOERROR)
+        throw EmidioutputError(ErrorText(LastError));
+    LastError = midiOutLongMsg(Handle, buffer->Header, sizeof(MIDIHDR));
+    if (LastError == MMSYSERR_NOERROR) {
+        const MIDIHDR* key = buffer->Header;
+        m_playing.emplace(key, std::move(buffer));
+        return;
+    }
+    midiOutUnprepareHeader(Handle, buffer->Header, sizeof(MIDIHDR));
+    if (LastError == MMSYSERR_INVALHANDLE || LastError == MIDIERR_UNPREPARED ||
+        LastError == MIDIERR_NOTREADY)
+        throw EmidioutputError(ErrorText(LastError));
+}
+
+void TMidiOutput::handleMessage(UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_MIDI_OUTPUT_DONE)
+        return;
+    auto* header = reinterpret_cast<MIDIHDR*>(lParam);
+    midiOutUnprepareHeader(Handle, header, sizeof(MIDIHDR));
+    if (!header || header->dwUser == 0)
+        return;
+    auto found = m_playing.find(header);
+    if (found == m_playing.end() ||
+        header->dwUser != reinterpret_cast<DWORD_PTR>(found->second.get()))
+        return;
+    m_playing.erase(found);
+    if (OnDone)
+        OnDone(this);
+}

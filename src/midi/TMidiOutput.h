@@ -1,0 +1,69 @@
+#pragma once
+// The one MIDI output port: opens a device of the MIDI services, sends short messages and SysEx
+// (each SysEx copied into a buffer of its own that is freed when the device reports it played),
+// and fills in the synthesizer's channel or device number on request.
+
+#include "callbacks/SharedBlocks.h"
+#include "platform/Messages.h"
+#include "platform/mmsystem.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+class MidiRecorder;
+class TMyMidiHdr;
+
+class TMidiOutput {
+public:
+    TMidiOutput();
+    virtual ~TMidiOutput();
+    TMidiOutput(const TMidiOutput&) = delete;
+    TMidiOutput& operator=(const TMidiOutput&) = delete;
+
+    // Chooses the device: -1 the mapper, 0..NumDevs-1 a device, anything else none (30000).
+    // Throws EmidioutputError while the port is open or when the device cannot be asked.
+    void SetDeviceID(int id);
+    // True when the port is open; never throws (LastError tells why an open failed).
+    bool Open();
+    void Close();
+
+    void PutShort(BYTE status, BYTE data1, BYTE data2);
+    // Status's channel replaced by the byte at ChannelRef.
+    void PutChannelShort(BYTE status, BYTE data1, BYTE data2);
+    void PutLong(const BYTE* message, WORD length);
+    // Byte 2's low four bits replaced by the byte at DeviceNumberRef.
+    void PutDeviceLong(const BYTE* message, WORD length);
+    std::string ErrorText(MMRESULT error) const;
+
+    HWND NotifyWindow() const noexcept { return m_window->handle(); }
+
+    short DeviceID = 30000;
+    HMIDIOUT Handle = 0;
+    bool PortClosed = true;
+    CallbackBlock* Block = nullptr; // the CallbackBlock; nullptr until the first Open
+    MMRESULT LastError = 0;
+    WORD DriverVersion = 0;
+    std::string ProductName;
+    WORD Technology = 0, Voices = 0, Notes = 0, ChannelMask = 0;
+    DWORD Support = 0;
+    WORD NumDevs = 0;
+    std::function<void(TMidiOutput*)> OnDone;
+    const BYTE* ChannelRef;
+    const BYTE* DeviceNumberRef;
+    // The MIDI file recorder, told of everything sent while it records; not owned.
+    MidiRecorder* Recorder = nullptr;
+
+private:
+    enum class DeviceByte { Keep, Replace };
+    void sendLong(const BYTE* message, WORD length, DeviceByte device);
+    void handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void freeBlock() noexcept;
+
+    BYTE m_ownChannel = 0;
+    BYTE m_ownDeviceNumber = 0;
+    std::unique_ptr<platform::HiddenWindow> m_window;
+    // Buffers handed to the device and not yet reported played, by header.
+    std::unordered_map<const MIDIHDR*, std::unique_ptr<TMyMidiHdr>> m_playing;
+};

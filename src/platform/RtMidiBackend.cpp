@@ -1,0 +1,255 @@
+// The system's MIDI through RtMidi (ALSA sequencer and JACK).
+
+#include "platform/Error.h"
+#include "platform/SystemMidi.h"
+#include "platform/mmsystem.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <atomic>
+#include <regex>
+
+namespace platform {
+namespace {
+
+// Hardware MIDI runs at 31250 baud: 3125 bytes per second. SysEx to a system port is paced to
+// it, in pieces the ALSA encoder and the kernel's port buffer take without loss.
+constexpr unsigned kWireBytesPerSecond = 3125;
+
+RtMidi::Api apiOf(MidiSystem system) {
+    return system == MidiSystem::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+}
+
+// RtMidi reports through this instead of printing or throwing; the last error of a send is
+// what the caller sees.
+void quietErrors(RtMidiError::Type type, const std::string&, void* user) {
+    if (user && type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
+        static_cast<std::atomic<bool>*>(user)->store(true);
+}
+
+// ALSA names end in the client and port numbers ("Synth:Port 1 20:0"), which change when the
+// device is plugged in again; the product name leaves them out.
+std::string cleanName(const std::string& name) {
+    static const std::regex numbers(R"(\s+\d+:\d+$)");
+    return std::regex_replace(name, numbers, "");
+}
+
+template <typename RtPort>
+std::vector<std::string> portNames(RtPort* port) {
+    std::vector<std::string> names;
+    if (!port)
+        return names;
+    unsigned count = port->getPortCount();
+    for (unsigned i = 0; i < count; ++i)
+        names.push_back(cleanName(port->getPortName(i)));
+    return names;
+}
+
+// Finds the port that has the listed name now (the system's numbering may have moved since the
+// list was read).
+template <typename RtPort>
+int findPort(RtPort& port, const std::string& name, std::size_t listedIndex) {
+    auto names = portNames(&port);
+    if (listedIndex < names.size() && names[listedIndex] == name)
+        return static_cast<int>(listedIndex);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+class SystemOutput final : public MidiOutputDevice {
+public:
+    SystemOutput(std::unique_ptr<RtMidiOut> port, std::size_t chunk)
+        : m_port(std::move(port)), m_chunk(chunk) {
+        m_port->setErrorCallback(&quietErrors, &m_failed);
+    }
+    MMRESULT send(const BYTE* bytes, std::size_t length) noexcept override {
+        m_failed.store(false);
+        try {
+            m_port->sendMessage(bytes, length);
+        } catch (...) {
+            return MIDIERR_NODEVICE;
+        }
+        return m_failed.load() ? MIDIERR_NODEVICE : MMSYSERR_NOERROR;
+    }
+    unsigned wireBytesPerSecond() const noexcept override { return kWireBytesPerSecond; }
+    std::size_t maxChunk() const noexcept override { return m_chunk; }
+
+private:
+    std::unique_ptr<RtMidiOut> m_port;
+    std::size_t m_chunk;
+    std::atomic<bool> m_failed{false};
+};
+
+void deliverToSink(double, std::vector<unsigned char>* message, void* user) {
+    if (message && !message->empty())
+        static_cast<MidiInputSink*>(user)->receive(message->data(), message->size());
+}
+
+class SystemInput final : public MidiInputDevice {
+public:
+    explicit SystemInput(std::unique_ptr<RtMidiIn> port) : m_port(std::move(port)) {}
+    // Closing the port joins RtMidi's thread, so no delivery runs after this.
+    ~SystemInput() override {
+        try {
+            m_port->closePort();
+        } catch (...) {
+        }
+    }
+
+private:
+    std::unique_ptr<RtMidiIn> m_port;
+};
+
+class SystemBackend final : public MidiBackend {
+public:
+    explicit SystemBackend(MidiSystem system) : m_system(system) {
+        try {
+            m_probeOut = std::make_unique<RtMidiOut>(apiOf(system), "Lorimbel");
+            m_probeOut->setErrorCallback(&quietErrors, nullptr);
+            m_probeIn = std::make_unique<RtMidiIn>(apiOf(system), "Lorimbel");
+            m_probeIn->setErrorCallback(&quietErrors, nullptr);
+        } catch (...) {
+            // The system is not there: no devices.
+            m_probeOut.reset();
+            m_probeIn.reset();
+        }
+    }
+
+    std::vector<std::string> outputNames() override {
+        return m_outputs = safeNames(m_probeOut.get());
+    }
+    std::vector<std::string> inputNames() override {
+        return m_inputs = safeNames(m_probeIn.get());
+    }
+
+    std::unique_ptr<MidiOutputDevice> openOutput(std::size_t index, MMRESULT& error) override {
+        error = MMSYSERR_NOERROR;
+        if (index >= m_outputs.size()) {
+            error = MMSYSERR_BADDEVICEID;
+            return nullptr;
+        }
+        try {
+            auto port = std::make_unique<RtMidiOut>(apiOf(m_system), "Lorimbel");
+            std::atomic<bool> failed{false};
+            port->setErrorCallback(&quietErrors, &failed);
+            int found = findPort(*port, m_outputs[index], index);
+            if (found < 0) {
+                error = MIDIERR_NODEVICE;
+                return nullptr;
+            }
+            port->openPort(static_cast<unsigned>(found), "Lorimbel Out");
+            if (failed.load() || !port->isPortOpen()) {
+                error = MMSYSERR_ALLOCATED;
+                return nullptr;
+            }
+            std::size_t chunk = m_system == MidiSystem::Alsa ? 256 : 4000;
+            return std::make_unique<SystemOutput>(std::move(port), chunk);
+        } catch (...) {
+            error = MMSYSERR_NODRIVER;
+            return nullptr;
+        }
+    }
+
+    std::unique_ptr<MidiInputDevice> openInput(std::size_t index, MidiInputSink& sink,
+                                               MMRESULT& error) override {
+        error = MMSYSERR_NOERROR;
+        if (index >= m_inputs.size()) {
+            error = MMSYSERR_BADDEVICEID;
+            return nullptr;
+        }
+        try {
+            auto port = std::make_unique<RtMidiIn>(apiOf(m_system), "Lorimbel", 1024);
+            std::atomic<bool> failed{false};
+            port->setErrorCallback(&quietErrors, &failed);
+            int found = findPort(*port, m_inputs[index], index);
+            if (found < 0) {
+                error = MIDIERR_NODEVICE;
+                return nullptr;
+            }
+            // Take everything, SysEx and timing included; the callback filters.
+            port->ignoreTypes(false, false, false);
+            port->setCallback(&deliverToSink, &sink);
+            port->openPort(static_cast<unsigned>(found), "Lorimbel In");
+            if (failed.load() || !port->isPortOpen()) {
+                error = MMSYSERR_ALLOCATED;
+                return nullptr;
+            }
+            port->setErrorCallback(&quietErrors, nullptr);
+            return std::make_unique<SystemInput>(std::move(port));
+        } catch (...) {
+            error = MMSYSERR_NODRIVER;
+            return nullptr;
+        }
+    }
+
+private:
+    template <typename RtPort>
+    static std::vector<std::string> safeNames(RtPort* port) {
+        try {
+            return portNames(port);
+        } catch (...) {
+            return {};
+        }
+    }
+
+    MidiSystem m_system;
+    std::unique_ptr<RtMidiOut> m_probeOut;
+    std::unique_ptr<RtMidiIn> m_probeIn;
+    std::vector<std::string> m_outputs;
+    std::vector<std::string> m_inputs;
+};
+
+} // namespace
+
+std::shared_ptr<MidiBackend> makeSystemMidiBackend(MidiSystem system) {
+    return std::make_shared<SystemBackend>(system);
+}
+
+void addSystemMidiBackends() {
+    addMidiBackend(makeSystemMidiBackend(MidiSystem::Alsa));
+    addMidiBackend(makeSystemMidiBackend(MidiSystem::Jack));
+}
+
+struct VirtualMidiPorts::Impl {
+    std::unique_ptr<RtMidiIn> in;
+    std::unique_ptr<RtMidiOut> out;
+    std::atomic<bool> failed{false};
+};
+
+VirtualMidiPorts::VirtualMidiPorts(MidiSystem system, const std::string& client,
+                                   const std::string& name, MidiInputSink& sink)
+    : m_impl(std::make_unique<Impl>()) {
+    try {
+        m_impl->in = std::make_unique<RtMidiIn>(apiOf(system), client, 1024);
+        m_impl->in->setErrorCallback(&quietErrors, &m_impl->failed);
+        m_impl->in->ignoreTypes(false, false, false);
+        m_impl->in->setCallback(&deliverToSink, &sink);
+        m_impl->in->openVirtualPort(name + " in");
+        m_impl->out = std::make_unique<RtMidiOut>(apiOf(system), client);
+        m_impl->out->setErrorCallback(&quietErrors, &m_impl->failed);
+        m_impl->out->openVirtualPort(name + " out");
+    } catch (const RtMidiError& e) {
+        throw Error(e.getMessage());
+    }
+    if (m_impl->failed.load())
+        throw Error("The MIDI system refused to create the ports \"" + name + "\".");
+}
+
+VirtualMidiPorts::~VirtualMidiPorts() {
+    try {
+        m_impl->in->closePort();
+        m_impl->out->closePort();
+    } catch (...) {
+    }
+}
+
+void VirtualMidiPorts::send(const BYTE* bytes, std::size_t length) {
+    m_impl->failed.store(false);
+    m_impl->out->sendMessage(bytes, length);
+    if (m_impl->failed.load())
+        throw Error("The MIDI system could not send a message.");
+}
+
+} // namespace platform

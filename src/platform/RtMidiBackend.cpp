@@ -227,7 +227,9 @@ VirtualMidiPorts::VirtualMidiPorts(MidiSystem system, const std::string& client,
         m_impl->in->ignoreTypes(false, false, false);
         m_impl->in->setCallback(&deliverToSink, &sink);
         m_impl->in->openVirtualPort(name + " in");
-        m_impl->out = std::make_unique<RtMidiOut>(apiOf(system), client);
+        // JACK wants a client name of its own for each RtMidi object.
+        std::string outClient = system == MidiSystem::Jack ? client + "-out" : client;
+        m_impl->out = std::make_unique<RtMidiOut>(apiOf(system), outClient);
         m_impl->out->setErrorCallback(&quietErrors, &m_impl->failed);
         m_impl->out->openVirtualPort(name + " out");
     } catch (const RtMidiError& e) {

@@ -22,7 +22,8 @@ void addSystemMidiBackends();
 // at `sink` on the system's thread; send() may be called from one thread at a time.
 class VirtualMidiPorts {
 public:
-    // Creates "<client>:<name> in" and "<client>:<name> out" style ports. Throws platform::Error
+    // Creates the ports "<client>:<name> in" and "<client>:<name> out" (on JACK the output's
+    // client is "<client>-out", as every JACK client needs a name of its own). Throws platform::Error
     // with the system's reason when the MIDI system is not available.
     VirtualMidiPorts(MidiSystem system, const std::string& client, const std::string& name,
                      MidiInputSink& sink);

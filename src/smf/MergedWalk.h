@@ -1,0 +1,45 @@
+#pragma once
+// The events of several tracks merged in time order, filtered by kind mask and channel. One
+// cursor per track holds that track's next matching event; among the cursors the earliest wins,
+// on equal times the lowest track index. The cursors sit in a binary heap, so each step costs
+// O(log tracks) comparisons.
+
+#include "smf/TTrackEvent.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+class TTrack;
+
+class MergedWalk {
+public:
+    static constexpr std::size_t kMaxTracks = 101;
+
+    // Sets every track's cursor to its first matching event (counted from its Head).
+    void start(const TTrack* const* tracks, std::size_t count, std::uint16_t mask,
+               std::uint8_t channel) noexcept;
+    // The next event of the walk, nullptr at the end. Advances the cursor taken to the next
+    // event of its track that matches mask and channel.
+    PTrackEvent next(std::uint16_t mask, std::uint8_t channel) noexcept;
+    // Track index of the event that the last next() returned.
+    std::size_t lastTrack() const noexcept { return m_lastTrack; }
+    // Per track, the next event of the walk (nullptr when the track is done).
+    PTrackEvent cursor(std::size_t track) const noexcept { return m_cursors[track]; }
+    // Forgets all cursors.
+    void clear() noexcept;
+
+private:
+    // Heap key: time (offset to unsigned) above, track index below, so one comparison orders
+    // by time and then by track.
+    static std::uint64_t key(const TTrackEvent& event, std::size_t track) noexcept {
+        const auto time = static_cast<std::uint32_t>(event.Time) ^ 0x80000000u;
+        return (std::uint64_t{time} << 8) | track;
+    }
+    void siftDown(std::size_t index) noexcept;
+
+    std::array<PTrackEvent, kMaxTracks> m_cursors{};
+    std::array<std::uint64_t, kMaxTracks> m_heap{};
+    std::size_t m_heapSize = 0;
+    std::size_t m_lastTrack = 0;
+};

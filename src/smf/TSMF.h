@@ -1,0 +1,155 @@
+#pragma once
+// A Standard MIDI File in memory: up to 101 tracks with the file's format, division and name.
+// Reads and writes Standard MIDI Files, imports raw SysEx files as a track, walks all tracks'
+// events merged in time order, and converts between ticks, milliseconds and tempo through the
+// tempo map. Failures of reading and writing are ESMF exceptions carrying a status text.
+// Lives on the GUI thread.
+
+#include "smf/MergedWalk.h"
+#include "smf/TTrack.h"
+#include "smf/TTrackEvent.h"
+#include "smf/TempoMap.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ProgressDisplay;
+
+class TSMF {
+public:
+    static constexpr std::size_t kMaxTracks = MergedWalk::kMaxTracks;
+    static constexpr std::size_t kMaxFileName = 255;
+    using Notification = std::function<void(TSMF& sender)>;
+
+    // Called when the object is being destroyed.
+    Notification OnDestroy;
+    // Called after every change of FileName.
+    Notification OnFileNameChange;
+
+    // Empty: format 0, division 1, no tracks.
+    TSMF();
+    // Empty, with format 0 or 1 (any other value gives 1) and the division (held in 1..32767).
+    TSMF(std::uint16_t format, std::uint16_t division);
+    ~TSMF();
+
+    TSMF(const TSMF&) = delete;
+    TSMF& operator=(const TSMF&) = delete;
+
+    std::uint16_t Format() const noexcept { return m_format; }
+    std::uint16_t TrackCount() const noexcept { return m_trackCount; }
+    std::uint16_t Division() const noexcept { return m_division; }
+    const std::string& FileName() const noexcept { return m_fileName; }
+    // Set by every change of the track set; the player rebuilds its play list when it is set.
+    bool PlayListDirty() const noexcept { return m_playListDirty; }
+    // Track chunks of the last file read that were not read because 101 tracks were held.
+    std::uint32_t tracksNotRead() const noexcept { return m_tracksNotRead; }
+
+    // Destroys all tracks and empties the object: format 0, division 1, no file name.
+    void Clear();
+    // FileName := the first 255 characters of name, then OnFileNameChange.
+    void SetFileName(std::string_view name);
+
+    // The track at index, nullptr when there is none.
+    TTrack* GetTrack(int index) const noexcept;
+    // Takes the track over as the last one (a second track makes a format-0 object format 1).
+    // False, and the caller keeps the track, for nullptr or when 101 tracks are held.
+    bool AddTrack(std::unique_ptr<TTrack>&& track);
+    // index == TrackCount: AddTrack (the object takes the track over). index below TrackCount:
+    // the track there gets copies of the given track's events (the caller keeps it). False for
+    // nullptr or an index out of 0..TrackCount.
+    bool MergeTrack(std::unique_ptr<TTrack>& track, int index);
+    // Takes the track over in place of the one at index, which is destroyed. False (the caller
+    // keeps the track) for nullptr or an index out of range.
+    bool ReplaceTrack(int index, std::unique_ptr<TTrack>&& track);
+    // Copies every track's events into the first one and destroys the others; Format stays.
+    void MergeAllTracks();
+    // Index of the track whose list holds the event; -1 for nullptr or an event of none.
+    int TrackIndexOf(const TTrackEvent* event) const noexcept;
+
+    // Starts the merged walk over all tracks: the first event that passes the kind mask and
+    // channel filter (0..15, or 16 for every channel); nullptr when none does.
+    PTrackEvent FindFirst(std::uint16_t mask, std::uint8_t channel) noexcept;
+    // The next event of the merged walk; nullptr at the end. Pass the values given to FindFirst.
+    PTrackEvent FindNext(std::uint16_t mask, std::uint8_t channel) noexcept;
+    // Track index of the event FindFirst/FindNext returned last.
+    int lastFoundTrack() const noexcept { return static_cast<int>(m_walk.lastTrack()); }
+    // The walk's next event of one track.
+    PTrackEvent Cursors(int index) const noexcept;
+
+    // Reads a Standard MIDI File in place of the current contents. The progress display, if
+    // any, goes from 0 to 100. Throws ESMF with a status text; the object then holds no tracks.
+    void LoadFromFile(const std::string& path, ProgressDisplay* progress = nullptr);
+    // Adds one track made of the SysEx messages of a raw SysEx file, at ticks 1, 2, 3, ... The
+    // tracks held before stay. Throws ESMF.
+    void LoadSysExFile(const std::string& path);
+    // Writes a Standard MIDI File (an existing file is replaced). Throws ESMF.
+    void SaveToFile(const std::string& path);
+    // The text of a status code; empty for an unknown code.
+    static std::string StatusText(int code);
+
+    // --- Tempo map and time conversion ---
+
+    // Tempo value of a set-tempo event: its three data bytes, most significant first; 0 for an
+    // event with fewer than three bytes.
+    static std::uint32_t TempoOf(const TTrackEvent& event) noexcept;
+    // Collects the set-tempo events of all tracks in merged order, once. Without any, a tempo of
+    // 120 beats per minute is inserted at tick 0 of the first track (and is part of the song
+    // from then on); an object without tracks converts at that tempo without storing it.
+    void BuildTempoMap();
+    // The set-tempo events of the map; empty until it is built.
+    const std::vector<PTrackEvent>& TempoList() const noexcept { return m_tempoList; }
+    // The largest track length, at least 1 (cached).
+    std::int32_t GetLengthTicks();
+    // Tempo in force at a tick (the first tempo applies from tick 0).
+    std::int32_t TempoAt(std::int32_t ticks);
+    std::int32_t TempoAtScaled(std::int32_t ticks);
+    // Milliseconds from the start to a tick (a tick beyond the end counts as the end); each
+    // tempo segment is rounded on its own.
+    std::int32_t TicksToMs(std::int32_t ticks);
+    std::int32_t TicksToMsScaled(std::int32_t ticks);
+    // TicksToMs of the song's length (not cached) and, cached, its scaled form.
+    std::int32_t LengthMs();
+    std::int32_t LengthMsScaled();
+    // The first tempo of the map.
+    std::int32_t CurrentTempo();
+    std::int32_t CurrentTempoScaled();
+    // 60,000,000 / tempo; a tempo of 0 counts as 1 microsecond per quarter note.
+    static double TempoToBPM(std::int32_t tempo) noexcept;
+    double BPMAt(std::int32_t ticks);
+    double CurrentBPM();
+    double CurrentBPMScaled();
+    // ms * Division / CurrentTempoScaled * 1000, rounded.
+    std::int32_t MsToTicks(std::int32_t ms);
+
+    // The player's tempo factor in percent (100 = as written).
+    double GetTempoFactor() const noexcept { return m_tempoFactor; }
+    // Sets the factor; values not within 0 < factor < 1000 are refused.
+    void SetTempoFactor(double factor) noexcept;
+
+private:
+    void readMidiFile(const std::string& path, ProgressDisplay* progress);
+    // Empties the tempo map and the length caches.
+    void invalidateTimeCaches() noexcept;
+    // After any change of the track set.
+    void trackSetChanged() noexcept;
+    std::int64_t scaled(std::int64_t value) const noexcept;
+
+    std::array<std::unique_ptr<TTrack>, kMaxTracks> m_tracks;
+    std::int32_t m_lengthTicks = 0;
+    std::int32_t m_lengthMs = 0;
+    std::uint16_t m_format = 0;
+    std::uint16_t m_trackCount = 0;
+    std::uint16_t m_division = 1;
+    std::string m_fileName;
+    MergedWalk m_walk;
+    bool m_playListDirty = true;
+    std::uint32_t m_tracksNotRead = 0;
+    std::vector<PTrackEvent> m_tempoList;
+    TempoMap m_tempoMap;
+    double m_tempoFactor = 100.0;
+};

@@ -1,0 +1,151 @@
+#include "smf/TrackChunkParser.h"
+
+#include "smf/ProgressDisplay.h"
+#include "smf/THugeByteArray.h"
+#include "smf/TTrack.h"
+
+#include <cstring>
+
+namespace {
+
+// Progress steps through a chunk: `share` points from the display's position at the start, an
+// update every `step` bytes (about share / f updates, f = 10, 5 or 1 by chunk size).
+class ChunkProgress {
+public:
+    ChunkProgress(ProgressDisplay* display, int share, std::int64_t length) : m_length(length) {
+        if (!display || length <= 0)
+            return;
+        m_base = display->position();
+        if (m_base + share > 100)
+            share = 100 - m_base;
+        if (share <= 0)
+            return;
+        m_display = display;
+        m_share = share;
+        const std::int64_t f = length <= 100000 ? 10 : (length <= 500000 ? 5 : 1);
+        m_step = length * f / share;
+        m_next = m_step;
+    }
+
+    // Position in bytes reached.
+    void reached(std::int64_t position) {
+        if (!m_display || position <= m_next)
+            return;
+        m_display->setPosition(static_cast<int>(m_share * position / m_length + m_base));
+        m_next += m_step > 0 ? m_step : position - m_next;
+    }
+
+private:
+    ProgressDisplay* m_display = nullptr;
+    std::int64_t m_length;
+    std::int64_t m_base = 0;
+    std::int64_t m_share = 0;
+    std::int64_t m_step = 0;
+    std::int64_t m_next = 0;
+};
+
+// A variable-length quantity of at most four bytes; false when it runs past the end or needs a
+// fifth byte.
+inline bool readVlq(const std::uint8_t*& p, const std::uint8_t* end, std::uint32_t& value) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (p == end)
+            return false;
+        const std::uint8_t b = *p++;
+        v = (v << 7) | (b & 0x7Fu);
+        if (!(b & 0x80)) {
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TrackChunkParser::parse(TTrack& track, const THugeByteArray& bytes, std::int32_t length,
+                             ProgressDisplay* progress, int share) {
+    if (length <= 0)
+        return;
+    const std::uint8_t* const begin = bytes.BytePtr(0);
+    const std::uint8_t* const end = begin + length;
+    const std::uint8_t* p = begin;
+    TDynamicArray& events = track.m_events;
+    TDynamicList& data = track.m_dataPool;
+    ChunkProgress chunkProgress(progress, share, length);
+    std::uint8_t running = track.m_runningStatus;
+
+    // One event per round; a round that does not link its record gives it back and ends the
+    // chunk.
+    auto parseEvent = [&](TTrackEvent& event) -> bool {
+        std::uint32_t delta;
+        if (!readVlq(p, end, delta) || p == end)
+            return false;
+        std::uint8_t status = *p;
+        if (status < 0x80) {
+            if (running == 0)
+                return false; // a data byte with no status in force
+            status = running;
+        } else {
+            ++p;
+            if (status < 0xF0)
+                running = status;
+        }
+        event.Next = nullptr;
+        event.Time = static_cast<std::int32_t>(delta);
+        event.Status = status;
+
+        if (status < 0xF0) {
+            if (p == end || *p > 0x7F)
+                return false;
+            event.Data1 = *p++;
+            if (hasOneDataByte(status)) {
+                event.Data2 = 0;
+            } else {
+                if (p == end || *p > 0x7F)
+                    return false;
+                event.Data2 = *p++;
+            }
+            event.Length = 0;
+            event.DataPtr = nullptr;
+            return track.Append(&event);
+        }
+
+        std::uint8_t type = 0;
+        if (status == 0xFF) {
+            if (p == end)
+                return false;
+            type = *p++;
+        }
+        std::uint32_t size;
+        if (!readVlq(p, end, size) || size > static_cast<std::uint64_t>(end - p))
+            return false;
+        if (status == 0xFF && type == kMetaEndOfTrack)
+            return false; // the track has its own end-of-track event
+        event.Data1 = type;
+        event.Data2 = 0;
+        if (status == 0xFF) {
+            event.Length = size;
+            event.DataPtr = reinterpret_cast<std::uint8_t*>(data.AddData(p, size));
+        } else {
+            // SysEx data is kept with its status byte in front.
+            auto* copy = reinterpret_cast<std::uint8_t*>(data.Alloc(size + 1));
+            copy[0] = status;
+            std::memcpy(copy + 1, p, size);
+            event.Length = size + 1;
+            event.DataPtr = copy;
+        }
+        p += size;
+        return track.Append(&event);
+    };
+
+    while (p < end) {
+        auto* event = static_cast<PTrackEvent>(events.Add());
+        if (!parseEvent(*event)) {
+            events.RemoveLast();
+            break;
+        }
+        chunkProgress.reached(p - begin);
+    }
+    track.m_runningStatus = running;
+}

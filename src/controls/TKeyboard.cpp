@@ -37,11 +37,11 @@ constexpr std::array<ChordShape, 8> chordShapes{{
 }};
 
 constexpr std::array<const char*, 12> internationalNames{"C",  "C#", "D",  "D#", "E",  "F",
-                                                        "F#", "G",  "G#", "A",  "A#", "B"};
+                                                         "F#", "G",  "G#", "A",  "A#", "B"};
 constexpr std::array<const char*, 12> germanNames{"C",  "C#", "D",  "D#", "E",  "F",
                                                   "F#", "G",  "G#", "A",  "A#", "H"};
-constexpr std::array<const char*, 12> frenchNames{"Do",  "Do#", "Re",  "Re#", "Mi",  "Fa",
-                                                  "Fa#", "Sol", "Sol#", "La", "La#", "Si"};
+constexpr std::array<const char*, 12> frenchNames{"Do",  "Do#", "Re",   "Re#", "Mi",  "Fa",
+                                                  "Fa#", "Sol", "Sol#", "La",  "La#", "Si"};
 
 // Lower zone: the white key under each white-key column of an octave.
 constexpr std::array<int, 7> whiteNotes{0, 2, 4, 5, 7, 9, 11};
@@ -57,41 +57,76 @@ bool isBlack(int noteInOctave) {
 // upper row the next one, black keys on the row above each.
 int semitoneForKey(int key) {
     switch (key) {
-    case Qt::Key_Z: return 0;
-    case Qt::Key_S: return 1;
-    case Qt::Key_X: return 2;
-    case Qt::Key_D: return 3;
-    case Qt::Key_C: return 4;
-    case Qt::Key_V: return 5;
-    case Qt::Key_G: return 6;
-    case Qt::Key_B: return 7;
-    case Qt::Key_H: return 8;
-    case Qt::Key_N: return 9;
-    case Qt::Key_J: return 10;
-    case Qt::Key_M: return 11;
-    case Qt::Key_Comma: return 12;
-    case Qt::Key_L: return 13;
-    case Qt::Key_Period: return 14;
-    case Qt::Key_Semicolon: return 15;
-    case Qt::Key_Slash: return 16;
-    case Qt::Key_Q: return 12;
-    case Qt::Key_2: return 13;
-    case Qt::Key_W: return 14;
-    case Qt::Key_3: return 15;
-    case Qt::Key_E: return 16;
-    case Qt::Key_R: return 17;
-    case Qt::Key_5: return 18;
-    case Qt::Key_T: return 19;
-    case Qt::Key_6: return 20;
-    case Qt::Key_Y: return 21;
-    case Qt::Key_7: return 22;
-    case Qt::Key_U: return 23;
-    case Qt::Key_I: return 24;
-    case Qt::Key_9: return 25;
-    case Qt::Key_O: return 26;
-    case Qt::Key_0: return 27;
-    case Qt::Key_P: return 28;
-    default: return -1;
+    case Qt::Key_Z:
+        return 0;
+    case Qt::Key_S:
+        return 1;
+    case Qt::Key_X:
+        return 2;
+    case Qt::Key_D:
+        return 3;
+    case Qt::Key_C:
+        return 4;
+    case Qt::Key_V:
+        return 5;
+    case Qt::Key_G:
+        return 6;
+    case Qt::Key_B:
+        return 7;
+    case Qt::Key_H:
+        return 8;
+    case Qt::Key_N:
+        return 9;
+    case Qt::Key_J:
+        return 10;
+    case Qt::Key_M:
+        return 11;
+    case Qt::Key_Comma:
+        return 12;
+    case Qt::Key_L:
+        return 13;
+    case Qt::Key_Period:
+        return 14;
+    case Qt::Key_Semicolon:
+        return 15;
+    case Qt::Key_Slash:
+        return 16;
+    case Qt::Key_Q:
+        return 12;
+    case Qt::Key_2:
+        return 13;
+    case Qt::Key_W:
+        return 14;
+    case Qt::Key_3:
+        return 15;
+    case Qt::Key_E:
+        return 16;
+    case Qt::Key_R:
+        return 17;
+    case Qt::Key_5:
+        return 18;
+    case Qt::Key_T:
+        return 19;
+    case Qt::Key_6:
+        return 20;
+    case Qt::Key_Y:
+        return 21;
+    case Qt::Key_7:
+        return 22;
+    case Qt::Key_U:
+        return 23;
+    case Qt::Key_I:
+        return 24;
+    case Qt::Key_9:
+        return 25;
+    case Qt::Key_O:
+        return 26;
+    case Qt::Key_0:
+        return 27;
+    case Qt::Key_P:
+        return 28;
+    default:
+        return -1;
     }
 }
 
@@ -262,19 +297,27 @@ void TKeyboard::PlayChord(int note, int velocity) {
     }
 }
 
+// A key outside 0..127 (the top right corner can reach one) plays no chord at all.
+void TKeyboard::playKey(int note, int velocity) {
+    if (isNote(note)) {
+        PlayChord(note, velocity);
+    }
+}
+
 void TKeyboard::ShowMidiEvent(int status, int data1, int data2) {
     if (status < 0x80 || status >= 0xF0) {
         return;
     }
     const int kind = status & 0xF0;
+    const int d1 = data1 & 0x7F;
+    const int d2 = data2 & 0x7F;
     if (kind == 0x90) {
-        PlayChord(data1, data2);
+        PlayChord(d1, d2);
     } else if (kind == 0x80) {
-        PlayChord(data1, 0);
+        PlayChord(d1, 0);
     } else {
-        emit OnNote(static_cast<std::uint8_t>(kind | m_channel),
-                    static_cast<std::uint8_t>(data1 & 0x7F),
-                    static_cast<std::uint8_t>(data2 & 0x7F));
+        emit OnNote(static_cast<std::uint8_t>(kind | m_channel), static_cast<std::uint8_t>(d1),
+                    static_cast<std::uint8_t>(d2));
     }
 }
 
@@ -390,9 +433,7 @@ void TKeyboard::mousePressEvent(QMouseEvent* event) {
         }
     } else {
         m_capture = false;
-        if (isNote(note)) {
-            PlayChord(note, m_velocity);
-        }
+        playKey(note, m_velocity);
         m_leftNote = note;
         m_leftPlays = true;
     }
@@ -429,17 +470,15 @@ void TKeyboard::mouseMoveEvent(QMouseEvent* event) {
         showNoteUnderMouse();
     }
     if (m_leftPlays && note != m_leftNote) {
-        PlayChord(m_leftNote, 0);
-        if (isNote(note)) {
-            PlayChord(note, m_velocity);
-        }
+        playKey(m_leftNote, 0);
+        playKey(note, m_velocity);
         m_leftNote = note;
     }
 }
 
 void TKeyboard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_leftPlays) {
-        PlayChord(m_leftNote, 0);
+        playKey(m_leftNote, 0);
         m_leftPlays = false;
     } else if (event->button() == Qt::RightButton) {
         m_capture = false;
@@ -450,8 +489,8 @@ void TKeyboard::mouseReleaseEvent(QMouseEvent* event) {
 
 void TKeyboard::keyPressEvent(QKeyEvent* event) {
     const int semitone = semitoneForKey(event->key());
-    if (semitone < 0 || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier |
-                                               Qt::MetaModifier))) {
+    if (semitone < 0 ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -119,6 +119,7 @@ private:
     int keyLeft(int note) const;
     int upperZone() const;
     void applySizeRules();
+    void playKey(int note, int velocity);
     void releaseHoldNote();
     void resetHoldControllers();
     void sendBend(int bend);

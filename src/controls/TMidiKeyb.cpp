@@ -43,7 +43,8 @@ QLineEdit* makeValueBox(QWidget* parent, const char* name, QRect where) {
     return box;
 }
 
-ScrollLever* makeLever(QWidget* parent, const char* name, int min, int max, int start, QRect where) {
+ScrollLever* makeLever(QWidget* parent, const char* name, int min, int max, int start,
+                       QRect where) {
     auto* lever = new ScrollLever(Qt::Vertical, parent);
     lever->setObjectName(QString::fromLatin1(name));
     lever->setRange(min, max);
@@ -83,9 +84,8 @@ void TMidiKeyb::createLevers() {
     m_modulation = makeLever(this, "SMW", 0, 127, 127, {67, 24, 18, 118});
     m_modulationText = makeValueBox(this, "EMW", {60, 146, 32, 22});
     connect(m_modulation, &ScrollLever::UserScrolled, this, &TMidiKeyb::SMWScroll);
-    connect(m_modulation, &QScrollBar::valueChanged, this, [this](int position) {
-        m_modulationText->setText(QString::number(127 - position));
-    });
+    connect(m_modulation, &QScrollBar::valueChanged, this,
+            [this](int position) { m_modulationText->setText(QString::number(127 - position)); });
 
     makeLabel(this, QStringLiteral("FC"), {96, 6, 36, 16})->setAlignment(Qt::AlignCenter);
     m_foot = makeLever(this, "SBFC", 0, 127, 127, {105, 24, 18, 118});
@@ -145,8 +145,7 @@ void TMidiKeyb::createSettings() {
     m_noteLabel = makeLabel(this, QString(), {486, 34, 52, 20});
     m_noteLabel->setObjectName(QStringLiteral("LNote"));
 
-    makeLabel(this,
-              QStringLiteral("Play the keyboard with the left mouse button in normal mode."),
+    makeLabel(this, QStringLiteral("Play the keyboard with the left mouse button in normal mode."),
               {keyboardLeft, 162, 420, 18});
     makeLabel(this, QStringLiteral("Play in special hold-mode with the right button."),
               {keyboardLeft, 180, 420, 18});

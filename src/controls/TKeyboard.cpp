@@ -581,21 +581,43 @@ void TKeyboard::paintWhiteKey(QPainter& painter, int note, int left) const {
     paintDot(painter, note, left, h, false);
 }
 
-// Black key over the upper zone: a dark glossy face lit towards the front, the highlight line
-// of ShadowWidth down its left side and along its bottom, and a soft shadow on the keys below.
+// Black key over the upper zone: a glossy cap that turns into a lighter sloped front near its
+// lower end, a dark right edge, the highlight line of ShadowWidth down its left side and along
+// its bottom, and a soft shadow on the white keys below it.
 void TKeyboard::paintBlackKey(QPainter& painter, int note, int left) const {
     const int h = upperZone();
     const int w = m_keyWidth;
-    painter.fillRect(QRect(left + 1, h, w - 1, 2), QColor(0, 0, 0, 45));
-    QLinearGradient face(0, 0, 0, h);
-    face.setColorAt(0.0, QColor(8, 8, 8));
-    face.setColorAt(0.78, QColor(44, 44, 46));
-    face.setColorAt(1.0, QColor(16, 16, 16));
-    painter.fillRect(QRect(left, 0, w, h), face);
-    if (m_shadowWidth > 0) {
-        const QColor highlight(226, 226, 226);
-        painter.fillRect(QRect(left, 0, m_shadowWidth, h), highlight);
-        painter.fillRect(QRect(left, h - m_shadowWidth, w, m_shadowWidth), highlight);
+    const int sw = m_shadowWidth;
+    const int shadowDepth = std::max(2, h / 16);
+    QLinearGradient shadow(0, h, 0, h + shadowDepth);
+    shadow.setColorAt(0.0, QColor(0, 0, 0, 70));
+    shadow.setColorAt(1.0, QColor(0, 0, 0, 0));
+    painter.fillRect(QRect(left + 1, h, w - 1, shadowDepth), shadow);
+
+    painter.fillRect(QRect(left, 0, w, h), QColor(10, 10, 10));
+    const int front = std::max(2, h / 8);
+    const QRect cap(left + sw, 0, std::max(1, w - sw - 1), std::max(1, h - sw - front));
+    QLinearGradient gloss(0, 0, 0, cap.bottom());
+    gloss.setColorAt(0.0, QColor(14, 14, 14));
+    gloss.setColorAt(0.7, QColor(38, 38, 40));
+    gloss.setColorAt(1.0, QColor(52, 52, 55));
+    painter.fillRect(cap, gloss);
+    QLinearGradient slope(0, cap.bottom(), 0, h - sw);
+    slope.setColorAt(0.0, QColor(88, 88, 92));
+    slope.setColorAt(1.0, QColor(30, 30, 32));
+    painter.fillRect(QRect(cap.left(), cap.bottom() + 1, cap.width(), front), slope);
+    // Sideways sheen: each key is lit on its left and falls off to its right edge, so that
+    // neighbouring black keys read as separate keys.
+    QLinearGradient sheen(cap.left(), 0, cap.left() + cap.width(), 0);
+    sheen.setColorAt(0.0, QColor(255, 255, 255, 34));
+    sheen.setColorAt(0.45, QColor(255, 255, 255, 0));
+    sheen.setColorAt(0.8, QColor(0, 0, 0, 0));
+    sheen.setColorAt(1.0, QColor(0, 0, 0, 120));
+    painter.fillRect(QRect(cap.left(), 0, cap.width(), h - sw), sheen);
+    if (sw > 0) {
+        const QColor highlight(214, 214, 214);
+        painter.fillRect(QRect(left, 0, sw, h), highlight);
+        painter.fillRect(QRect(left, h - sw, w, sw), highlight);
     }
     paintDot(painter, note, left, h, true);
 }

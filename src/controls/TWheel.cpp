@@ -523,20 +523,28 @@ void TWheel::drawFace(QPainter& painter) const {
 
     const bool raised = m_wheelStyle == 0;
     const double radius = std::max(halfX, halfY);
-    const double lightSide = raised ? -0.38 : 0.38;
-    QRadialGradient shade(centre, radius * 1.05,
+    if (raised) {
+        // A soft shadow below and to the right lifts the face off the panel.
+        QRadialGradient drop(centre + QPointF(0.8, 1.4), radius + 2.0);
+        drop.setColorAt(radius / (radius + 2.0) - 0.06, QColor(0, 0, 0, 70));
+        drop.setColorAt(1.0, QColor(0, 0, 0, 0));
+        painter.setBrush(drop);
+        painter.drawEllipse(centre + QPointF(0.8, 1.4), halfX + 2.0, halfY + 2.0);
+    }
+    const double lightSide = raised ? -0.42 : 0.42;
+    QRadialGradient shade(centre, radius * 1.1,
                           centre + QPointF(lightSide * halfX, lightSide * 1.1 * halfY));
-    shade.setColorAt(0.0, face.lighter(raised ? 128 : 108));
-    shade.setColorAt(0.55, face);
-    shade.setColorAt(1.0, face.darker(raised ? 118 : 112));
+    shade.setColorAt(0.0, face.lighter(raised ? 145 : 112));
+    shade.setColorAt(0.5, face);
+    shade.setColorAt(1.0, face.darker(raised ? 140 : 125));
     painter.setBrush(shade);
     const double faceInset = m_wheelFrame == 0 ? 2.0 : 0.0;
     painter.drawEllipse(centre, halfX - faceInset, halfY - faceInset);
     painter.setBrush(Qt::NoBrush);
 
     // Highlight at the upper left and shadow at the lower right, swapped when sunken.
-    const QColor light = QColor(255, 255, 255, 235);
-    const QColor dark = face.darker(210);
+    const QColor light = QColor(255, 255, 255);
+    const QColor dark = face.darker(260);
     auto bevel = [&](double inset, double penWidth, int strength) {
         QConicalGradient ring(centre, 135);
         const QColor first = raised ? light : dark;

@@ -1,0 +1,54 @@
+#include "sim/ReplyFaults.h"
+
+#include "cs1x/SysExConstants.h"
+
+#include <algorithm>
+
+namespace sim {
+
+ReplyFaults::ReplyFaults(FaultOptions options)
+    : m_options(std::move(options)), m_random(m_options.seed) {}
+
+bool ReplyFaults::draw(double share) {
+    if (share <= 0)
+        return false;
+    return std::uniform_real_distribution<double>(0.0, 1.0)(m_random) < share;
+}
+
+BlockRef ReplyFaults::otherBlock(BlockRef asked) {
+    if (asked.item == cs1x::ItemUtility)
+        return {cs1x::ItemCurrent, 0};
+    if (asked.item == cs1x::ItemCurrent)
+        return {cs1x::ItemCurrent, (asked.index + 1) % 7};
+    return {(asked.item + 1) % cs1x::PerformanceCount, asked.index};
+}
+
+std::optional<Outgoing> ReplyFaults::apply(Outgoing message, const VirtualSynth& synth,
+                                           unsigned& extraDelayMs) {
+    extraDelayMs = 0;
+    if (!message.block)
+        return message;
+    const BlockRef asked = *message.block;
+    const auto& silent = m_options.silentBlocks;
+    if (std::find(silent.begin(), silent.end(), asked) != silent.end())
+        return std::nullopt;
+    if (draw(m_options.dropShare))
+        return std::nullopt;
+    if (draw(m_options.wrongBlockShare)) {
+        const BYTE nibble = static_cast<BYTE>(message.bytes[2] & 0x0F);
+        if (auto other = synth.dumpOf(otherBlock(asked), nibble))
+            message = std::move(*other);
+    }
+    if (draw(m_options.corruptShare)) {
+        // One data byte changes; the checksum stays as it was, so it no longer matches.
+        const std::size_t data = message.bytes.size() - cs1x::BlockFrameSize;
+        const std::size_t at = cs1x::BlockHeaderSize +
+                               std::uniform_int_distribution<std::size_t>(0, data - 1)(m_random);
+        message.bytes[at] = static_cast<BYTE>((message.bytes[at] + 1) & 0x7F);
+    }
+    if (draw(m_options.delayShare))
+        extraDelayMs = m_options.delayMs;
+    return message;
+}
+
+} // namespace sim

@@ -1,0 +1,35 @@
+#pragma once
+// The faults a virtual CS1x makes on purpose in the bulk dumps it sends, drawn from a seeded
+// random generator so that a test run repeats exactly.
+
+#include "sim/SimOptions.h"
+#include "sim/VirtualSynth.h"
+
+#include <optional>
+#include <random>
+
+namespace sim {
+
+class ReplyFaults {
+public:
+    explicit ReplyFaults(FaultOptions options);
+
+    // What becomes of one outgoing message: nothing (dropped or silent), the message as it
+    // was, another block, or the message with one byte changed. `extraDelayMs` is set for a
+    // delayed message. Messages that are not bulk dumps pass unchanged.
+    std::optional<Outgoing> apply(Outgoing message, const VirtualSynth& synth,
+                                  unsigned& extraDelayMs);
+
+    // The block a wrong answer carries instead of `asked`: the same block of the next user
+    // performance, the next block of the edit buffer, or the edit buffer's common block for
+    // the utility.
+    static BlockRef otherBlock(BlockRef asked);
+
+private:
+    bool draw(double share);
+
+    FaultOptions m_options;
+    std::mt19937 m_random;
+};
+
+} // namespace sim

@@ -1,0 +1,54 @@
+#pragma once
+// How a virtual CS1x behaves beyond the synthesizer itself: how fast and how late it answers,
+// and the faults it makes on purpose for tests.
+
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+// The speed of the synthesizer's MIDI wire: a real MIDI cable (31250 baud, 3125 bytes per
+// second), or as fast as the messages can be handed on (for tests).
+enum class WireSpeed { Unlimited, Midi };
+
+constexpr unsigned MidiWireBytesPerSecond = 3125;
+
+// One block of the synthesizer's memory: item 0..127 user performance, 128 the edit buffer,
+// 129 the utility; index 0..6 common, effect, controller, layers 1..4 (0 for the utility).
+struct BlockRef {
+    int item = 0;
+    int index = 0;
+    bool operator==(const BlockRef&) const = default;
+};
+
+// Faults in the bulk dumps the synthesizer sends (answers to requests and its panel's dump
+// all). Shares are 0..1 and drawn from a random generator seeded with `seed`, so a run repeats.
+struct FaultOptions {
+    double dropShare = 0;        // dumps that are never sent
+    double wrongBlockShare = 0;  // dumps that carry another block than the one asked for
+    double corruptShare = 0;     // dumps with one data byte changed (checksum left as it was)
+    double delayShare = 0;       // dumps sent `delayMs` later than the others
+    unsigned delayMs = 0;
+    std::uint32_t seed = 1;
+    std::vector<BlockRef> silentBlocks; // blocks the synthesizer never sends
+
+    bool any() const {
+        return dropShare > 0 || wrongBlockShare > 0 || corruptShare > 0 ||
+               (delayShare > 0 && delayMs > 0) || !silentBlocks.empty();
+    }
+};
+
+struct SimOptions {
+    // The synthesizer's device-number setting: 0..15 = "1".."16", 16 = "All", 17 = "Off".
+    // Unset: the utility default ("All").
+    std::optional<BYTE> deviceSetting;
+    // Time from a request to the start of its answer.
+    unsigned latencyMs = 0;
+    WireSpeed wireSpeed = WireSpeed::Unlimited;
+    FaultOptions faults;
+};
+
+} // namespace sim

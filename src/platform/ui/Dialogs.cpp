@@ -1,0 +1,112 @@
+#include "platform/ui/Dialogs.h"
+
+#include "platform/ui/Help.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform::ui {
+namespace {
+
+DialogScript* g_script = nullptr;
+
+QMessageBox::Icon qtIcon(Icon icon) {
+    switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+Answer scripted(const MessageBoxRequest& request) {
+    g_script->boxes.push_back(request);
+    if (g_script->onBox)
+        g_script->onBox(request);
+    if (g_script->answers.empty())
+        return g_script->defaultAnswer;
+    Answer a = g_script->answers.front();
+    g_script->answers.pop_front();
+    return a;
+}
+
+} // namespace
+
+DialogScript::DialogScript() { g_script = this; }
+DialogScript::~DialogScript() { g_script = nullptr; }
+
+Answer messageBox(const MessageBoxRequest& request) {
+    if (g_script)
+        return scripted(request);
+    QMessageBox box(qtIcon(request.icon),
+                    QString::fromStdString(request.caption.empty()
+                                               ? QApplication::applicationName().toStdString()
+                                               : request.caption),
+                    QString::fromStdString(request.text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    struct Choice {
+        unsigned flag;
+        QMessageBox::StandardButton button;
+        Answer answer;
+    };
+    const Choice choices[] = {{Yes, QMessageBox::Yes, Answer::Yes},
+                              {No, QMessageBox::No, Answer::No},
+                              {Ok, QMessageBox::Ok, Answer::Ok},
+                              {Cancel, QMessageBox::Cancel, Answer::Cancel}};
+    for (const auto& c : choices)
+        if (request.buttons & c.flag)
+            box.addButton(c.button);
+    QPushButton* help = nullptr;
+    if (request.buttons & Help)
+        help = box.addButton(QMessageBox::Help);
+    for (;;) {
+        box.exec();
+        if (help && box.clickedButton() == help) {
+            requestHelp(request.helpTopic);
+            continue;
+        }
+        QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
+        for (const auto& c : choices)
+            if (chosen == c.button)
+                return c.answer;
+        // Closed with Escape or the window's close box.
+        return (request.buttons & Cancel) ? Answer::Cancel
+               : (request.buttons & No)   ? Answer::No
+                                          : Answer::Ok;
+    }
+}
+
+Answer messageBox(const std::string& text, Icon icon, unsigned buttons, int helpTopic) {
+    return messageBox(MessageBoxRequest{text, {}, icon, buttons, helpTopic});
+}
+
+std::optional<std::string> fileDialog(const FileDialogRequest& request) {
+    if (g_script) {
+        g_script->fileDialogs.push_back(request);
+        if (g_script->files.empty())
+            return std::nullopt;
+        auto answer = g_script->files.front();
+        g_script->files.pop_front();
+        return answer;
+    }
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title),
+                       QString::fromStdString(request.directory),
+                       QString::fromStdString(request.filter));
+    dialog.setAcceptMode(request.kind == FileDialogKind::Save ? QFileDialog::AcceptSave
+                                                              : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.kind == FileDialogKind::Save ? QFileDialog::AnyFile
+                                                            : QFileDialog::ExistingFile);
+    if (!request.defaultSuffix.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
+    if (!request.fileName.empty())
+        dialog.selectFile(QString::fromStdString(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+} // namespace platform::ui

@@ -1,0 +1,77 @@
+#pragma once
+// Message boxes and file dialogs. Every one the program shows goes through here, so tests can
+// answer them by script and no test ever blocks on a modal dialog.
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace platform::ui {
+
+enum class Icon { None, Information, Warning, Error, Question };
+
+// Buttons of a message box, combined with |.
+enum Buttons : unsigned {
+    Ok = 1,
+    Cancel = 2,
+    Yes = 4,
+    No = 8,
+    Help = 16,
+    OkCancel = Ok | Cancel,
+    YesNo = Yes | No,
+    YesNoCancel = Yes | No | Cancel,
+};
+
+enum class Answer { Ok, Cancel, Yes, No };
+
+struct MessageBoxRequest {
+    std::string text;
+    std::string caption;
+    Icon icon = Icon::None;
+    unsigned buttons = Ok;
+    int helpTopic = 0; // shown by the Help button; 0: none
+};
+
+// Shows a modal message box and returns the button chosen (Help opens the help topic and keeps
+// the box open). The caption defaults to the application's title.
+Answer messageBox(const MessageBoxRequest& request);
+// Short form of the above.
+Answer messageBox(const std::string& text, Icon icon, unsigned buttons, int helpTopic = 0);
+
+enum class FileDialogKind { Open, Save };
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    std::string title;
+    std::string directory;
+    std::string fileName;
+    std::string filter; // Qt form: "SysEx files (*.syx);;All files (*)"
+    std::string defaultSuffix;
+};
+
+// The path chosen, or nothing when the user cancelled.
+std::optional<std::string> fileDialog(const FileDialogRequest& request);
+
+// Test seam: while an instance lives, boxes and file dialogs are answered from its queues and
+// recorded instead of being shown. When a queue is empty, the default answer is given.
+class DialogScript {
+public:
+    DialogScript();
+    ~DialogScript();
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+
+    std::vector<MessageBoxRequest> boxes;
+    std::deque<Answer> answers;
+    Answer defaultAnswer = Answer::Ok;
+    std::vector<FileDialogRequest> fileDialogs;
+    std::deque<std::optional<std::string>> files;
+    // Called for every box as it is shown (after recording it), for tests that act meanwhile.
+    std::function<void(const MessageBoxRequest&)> onBox;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,148 @@
+#include "shell/Program.h"
+
+#include "banktools/TBankCompiler.h"
+#include "banktools/TGiveName.h"
+#include "banktools/TRandomizer.h"
+#include "controls/TMidiKeyb.h"
+#include "cs1x/ui/TFormSysEx.h"
+#include "cs1x/ui/TNoResponse.h"
+#include "cs1x/ui/TQuestion.h"
+#include "cs1x/ui/TSelect.h"
+#include "cs1x/ui/TUtility.h"
+#include "editor/TPEdit.h"
+#include "platform/SystemMidi.h"
+#include "platform/ui/Dialogs.h"
+#include "player/TPlayer.h"
+#include "player/TSMFInfo.h"
+#include "player/TScrMsg.h"
+#include "player/TSetSMFInit.h"
+#include "shell/ProgramObjects.h"
+#include "shell/StartupSeam.h"
+#include "shell/TAboutBox.h"
+#include "shell/TForm1.h"
+#include "shell/TSettingForm.h"
+#include "shell/TWelcome.h"
+
+#include <QApplication>
+
+namespace shell {
+
+// Every window, owned here for the whole run and destroyed in the reverse order of creation.
+struct Program::Windows {
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TSetSMFInit> setSMFInit;
+    std::unique_ptr<TRandomizer> randomizer;
+    std::unique_ptr<TScrMsg> scrMsg;
+    std::unique_ptr<TWelcome> welcome;
+    std::unique_ptr<TBankCompiler> bankCompiler;
+    std::unique_ptr<TGiveName> giveName;
+    std::unique_ptr<TPlayer> player;
+    std::unique_ptr<TSMFInfo> smfInfo;
+    std::unique_ptr<TUtility> utility;
+    std::unique_ptr<TSelect> select;
+    std::unique_ptr<TNoResponse> noResponse;
+    std::unique_ptr<TAboutBox> aboutBox;
+    std::unique_ptr<TPEdit> pEdit;
+    std::unique_ptr<TFormSysEx> formSysEx;
+    std::unique_ptr<TQuestion> question;
+    std::unique_ptr<TMidiKeyb> midiKeyb;
+    std::unique_ptr<TSettingForm> settingForm;
+
+    ~Windows() {
+        // The global pointers never outlive their windows.
+        Form1 = nullptr, SetSMFInit = nullptr, Randomizer = nullptr, ScrMsg = nullptr;
+        Welcome = nullptr, BankCompiler = nullptr, GiveName = nullptr, Player = nullptr;
+        SMFInfo = nullptr, Utility = nullptr, Select = nullptr, NoResponse = nullptr;
+        AboutBox = nullptr, PEdit = nullptr, FormSysEx = nullptr, Question = nullptr;
+        MidiKeyb = nullptr, SettingForm = nullptr;
+        settingForm.reset(), midiKeyb.reset(), question.reset(), formSysEx.reset();
+        pEdit.reset(), aboutBox.reset(), noResponse.reset(), select.reset(), utility.reset();
+        smfInfo.reset(), player.reset(), giveName.reset(), bankCompiler.reset();
+        welcome.reset(), scrMsg.reset(), randomizer.reset(), setSMFInit.reset();
+        form1.reset();
+    }
+};
+
+namespace {
+
+template <typename T>
+T* make(std::unique_ptr<T>& holder, T*& global) {
+    holder = std::make_unique<T>();
+    global = holder.get();
+    return global;
+}
+
+void windowStep(int code) {
+    StartupErrorCode = static_cast<std::uint16_t>(code);
+    if (startupSeam().beforeWindowStep)
+        startupSeam().beforeWindowStep(code);
+}
+
+} // namespace
+
+Program::Program(QApplication& app) : m_app(app), m_windows(std::make_unique<Windows>()) {
+    m_app.setApplicationName("Lorimbel");
+}
+
+Program::~Program() = default;
+
+bool Program::CreateWindows() {
+    Windows& w = *m_windows;
+    try {
+        windowStep(2);
+        make(w.form1, Form1);
+        make(w.setSMFInit, SetSMFInit);
+        make(w.randomizer, Randomizer);
+        make(w.scrMsg, ScrMsg);
+        windowStep(3);
+        make(w.welcome, Welcome);
+        windowStep(4);
+        Welcome->show();
+        windowStep(5);
+        Welcome->repaint();
+        QApplication::processEvents();
+        make(w.bankCompiler, BankCompiler);
+        make(w.giveName, GiveName);
+        make(w.player, Player);
+        make(w.smfInfo, SMFInfo);
+        windowStep(6);
+        make(w.utility, Utility);
+        windowStep(7);
+        make(w.select, Select);
+        windowStep(8);
+        make(w.noResponse, NoResponse);
+        windowStep(9);
+        make(w.aboutBox, AboutBox);
+        windowStep(10);
+        make(w.pEdit, PEdit);
+        windowStep(11);
+        make(w.formSysEx, FormSysEx);
+        windowStep(12);
+        make(w.question, Question);
+        windowStep(13);
+        make(w.midiKeyb, MidiKeyb);
+        windowStep(14);
+        make(w.settingForm, SettingForm);
+    } catch (const std::exception& e) {
+        platform::ui::messageBox("Main init error number: " + std::to_string(StartupErrorCode) +
+                                     "\r\n" + e.what() + "\n" + "\r" + "Program aborted.",
+                                 platform::ui::Icon::None, platform::ui::Ok);
+        return false;
+    }
+    return true;
+}
+
+int Program::Run() {
+    if (!CreateWindows())
+        return 0;
+    Form1->StartControlPanel();
+    if (!Form1->AbortStart) {
+        Form1->ShowStartWindows();
+        m_app.exec();
+    }
+    return 0;
+}
+
+void addProgramMidiDevices() { platform::addSystemMidiBackends(); }
+
+} // namespace shell

@@ -1,0 +1,117 @@
+#include "shell/TForm1.h"
+
+#include "midi/TMidiEvent.h"
+#include "midi/TMidiInput.h"
+#include "midi/TMidiOutput.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Help.h"
+#include "shell/ProgramObjects.h"
+#include "shell/StartupSeam.h"
+#include "player/TPlayer.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle("CS1x Control Panel");
+    platform::ui::setHelpTopic(this, 40);
+    createMenus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    QAction* exit = file->addAction("E&xit");
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+}
+
+bool TForm1::IsOnline() const {
+    return MidiOutPort && MidiInPort && !MidiOutPort->PortClosed && !MidiInPort->PortClosed;
+}
+
+void TForm1::OnMidiInput(TMidiInput* sender) {
+    if (sender != MidiInPort)
+        return;
+    while (sender->EventCount() > 0) {
+        std::unique_ptr<TMidiEvent> event = sender->ReadEvent();
+        if (!event)
+            break;
+    }
+}
+
+void TForm1::createPerformanceItems() {
+    PMPerf = new QMenu(this);
+    PerformanceItems.reserve(128);
+    for (int i = 0; i < 128; ++i) {
+        QAction* item = PMPerf->addAction(QString::asprintf("%03d", i + 1));
+        item->setData(i);
+        PerformanceItems.push_back(item);
+    }
+}
+
+void TForm1::freePerformanceItems() {
+    if (PMPerf)
+        PMPerf->clear(); // deletes the items the popup owns
+    PerformanceItems.clear();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    OnClose();
+    event->accept();
+}
+
+// Shut-down: writes the settings, closes the player and the ports, frees the menu items. A
+// failure is reported with the step's number and the program ends all the same.
+void TForm1::OnClose() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    int CloseErrorCode = 0;
+    auto step = [&CloseErrorCode](int code) {
+        CloseErrorCode = code;
+        if (shell::startupSeam().beforeCloseStep)
+            shell::startupSeam().beforeCloseStep(code);
+    };
+    try {
+        step(0);
+        platform::ui::setScreenCursor(platform::ui::ScreenCursor::Hourglass);
+        step(20);
+        // The settings file is written here once the settings object exists (issue 5).
+        step(25);
+        if (Player && Player->isVisible()) {
+            platform::ui::setScreenCursor(platform::ui::ScreenCursor::Normal);
+            Player->close();
+            platform::ui::setScreenCursor(platform::ui::ScreenCursor::Hourglass);
+        }
+        step(30);
+        m_midiIn.reset();
+        MidiInPort = nullptr;
+        step(40);
+        m_midiOut.reset();
+        MidiOutPort = nullptr;
+        step(50);
+        freePerformanceItems();
+        platform::ui::setScreenCursor(platform::ui::ScreenCursor::Normal);
+    } catch (const std::exception& e) {
+        platform::ui::setScreenCursor(platform::ui::ScreenCursor::Normal);
+        platform::ui::messageBox(
+            "You just found Error nr " + std::to_string(CloseErrorCode) + ":" + "\r\n" +
+                e.what() + "\n" + "\r" + "Press help and contact the author.",
+            platform::ui::Icon::Error, platform::ui::Ok | platform::ui::Help, 80);
+    }
+}
+
+void TForm1::showHelp(int topic) {
+    if (!platform::ui::WinHelp(HelpFile, platform::ui::HELP_CONTEXT, unsigned(topic)))
+        platform::ui::messageBox("Not enough memory to open help.\r\nYou could try to close other "
+                                 "applications.\r\nOr go \"offline\" (Control Panel), that may "
+                                 "work.",
+                                 platform::ui::Icon::Warning, platform::ui::Ok);
+}

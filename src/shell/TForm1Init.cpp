@@ -1,0 +1,119 @@
+// Start-up of the main window: the numbered initialisation and the first showing of windows.
+
+#include "shell/TForm1.h"
+
+#include "controls/TMidiKeyb.h"
+#include "cs1x/PerformanceData.h"
+#include "editor/TPEdit.h"
+#include "midi/TMidiInput.h"
+#include "midi/TMidiOutput.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Help.h"
+#include "player/TPlayer.h"
+#include "banktools/TBankCompiler.h"
+#include "banktools/TRandomizer.h"
+#include "cs1x/ui/TUtility.h"
+#include "shell/DataFiles.h"
+#include "shell/ProgramObjects.h"
+#include "shell/StartupSeam.h"
+
+#include <QMenu>
+
+namespace {
+
+// Sets the error-location code of the step about to run.
+void initStep(std::int32_t code) {
+    InitErrorCode = code;
+    if (shell::startupSeam().beforeInitStep)
+        shell::startupSeam().beforeInitStep(code);
+}
+
+} // namespace
+
+void TForm1::StartControlPanel() {
+    AbortStart = false;
+    InitErrorCode = 0;
+    try {
+        platform::ui::setScreenCursor(platform::ui::ScreenCursor::Hourglass);
+        struct NormalCursorAfter {
+            ~NormalCursorAfter() {
+                platform::ui::setScreenCursor(platform::ui::ScreenCursor::Normal);
+            }
+        } normal;
+        InitControlPanel();
+    } catch (const std::exception& e) {
+        platform::ui::messageBox("You just found error nr " + std::to_string(InitErrorCode) + ":" +
+                                     "\r\n" + e.what() + "\n" + "\r" +
+                                     "Press help and contact the author.",
+                                 platform::ui::Icon::Error, platform::ui::Ok | platform::ui::Help,
+                                 80);
+        AbortStart = true;
+    }
+}
+
+void TForm1::InitControlPanel() {
+    initStep(1750);
+    Player->SetCaptionPrefix("CS1x ");
+    ReplaceDevNum = false;
+    HelpFile = shell::programDirectory() + "/LORIMBEL.HLP";
+    if (std::string found = shell::findDataFile("LORIMBEL.HLP"); !found.empty())
+        HelpFile = found;
+    platform::ui::setHelpHandler([this](int topic) { showHelp(topic); });
+
+    initStep(11);
+    m_midiIn = std::make_unique<TMidiInput>();
+    MidiInPort = m_midiIn.get();
+
+    initStep(12);
+    m_midiOut = std::make_unique<TMidiOutput>();
+    MidiOutPort = m_midiOut.get();
+    MidiOutPort->ChannelRef = &UtilityData(0x00);
+    MidiOutPort->DeviceNumberRef = &DeviceNumber;
+
+    initStep(13);
+    MidiInPort->OnMidiInput = [this](TMidiInput* sender) { OnMidiInput(sender); };
+
+    initStep(500);
+    PEdit->InitEditor();
+
+    initStep(19);
+    UtilityData(0x17) = 0;
+
+    initStep(20);
+    BankMSBMemory = 0;
+
+    initStep(21);
+    cs1x::InitUtility(UtilityImage);
+
+    for (int n = 0; n < 128; ++n) {
+        initStep(1000 + n);
+        cs1x::InitBankSlot(UserBank, n);
+    }
+
+    initStep(1500);
+    createPerformanceItems();
+
+    initStep(2000);
+    SelectedPerformance = 0;
+    MidiKeyb->SendShort = [](BYTE status, BYTE data1, BYTE data2) {
+        if (MidiOutPort)
+            MidiOutPort->PutShort(status, data1, data2);
+    };
+    MidiKeyb->SetFootControllerRef(&UtilityData(0x0D));
+
+    initStep(2008);
+    MidiKeyb->SetChannel(UtilityData(0x00) & 0x0F);
+}
+
+void TForm1::ShowStartWindows() {
+    PEdit->setVisible(ShowPE);
+    MidiKeyb->setVisible(ShowMK);
+    Utility->setVisible(ShowUT);
+    Randomizer->setVisible(ShowRA && ShowPE);
+    Player->setVisible(ShowPL);
+    BankCompiler->setVisible(ShowBC);
+    show();
+    if (ShowHelp)
+        platform::ui::requestHelp(120);
+}

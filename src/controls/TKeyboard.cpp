@@ -53,81 +53,29 @@ bool isBlack(int noteInOctave) {
            noteInOctave == 10;
 }
 
-// Semitone above the first C for the letter keys: the lower row plays the first octave, the
+struct LetterKey {
+    int key;
+    int semitone;
+};
+
+// Semitones above the first C for the letter keys: the lower row plays the first octave, the
 // upper row the next one, black keys on the row above each.
+constexpr std::array<LetterKey, 34> letterKeys{{
+    {Qt::Key_Z, 0},      {Qt::Key_S, 1},  {Qt::Key_X, 2},       {Qt::Key_D, 3},
+    {Qt::Key_C, 4},      {Qt::Key_V, 5},  {Qt::Key_G, 6},       {Qt::Key_B, 7},
+    {Qt::Key_H, 8},      {Qt::Key_N, 9},  {Qt::Key_J, 10},      {Qt::Key_M, 11},
+    {Qt::Key_Comma, 12}, {Qt::Key_L, 13}, {Qt::Key_Period, 14}, {Qt::Key_Semicolon, 15},
+    {Qt::Key_Slash, 16}, {Qt::Key_Q, 12}, {Qt::Key_2, 13},      {Qt::Key_W, 14},
+    {Qt::Key_3, 15},     {Qt::Key_E, 16}, {Qt::Key_R, 17},      {Qt::Key_5, 18},
+    {Qt::Key_T, 19},     {Qt::Key_6, 20}, {Qt::Key_Y, 21},      {Qt::Key_7, 22},
+    {Qt::Key_U, 23},     {Qt::Key_I, 24}, {Qt::Key_9, 25},      {Qt::Key_O, 26},
+    {Qt::Key_0, 27},     {Qt::Key_P, 28},
+}};
+
 int semitoneForKey(int key) {
-    switch (key) {
-    case Qt::Key_Z:
-        return 0;
-    case Qt::Key_S:
-        return 1;
-    case Qt::Key_X:
-        return 2;
-    case Qt::Key_D:
-        return 3;
-    case Qt::Key_C:
-        return 4;
-    case Qt::Key_V:
-        return 5;
-    case Qt::Key_G:
-        return 6;
-    case Qt::Key_B:
-        return 7;
-    case Qt::Key_H:
-        return 8;
-    case Qt::Key_N:
-        return 9;
-    case Qt::Key_J:
-        return 10;
-    case Qt::Key_M:
-        return 11;
-    case Qt::Key_Comma:
-        return 12;
-    case Qt::Key_L:
-        return 13;
-    case Qt::Key_Period:
-        return 14;
-    case Qt::Key_Semicolon:
-        return 15;
-    case Qt::Key_Slash:
-        return 16;
-    case Qt::Key_Q:
-        return 12;
-    case Qt::Key_2:
-        return 13;
-    case Qt::Key_W:
-        return 14;
-    case Qt::Key_3:
-        return 15;
-    case Qt::Key_E:
-        return 16;
-    case Qt::Key_R:
-        return 17;
-    case Qt::Key_5:
-        return 18;
-    case Qt::Key_T:
-        return 19;
-    case Qt::Key_6:
-        return 20;
-    case Qt::Key_Y:
-        return 21;
-    case Qt::Key_7:
-        return 22;
-    case Qt::Key_U:
-        return 23;
-    case Qt::Key_I:
-        return 24;
-    case Qt::Key_9:
-        return 25;
-    case Qt::Key_O:
-        return 26;
-    case Qt::Key_0:
-        return 27;
-    case Qt::Key_P:
-        return 28;
-    default:
-        return -1;
-    }
+    const auto* found = std::find_if(letterKeys.begin(), letterKeys.end(),
+                                     [key](const LetterKey& k) { return k.key == key; });
+    return found != letterKeys.end() ? found->semitone : -1;
 }
 
 } // namespace

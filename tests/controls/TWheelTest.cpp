@@ -478,3 +478,39 @@ TEST_F(WheelTest, FocusActionsShowFocusAsAsked) {
 }
 
 } // namespace
+
+namespace {
+
+// Around its face a transparent knob shows its parent's background; opaque, it fills its own.
+TEST(WheelPainting, TransparentKnobShowsTheParentAroundItsFace) {
+    QWidget panel;
+    panel.resize(60, 60);
+    QPalette panelColours = panel.palette();
+    panelColours.setColor(QPalette::Window, QColor(200, 30, 30));
+    panel.setPalette(panelColours);
+    panel.setAutoFillBackground(true);
+    auto* wheel = new TWheel(&panel);
+    wheel->move(5, 5);
+    QPalette own = wheel->palette();
+    own.setColor(QPalette::Window, QColor(30, 200, 30));
+    wheel->setPalette(own);
+    int changes = 0;
+    QObject::connect(wheel, &TTransparent::TransparentChanged, [&changes] { ++changes; });
+
+    auto cornerOf = [&] {
+        QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        panel.render(&image);
+        return QColor(image.pixel(6, 6));
+    };
+    EXPECT_TRUE(wheel->Transparent());
+    EXPECT_EQ(cornerOf(), QColor(200, 30, 30));
+    wheel->SetTransparent(false);
+    EXPECT_EQ(cornerOf(), QColor(30, 200, 30));
+    wheel->SetTransparent(false);
+    EXPECT_EQ(changes, 1);
+    wheel->SetTransparent(true);
+    EXPECT_EQ(cornerOf(), QColor(200, 30, 30));
+    EXPECT_EQ(changes, 2);
+}
+
+} // namespace

@@ -80,11 +80,11 @@ void VirtualCS1x::run(std::stop_token stop) {
             m_delivering.store(due.size(), std::memory_order_release);
             m_handled.fetch_add(taken, std::memory_order_release);
         }
-        {
+        // One message at a time, so that detaching the output waits for one delivery only.
+        for (const Simulator::Message& m : due) {
             std::lock_guard<std::mutex> lock(m_outputLock);
-            for (const Simulator::Message& m : due)
-                if (m_output)
-                    m_output->deliver(m);
+            if (m_output)
+                m_output->deliver(m);
         }
         m_delivering.store(0, std::memory_order_release);
     }

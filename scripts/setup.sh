@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     librtmidi-dev libasound2-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    jackd2 xvfb xauth fonts-dejavu-core
+    jackd2 xvfb xauth x11-utils fonts-dejavu-core
     clang-14 libclang-rt-14-dev
     libsmf-dev python3 python3-mido
 )

@@ -138,7 +138,9 @@ int Program::Run() {
     Form1->StartControlPanel();
     if (!Form1->AbortStart) {
         Form1->ShowStartWindows();
-        m_app.exec();
+        // The main window may have been closed already while a start-up box was open.
+        if (Form1->isVisible())
+            m_app.exec();
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "player/TPlayer.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -65,6 +66,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     OnClose();
     event->accept();
+    // Closing the main window ends the program, whatever tool windows are still open.
+    QCoreApplication::quit();
 }
 
 // Shut-down: writes the settings, closes the player and the ports, frees the menu items. A

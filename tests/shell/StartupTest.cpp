@@ -1,0 +1,161 @@
+// Start-up and shut-down of the whole program, in-process on the offscreen platform: the
+// window order, the failure reports with their numbers, the first showing of windows.
+
+#include "banktools/TRandomizer.h"
+#include "controls/TMidiKeyb.h"
+#include "editor/TPEdit.h"
+#include "midi/TMidiOutput.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Help.h"
+#include "player/TPlayer.h"
+#include "shell/ProgramObjects.h"
+#include "shell/Program.h"
+#include "shell/StartupSeam.h"
+#include "shell/TForm1.h"
+#include "shell/TWelcome.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using platform::ui::DialogScript;
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void TearDown() override { shell::startupSeam() = {}; }
+    QApplication& app() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
+    DialogScript dialogs;
+};
+
+void failAt(std::function<void(int)>& hook, int code, const char* message) {
+    hook = [code, message](int at) {
+        if (at == code)
+            throw std::runtime_error(message);
+    };
+}
+
+TEST_F(StartupTest, FailureWhileAWindowIsCreatedReportsItsNumberAndAborts) {
+    struct Row {
+        int code;
+        const char* expected;
+    };
+    for (Row row : {Row{10, "Main init error number: 10\r\nno editor\n\rProgram aborted."},
+                    Row{2, "Main init error number: 2\r\nno editor\n\rProgram aborted."}}) {
+        dialogs.boxes.clear();
+        failAt(shell::startupSeam().beforeWindowStep, row.code, "no editor");
+        shell::Program program(app());
+        EXPECT_EQ(program.Run(), 0);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, row.expected);
+        EXPECT_EQ(dialogs.boxes[0].buttons, unsigned(platform::ui::Ok));
+        EXPECT_EQ(dialogs.boxes[0].helpTopic, 0);
+    }
+    EXPECT_EQ(Form1, nullptr) << "windows are freed when the program ends";
+}
+
+TEST_F(StartupTest, FailureWhileBankSlotFiveIsFilledReportsCode1005) {
+    failAt(shell::startupSeam().beforeInitStep, 1005, "slot trouble");
+    shell::Program program(app());
+    ASSERT_TRUE(program.CreateWindows());
+    Form1->StartControlPanel();
+    EXPECT_TRUE(Form1->AbortStart);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const auto& box = dialogs.boxes[0];
+    EXPECT_EQ(box.text, "You just found error nr 1005:\r\nslot trouble\n\rPress help and contact "
+                        "the author.");
+    EXPECT_EQ(box.icon, platform::ui::Icon::Error);
+    EXPECT_EQ(box.buttons, unsigned(platform::ui::Ok | platform::ui::Help));
+    EXPECT_EQ(box.helpTopic, 80);
+    EXPECT_FALSE(Form1->isVisible()) << "no window shows after a failed start";
+}
+
+TEST_F(StartupTest, InitialisationWiresPortsAndState) {
+    shell::Program program(app());
+    ASSERT_TRUE(program.CreateWindows());
+    Form1->StartControlPanel();
+    ASSERT_FALSE(Form1->AbortStart) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+    EXPECT_EQ(InitErrorCode, 2008);
+    EXPECT_EQ(Player->windowTitle(), "CS1x Player");
+    ASSERT_NE(MidiOutPort, nullptr);
+    EXPECT_EQ(MidiOutPort->ChannelRef, &Form1->UtilityData(0x00));
+    EXPECT_EQ(MidiOutPort->DeviceNumberRef, &DeviceNumber);
+    EXPECT_EQ(Form1->PerformanceItems.size(), 128u);
+    EXPECT_EQ(Form1->UtilityImage[0], 0xF0) << "utility image holds its default dump";
+    EXPECT_EQ(Form1->UserBank[5].Common[0], 0xF0) << "bank slots are initialised";
+    EXPECT_EQ(SelectedPerformance, 0);
+    EXPECT_EQ(MidiKeyb->FootController(), Form1->UtilityData(0x0D));
+}
+
+TEST_F(StartupTest, StartWindowsFollowTheirFlagsAndTheFirstStartGuideOpens) {
+    shell::Program program(app());
+    ASSERT_TRUE(program.CreateWindows());
+    Form1->StartControlPanel();
+    int helpTopic = 0;
+    platform::ui::setHelpHandler([&](int topic) { helpTopic = topic; });
+    Form1->ShowRA = true;
+    Form1->ShowPE = false;
+    Form1->ShowMK = true;
+    Form1->ShowHelp = true;
+    Form1->ShowStartWindows();
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(Form1->windowTitle(), "CS1x Control Panel");
+    EXPECT_FALSE(Randomizer->isVisible()) << "the randomizer needs the editor";
+    EXPECT_FALSE(PEdit->isVisible());
+    EXPECT_TRUE(MidiKeyb->isVisible());
+    EXPECT_EQ(helpTopic, 120);
+    Form1->close();
+}
+
+TEST_F(StartupTest, HelpThatCannotBeShownSaysSo) {
+    shell::Program program(app());
+    ASSERT_TRUE(program.CreateWindows());
+    Form1->StartControlPanel();
+    Form1->HelpFile = "/nonexistent/LORIMBEL.HLP";
+    dialogs.boxes.clear();
+    platform::ui::requestHelp(40);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Not enough memory to open help.\r\nYou could try to close other applications.\r\n"
+              "Or go \"offline\" (Control Panel), that may work.");
+    EXPECT_EQ(dialogs.boxes[0].icon, platform::ui::Icon::Warning);
+}
+
+TEST_F(StartupTest, FailureWhileClosingIsReportedAndTheProgramStillEnds) {
+    failAt(shell::startupSeam().beforeCloseStep, 30, "port stuck");
+    shell::Program program(app());
+    // Closes the main window as soon as it shows, as a user would.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (Form1 && Form1->isVisible())
+            Form1->close();
+    });
+    closer.start(10);
+    EXPECT_EQ(program.Run(), 0);
+    auto found = std::find_if(dialogs.boxes.begin(), dialogs.boxes.end(), [](const auto& b) {
+        return b.text.rfind("You just found Error nr", 0) == 0;
+    });
+    ASSERT_NE(found, dialogs.boxes.end());
+    EXPECT_EQ(found->text, "You just found Error nr 30:\r\nport stuck\n\rPress help and contact "
+                           "the author.");
+    EXPECT_EQ(found->helpTopic, 80);
+}
+
+TEST_F(StartupTest, SplashClosesItselfAfterItsTime) {
+    TWelcome splash;
+    splash.show();
+    EXPECT_EQ(splash.Timer1.interval(), 3500);
+    EXPECT_TRUE(splash.Timer1.isActive());
+    EXPECT_EQ(splash.size(), QSize(350, 109));
+    splash.Timer1.setInterval(1);
+    splash.Timer1.start();
+    QTest::qWait(50);
+    EXPECT_FALSE(splash.isVisible());
+}
+
+} // namespace

@@ -63,7 +63,7 @@ BlockRef parseBlock(const std::string& text) {
 
 SimProgramOptions parseSimCommandLine(const std::vector<std::string>& args) {
     SimProgramOptions o;
-    o.sim.wireSpeed = WireSpeed::Midi;
+    o.sim.wireBytesPerSecond = MidiWireBytesPerSecond;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -101,11 +101,15 @@ SimProgramOptions parseSimCommandLine(const std::vector<std::string>& args) {
             o.sim.latencyMs = static_cast<unsigned>(parseNumber(arg, value, 0, 60000));
         } else if (arg == "--wire") {
             if (value == "midi")
-                o.sim.wireSpeed = WireSpeed::Midi;
+                o.sim.wireBytesPerSecond = MidiWireBytesPerSecond;
             else if (value == "unlimited")
-                o.sim.wireSpeed = WireSpeed::Unlimited;
+                o.sim.wireBytesPerSecond = 0;
+            else if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+                o.sim.wireBytesPerSecond =
+                    static_cast<unsigned>(parseNumber(arg, value, 1, 10000000));
             else
-                throw platform::Error("--wire: \"" + value + "\" is not midi or unlimited");
+                throw platform::Error("--wire: \"" + value +
+                                      "\" is not midi, unlimited or a number of bytes per second");
         } else if (arg == "--drop") {
             o.sim.faults.dropShare = parseShare(arg, value);
         } else if (arg == "--wrong-block") {
@@ -144,7 +148,10 @@ std::string simUsage() {
            "                          listens on \"NAME in\" and sends on \"NAME out\"\n"
            "  --device 1..16|all|off  its device-number setting (default all)\n"
            "  --latency MS            time before an answer starts (default 0)\n"
-           "  --wire midi|unlimited   send at the MIDI wire's 3125 bytes/s (default) or at once\n"
+           "  --wire midi|unlimited|BYTES\n"
+           "                          send at the MIDI wire's 3125 bytes/s (default), at once,\n"
+           "                          or at BYTES per second (a burst sent at once may overflow\n"
+           "                          the MIDI system's buffers)\n"
            "Faults in the bulk dumps it sends, for tests:\n"
            "  --drop SHARE            leave out a share (0..1) of them\n"
            "  --wrong-block SHARE     send another block instead\n"

@@ -10,10 +10,7 @@
 
 namespace sim {
 
-// The speed of the synthesizer's MIDI wire: a real MIDI cable (31250 baud, 3125 bytes per
-// second), or as fast as the messages can be handed on (for tests).
-enum class WireSpeed { Unlimited, Midi };
-
+// The speed of a real MIDI cable: 31250 baud, 3125 bytes per second.
 constexpr unsigned MidiWireBytesPerSecond = 3125;
 
 // One block of the synthesizer's memory: item 0..127 user performance, 128 the edit buffer,
@@ -47,7 +44,9 @@ struct SimOptions {
     std::optional<BYTE> deviceSetting;
     // Time from a request to the start of its answer.
     unsigned latencyMs = 0;
-    WireSpeed wireSpeed = WireSpeed::Unlimited;
+    // Bytes per second of the synthesizer's MIDI wire, both ways: MidiWireBytesPerSecond for a
+    // real cable; 0 for none, messages are handed on at once (for tests).
+    unsigned wireBytesPerSecond = 0;
     FaultOptions faults;
 };
 

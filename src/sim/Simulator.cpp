@@ -22,11 +22,10 @@ void Simulator::schedule(std::int64_t nowMs) {
         const std::int64_t readyUs =
             (nowMs + static_cast<std::int64_t>(m_options.latencyMs) + extraDelayMs) * 1000;
         std::int64_t arrivalUs = readyUs;
-        if (m_options.wireSpeed == WireSpeed::Midi) {
+        if (const unsigned speed = m_options.wireBytesPerSecond) {
             // One byte after another on the wire: a message arrives with its last byte.
             const std::int64_t startUs = std::max(readyUs, m_wireFreeUs);
-            arrivalUs = startUs + static_cast<std::int64_t>(sent->bytes.size()) * 1000000 /
-                                      MidiWireBytesPerSecond;
+            arrivalUs = startUs + static_cast<std::int64_t>(sent->bytes.size()) * 1000000 / speed;
             m_wireFreeUs = arrivalUs;
         } else if (!m_queue.empty()) {
             // The synthesizer sends in order: a delayed message holds up those behind it.

@@ -17,7 +17,7 @@ public:
         return m_synth->post(bytes, length) ? MMSYSERR_NOERROR : MIDIERR_NOTREADY;
     }
     unsigned wireBytesPerSecond() const noexcept override {
-        return m_synth->options().wireSpeed == WireSpeed::Midi ? MidiWireBytesPerSecond : 0;
+        return m_synth->options().wireBytesPerSecond;
     }
 
 private:

@@ -44,6 +44,21 @@ Way deviceWay();
 // cs1x-sim on JACK ports.
 Way jackWay();
 
+} // namespace contract
+
+namespace testsupport {
+class SimProcess;
+}
+
+namespace contract {
+
+// cs1x-sim on JACK ports, started with `extraArgs` as well; `process` (when given) is set to the
+// child process, which the connection owns.
+std::unique_ptr<Connection> connectSimOverJack(const SynthSetup& setup,
+                                               const std::vector<std::string>& extraArgs,
+                                               std::string& skip,
+                                               testsupport::SimProcess** process);
+
 // The suite's fixture; each program that runs the suite instantiates it with its ways.
 class ContractTest : public ::testing::TestWithParam<Way> {
 protected:

@@ -182,52 +182,59 @@ Way deviceWay() {
             }};
 }
 
+std::unique_ptr<Connection> connectSimOverJack(const SynthSetup& setup,
+                                               const std::vector<std::string>& extraArgs,
+                                               std::string& skip,
+                                               testsupport::SimProcess** process) {
+    skip = testsupport::jackUnavailableReason();
+    if (!skip.empty())
+        return nullptr;
+    static int serial = 0;
+    const std::string client =
+        "cs1x-sim-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    std::vector<std::string> args = {"--system", "jack", "--client", client, "--port", "synth"};
+    if (setup.deviceSetting) {
+        const BYTE d = *setup.deviceSetting;
+        args.push_back("--device");
+        args.push_back(d == 16 ? "all" : d == 17 ? "off" : std::to_string(d + 1));
+    }
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    // From here on, with the JACK server running, a failure is the test's failure.
+    auto child = std::make_unique<testsupport::SimProcess>(args);
+    if (!child->waitUntilListening(10000))
+        throw std::runtime_error("cs1x-sim did not create its JACK ports: " + child->output());
+    // The ports as the program's device services list them.
+    const std::string inName = client + ":synth in";
+    const std::string outName = client + "-out:synth out";
+    std::shared_ptr<platform::MidiBackend> backend;
+    std::optional<std::size_t> outIndex, inIndex;
+    for (int tries = 0; tries < 100 && (!outIndex || !inIndex); ++tries) {
+        backend = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
+        outIndex = indexOf(backend->outputNames(), inName);
+        inIndex = indexOf(backend->inputNames(), outName);
+        if (!outIndex || !inIndex)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!outIndex || !inIndex)
+        throw std::runtime_error("the JACK ports of cs1x-sim are not listed");
+    MMRESULT error = 0;
+    auto sink = std::make_unique<CollectingSink>();
+    auto out = backend->openOutput(*outIndex, error);
+    auto in = backend->openInput(*inIndex, *sink, error);
+    if (!out || !in)
+        throw std::runtime_error("the JACK ports of cs1x-sim did not open (error " +
+                                 std::to_string(error) + ")");
+    if (process)
+        *process = child.get();
+    auto c = std::make_unique<JackConnection>(std::move(child), backend, std::move(out),
+                                              std::move(in), std::move(sink));
+    c->waitForConnection(setup.deviceSetting);
+    return c;
+}
+
 Way jackWay() {
-    return {"Jack", [](const SynthSetup& setup, std::string& skip) -> std::unique_ptr<Connection> {
-                skip = testsupport::jackUnavailableReason();
-                if (!skip.empty())
-                    return nullptr;
-                static int serial = 0;
-                const std::string client = "cs1x-sim-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(serial++);
-                std::vector<std::string> args = {"--system", "jack", "--client", client,
-                                                 "--port", "synth", "--wire", "unlimited"};
-                if (setup.deviceSetting) {
-                    const BYTE d = *setup.deviceSetting;
-                    args.push_back("--device");
-                    args.push_back(d == 16 ? "all" : d == 17 ? "off" : std::to_string(d + 1));
-                }
-                // From here on, with the JACK server running, a failure is the test's failure.
-                auto process = std::make_unique<testsupport::SimProcess>(args);
-                if (!process->waitUntilListening(10000))
-                    throw std::runtime_error("cs1x-sim did not create its JACK ports: " +
-                                             process->output());
-                // The ports as the program's device services list them.
-                const std::string inName = client + ":synth in";
-                const std::string outName = client + "-out:synth out";
-                std::shared_ptr<platform::MidiBackend> backend;
-                std::optional<std::size_t> outIndex, inIndex;
-                for (int tries = 0; tries < 100 && (!outIndex || !inIndex); ++tries) {
-                    backend = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
-                    outIndex = indexOf(backend->outputNames(), inName);
-                    inIndex = indexOf(backend->inputNames(), outName);
-                    if (!outIndex || !inIndex)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
-                if (!outIndex || !inIndex)
-                    throw std::runtime_error("the JACK ports of cs1x-sim are not listed");
-                MMRESULT error = 0;
-                auto sink = std::make_unique<CollectingSink>();
-                auto out = backend->openOutput(*outIndex, error);
-                auto in = backend->openInput(*inIndex, *sink, error);
-                if (!out || !in)
-                    throw std::runtime_error("the JACK ports of cs1x-sim did not open (error " +
-                                             std::to_string(error) + ")");
-                auto c = std::make_unique<JackConnection>(std::move(process), backend,
-                                                          std::move(out), std::move(in),
-                                                          std::move(sink));
-                c->waitForConnection(setup.deviceSetting);
-                return c;
+    return {"Jack", [](const SynthSetup& setup, std::string& skip) {
+                return connectSimOverJack(setup, {"--wire", "unlimited"}, skip, nullptr);
             }};
 }
 

@@ -16,7 +16,7 @@ TEST(SimCommandLine, Defaults) {
     EXPECT_EQ(o.system, platform::MidiSystem::Alsa);
     EXPECT_EQ(o.client, "cs1x-sim");
     EXPECT_EQ(o.port, "Virtual CS1x");
-    EXPECT_EQ(o.sim.wireSpeed, sim::WireSpeed::Midi);
+    EXPECT_EQ(o.sim.wireBytesPerSecond, 3125u);
     EXPECT_FALSE(o.sim.deviceSetting);
     EXPECT_FALSE(o.sim.faults.any());
     EXPECT_FALSE(o.help);
@@ -32,7 +32,8 @@ TEST(SimCommandLine, EveryOption) {
     EXPECT_EQ(o.port, "p");
     EXPECT_EQ(o.sim.deviceSetting, 6);
     EXPECT_EQ(o.sim.latencyMs, 25u);
-    EXPECT_EQ(o.sim.wireSpeed, sim::WireSpeed::Unlimited);
+    EXPECT_EQ(o.sim.wireBytesPerSecond, 0u);
+    EXPECT_EQ(parseSimCommandLine({"--wire", "31250"}).sim.wireBytesPerSecond, 31250u);
     EXPECT_DOUBLE_EQ(o.sim.faults.dropShare, 0.25);
     EXPECT_DOUBLE_EQ(o.sim.faults.wrongBlockShare, 0.5);
     EXPECT_DOUBLE_EQ(o.sim.faults.corruptShare, 1.0);
@@ -91,5 +92,6 @@ TEST(SimProgram, HelpAndBadArguments) {
     EXPECT_EQ(help, sim::simUsage());
     std::string bad;
     EXPECT_EQ(run("--wire slow", bad), 2);
-    EXPECT_EQ(bad, "cs1x-sim: --wire: \"slow\" is not midi or unlimited\n" + sim::simUsage());
+    EXPECT_EQ(bad, "cs1x-sim: --wire: \"slow\" is not midi, unlimited or a number of bytes per "
+                   "second\n" + sim::simUsage());
 }

@@ -63,7 +63,7 @@ TEST(SynthMemory, FactoryStateIsTheShippedUserBank) {
 TEST(Simulator, LatencyAndWireSpeedDecideWhenAnswersArrive) {
     sim::SimOptions o;
     o.latencyMs = 30;
-    o.wireSpeed = sim::WireSpeed::Midi;
+    o.wireBytesPerSecond = sim::MidiWireBytesPerSecond;
     Simulator s(o);
     s.feed(requestFor({cs1x::ItemCurrent, 0}), 1000);
     s.feed(requestFor({cs1x::ItemCurrent, 3}), 1000);

@@ -91,7 +91,7 @@ TEST(VirtualCS1xDevice, OneOutputAndOneInputNamedVirtualCS1x) {
 TEST(VirtualCS1xDevice, AnswersAfterItsLatencyAndTellsItsWireSpeed) {
     sim::SimOptions o;
     o.latencyMs = 40;
-    o.wireSpeed = sim::WireSpeed::Midi;
+    o.wireBytesPerSecond = sim::MidiWireBytesPerSecond;
     auto backend = sim::makeVirtualCS1xBackend(o);
     Sink sink;
     MMRESULT error = 0;

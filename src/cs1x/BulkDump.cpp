@@ -55,8 +55,7 @@ WORD BuildBulkDump(BYTE kind, int layer, BYTE low, int number, std::span<BYTE> i
     return BuildBulkDump(kind, layer, low, number, image, DeviceNumber);
 }
 
-WORD BuildBulkDump(BYTE kind, int layer, BYTE low, int number, std::span<BYTE> image,
-                   BYTE device) {
+WORD BuildBulkDump(BYTE kind, int layer, BYTE low, int number, std::span<BYTE> image, BYTE device) {
     const DumpLayout d = layoutFor(kind, layer, low, number);
     // An image too small for the message it would become is not written past its end.
     if (d.count == 0 || image.size() < d.count + BlockFrameSize)

@@ -15,8 +15,7 @@ namespace cs1x {
 // must already be in the image. The device byte is the program's DeviceNumber.
 WORD BuildBulkDump(BYTE kind, int layer, BYTE low, int number, std::span<BYTE> image);
 // The same with an explicit device number 0..15.
-WORD BuildBulkDump(BYTE kind, int layer, BYTE low, int number, std::span<BYTE> image,
-                   BYTE device);
+WORD BuildBulkDump(BYTE kind, int layer, BYTE low, int number, std::span<BYTE> image, BYTE device);
 
 // Checksum of bytes 4 .. 8 + count of a bulk dump: the 7-bit value that makes count, address,
 // data and checksum add up to a multiple of 128 (00, never 80h).

@@ -13,9 +13,9 @@ enum class BlockKind { Common, Effect, Controller, Layer, Utility };
 
 // Which block a bulk dump carries.
 struct DumpBlock {
-    int item = 0;                       // 0..127 user performance, 128 current, 129 utility
+    int item = 0; // 0..127 user performance, 128 current, 129 utility
     BlockKind kind = BlockKind::Common;
-    int layer = 0;                      // 1..4 for a layer block, else 0
+    int layer = 0; // 1..4 for a layer block, else 0
 
     // The block as the transfers count it: 00, 30h, 50h, or the layer number 1..4; the
     // utility is 00.

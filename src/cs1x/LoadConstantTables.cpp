@@ -177,8 +177,7 @@ void LoadConstantTables(TConstantTables& tables, const std::string& fileName,
 }
 
 void LoadConstantTables(std::int32_t& errorCode) {
-    LoadConstantTables(ConstantTables, findConstantTables(constantTablesDirectories()),
-                       errorCode);
+    LoadConstantTables(ConstantTables, findConstantTables(constantTablesDirectories()), errorCode);
 }
 
 } // namespace cs1x

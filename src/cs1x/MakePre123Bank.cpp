@@ -6,8 +6,7 @@
 
 namespace cs1x {
 
-std::vector<std::string> MakePre123Bank(const std::vector<std::string>& voiceList13,
-                                        TBank& bank) {
+std::vector<std::string> MakePre123Bank(const std::vector<std::string>& voiceList13, TBank& bank) {
     std::vector<std::string> monitor;
     std::size_t r = 0;
     const std::size_t lines = std::min<std::size_t>(voiceList13.size(), PerformanceCount);

@@ -14,7 +14,6 @@ namespace cs1x {
 // voice (3Fh, 7Bh..7Eh, a) and switched on. Slots after the last filled one keep their
 // contents. Returns the lines for the panel's monitor list ("Number" + r per slot); the caller
 // then selects the user bank on the synthesizer.
-std::vector<std::string> MakePre123Bank(const std::vector<std::string>& voiceList13,
-                                        TBank& bank);
+std::vector<std::string> MakePre123Bank(const std::vector<std::string>& voiceList13, TBank& bank);
 
 } // namespace cs1x

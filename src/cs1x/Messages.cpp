@@ -10,8 +10,7 @@ namespace cs1x {
 std::array<BYTE, 8> dumpRequest(int item, int block, RequestPhase phase) {
     if (item < 0 || item > ItemUtility)
         throw ECs1xError("Unallowed parameter in call to Request Comm in module USysEx");
-    std::array<BYTE, 8> m{SysExStart, YamahaId, DumpRequestStatus, Cs1xModelId, 0, 0, 0,
-                          SysExEnd};
+    std::array<BYTE, 8> m{SysExStart, YamahaId, DumpRequestStatus, Cs1xModelId, 0, 0, 0, SysExEnd};
     const auto b = static_cast<BYTE>(block);
     if (item == ItemUtility) {
         m[4] = AddressUtility;
@@ -35,13 +34,14 @@ std::array<BYTE, 8> dumpRequest(int item, int block, RequestPhase phase) {
 }
 
 std::array<BYTE, 9> parameterChange(BYTE high, BYTE mid, BYTE low, BYTE value) {
-    return {SysExStart, YamahaId, ParameterChangeStatus, Cs1xModelId, high, mid, low, value,
-            SysExEnd};
+    return {SysExStart, YamahaId, ParameterChangeStatus, Cs1xModelId, high, mid, low,
+            value,      SysExEnd};
 }
 
 std::array<BYTE, 10> parameterChange2(BYTE mid, BYTE low, BYTE value1, BYTE value2) {
-    return {SysExStart, YamahaId,  ParameterChangeStatus, Cs1xModelId, AddressCurrent,
-            mid,        low,       value1,                value2,      SysExEnd};
+    return {
+        SysExStart, YamahaId, ParameterChangeStatus, Cs1xModelId, AddressCurrent, mid, low, value1,
+        value2,     SysExEnd};
 }
 
 std::pair<BYTE, BYTE> splitTwoByteValue(int value) {
@@ -84,8 +84,7 @@ std::array<BYTE, 9> sceneSwitches(BYTE bits) {
 
 std::array<ShortMessage, 3> performanceBankSelect(PerformanceBank bank, BYTE program) {
     const BYTE lsb = bank == PerformanceBank::Preset ? 0x40 : 0x41;
-    return {ShortMessage{0xB0, 0x00, 0x3F}, ShortMessage{0xB0, 0x20, lsb},
-            programChange(program)};
+    return {ShortMessage{0xB0, 0x00, 0x3F}, ShortMessage{0xB0, 0x20, lsb}, programChange(program)};
 }
 
 ShortMessage programChange(BYTE program) {

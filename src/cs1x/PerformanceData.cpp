@@ -6,9 +6,9 @@
 
 namespace cs1x {
 
-const std::array<const char*, 23> CategoryAbbrev = {
-    "--", "Pf", "Cp", "Or", "Gt", "Ba", "St", "En", "Br", "Rd", "Pi", "Ld",
-    "Pd", "Fx", "Et", "Pc", "Se", "Dr", "Sc", "Vo", "Co", "Wv", "Sq"};
+const std::array<const char*, 23> CategoryAbbrev = {"--", "Pf", "Cp", "Or", "Gt", "Ba", "St", "En",
+                                                    "Br", "Rd", "Pi", "Ld", "Pd", "Fx", "Et", "Pc",
+                                                    "Se", "Dr", "Sc", "Vo", "Co", "Wv", "Sq"};
 
 void InitBankSlot(TBank& bank, int p) {
     TPerformanceImage& slot = bank.at(static_cast<std::size_t>(p));
@@ -20,13 +20,15 @@ void InitBankSlot(TBank& bank, int p) {
     dataByte(slot.layer(1), LayerSwitch) = 1;
 }
 
-void InitUtility(TUtilityImage& utility) { utility = DefaultUtility; }
+void InitUtility(TUtilityImage& utility) {
+    utility = DefaultUtility;
+}
 
 std::string BlockLabel(std::span<const BYTE> commonData) {
     // A shorter span (never a whole common block) reads as blanks and no category.
-    const std::size_t category =
-        commonData.size() > CommonCategory ? std::min<std::size_t>(commonData[CommonCategory], 22)
-                                           : 0;
+    const std::size_t category = commonData.size() > CommonCategory
+                                     ? std::min<std::size_t>(commonData[CommonCategory], 22)
+                                     : 0;
     std::string label = CategoryAbbrev[category];
     label += ':';
     for (std::size_t i = 0; i < NameLength; ++i)

@@ -13,8 +13,8 @@ SelectionMessages SelectPerformance(PanelSelection& selection, int p) {
     if (!selection.userBankSelected) {
         selection.userBankSelected = true;
         out.switchedToUserBank = true;
-        for (const ShortMessage& m : performanceBankSelect(PerformanceBank::User,
-                                                           static_cast<BYTE>(p)))
+        for (const ShortMessage& m :
+             performanceBankSelect(PerformanceBank::User, static_cast<BYTE>(p)))
             out.messages.push_back(m);
     } else {
         out.messages.push_back(programChange(static_cast<BYTE>(p)));

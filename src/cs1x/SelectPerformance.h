@@ -9,7 +9,7 @@ namespace cs1x {
 
 // What the control panel remembers of its selection.
 struct PanelSelection {
-    int lastSelected = 0;         // the performance number selected last, 0..127
+    int lastSelected = 0;          // the performance number selected last, 0..127
     bool userBankSelected = false; // the user bank (not the preset bank) is the panel's bank
 };
 

@@ -52,12 +52,12 @@ constexpr std::size_t BlockHeaderSize = 9;
 constexpr std::size_t BlockFrameSize = 11;
 
 // Whole block images: the bulk-dump message of each block.
-constexpr std::size_t CommonImageSize = CommonDataSize + BlockFrameSize;               // 57
-constexpr std::size_t EffectImageSize = CurrentEffectDataSize + BlockFrameSize;        // 34
-constexpr std::size_t UserEffectImageSize = UserEffectDataSize + BlockFrameSize;       // 32
-constexpr std::size_t ControllerImageSize = ControllerDataSize + BlockFrameSize;       // 20
-constexpr std::size_t LayerImageSize = LayerDataSize + BlockFrameSize;                 // 52
-constexpr std::size_t UtilityImageSize = UtilityDataSize + BlockFrameSize;             // 35
+constexpr std::size_t CommonImageSize = CommonDataSize + BlockFrameSize;         // 57
+constexpr std::size_t EffectImageSize = CurrentEffectDataSize + BlockFrameSize;  // 34
+constexpr std::size_t UserEffectImageSize = UserEffectDataSize + BlockFrameSize; // 32
+constexpr std::size_t ControllerImageSize = ControllerDataSize + BlockFrameSize; // 20
+constexpr std::size_t LayerImageSize = LayerDataSize + BlockFrameSize;           // 52
+constexpr std::size_t UtilityImageSize = UtilityDataSize + BlockFrameSize;       // 35
 
 // Interpreted data bytes of the common and layer blocks.
 constexpr std::size_t NameLength = 8;

@@ -54,14 +54,15 @@ void TBinaryFile::finishWriting() {
         throw EInOutError("Could not write into " + m_fileName);
     const auto value = static_cast<std::uint32_t>(length);
     const std::array<BYTE, 4> bytes{static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                                    static_cast<BYTE>(value >> 16),
-                                    static_cast<BYTE>(value >> 24)};
+                                    static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
     if (std::fwrite(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size() ||
         std::fflush(m_file.get()) != 0)
         throw EInOutError("Could not write into " + m_fileName);
 }
 
-long TBinaryFile::Position() const { return m_file ? std::ftell(m_file.get()) : -1; }
+long TBinaryFile::Position() const {
+    return m_file ? std::ftell(m_file.get()) : -1;
+}
 
 void TBinaryFile::read(void* buffer, std::size_t count) {
     if (count == 0)
@@ -99,10 +100,9 @@ BYTE TBinaryFile::ReadByte() {
 std::int32_t TBinaryFile::ReadLongInt() {
     std::array<BYTE, 4> b{};
     read(b.data(), b.size());
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) |
-                                     (static_cast<std::uint32_t>(b[1]) << 8) |
-                                     (static_cast<std::uint32_t>(b[2]) << 16) |
-                                     (static_cast<std::uint32_t>(b[3]) << 24));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+        (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
 void TBinaryFile::ReadByteArray(std::span<BYTE> buffer) {
@@ -115,7 +115,9 @@ void TBinaryFile::ReadByteArray(std::span<BYTE> buffer) {
     read(buffer.data(), static_cast<std::size_t>(span + 1));
 }
 
-void TBinaryFile::ReadBlock(std::span<BYTE> buffer) { read(buffer.data(), buffer.size()); }
+void TBinaryFile::ReadBlock(std::span<BYTE> buffer) {
+    read(buffer.data(), buffer.size());
+}
 
 void TBinaryFile::WriteString(std::string_view text) {
     if (text.size() > 255)
@@ -130,7 +132,9 @@ void TBinaryFile::WriteInteger(std::int16_t value) {
     write(b.data(), b.size());
 }
 
-void TBinaryFile::WriteByte(BYTE value) { write(&value, 1); }
+void TBinaryFile::WriteByte(BYTE value) {
+    write(&value, 1);
+}
 
 void TBinaryFile::WriteLongInt(std::int32_t value) {
     const auto v = static_cast<std::uint32_t>(value);
@@ -145,6 +149,8 @@ void TBinaryFile::WriteByteArray(std::span<const BYTE> bytes, std::int16_t low) 
     write(bytes.data(), bytes.size());
 }
 
-void TBinaryFile::WriteBlock(std::span<const BYTE> bytes) { write(bytes.data(), bytes.size()); }
+void TBinaryFile::WriteBlock(std::span<const BYTE> bytes) {
+    write(bytes.data(), bytes.size());
+}
 
 } // namespace cs1x

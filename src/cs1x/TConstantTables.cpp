@@ -9,8 +9,8 @@ int TConstantTables::GetExtraBankNr(int bank, int index) const {
     if (bank < 1 || bank > ExtraBankCount || index < 0 ||
         static_cast<std::size_t>(index) >= ExtraBanks[static_cast<std::size_t>(bank - 1)].size())
         throw ECs1xError("Wrong call to GetExtraBankNr " + context);
-    const int r = ExtraBanks[static_cast<std::size_t>(bank - 1)][static_cast<std::size_t>(index)]
-                      .Program;
+    const int r =
+        ExtraBanks[static_cast<std::size_t>(bank - 1)][static_cast<std::size_t>(index)].Program;
     // Program numbers count from 1: a 0 would place a voice before the first line of a list.
     if (r > 127 || r < 1) {
         context = "(b:" + std::to_string(bank) + " i:" + std::to_string(index) +

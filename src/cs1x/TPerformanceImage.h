@@ -11,8 +11,7 @@
 namespace cs1x {
 
 // One block as its bulk-dump message: 9 header bytes, the data, checksum and F7.
-template <std::size_t Size>
-using TBlockImage = std::array<BYTE, Size>;
+template <std::size_t Size> using TBlockImage = std::array<BYTE, Size>;
 
 using TCommonImage = TBlockImage<CommonImageSize>;
 // Room for the current performance's form (23 data bytes); user and preset performances use
@@ -23,8 +22,7 @@ using TLayerImage = TBlockImage<LayerImageSize>;
 using TUtilityImage = TBlockImage<UtilityImageSize>;
 
 // The data byte `index` of a block image (message byte 9 + index).
-template <std::size_t Size>
-constexpr BYTE& dataByte(TBlockImage<Size>& image, std::size_t index) {
+template <std::size_t Size> constexpr BYTE& dataByte(TBlockImage<Size>& image, std::size_t index) {
     return image[BlockHeaderSize + index];
 }
 template <std::size_t Size>

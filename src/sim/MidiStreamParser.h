@@ -18,8 +18,7 @@ public:
 
     // Takes `bytes` and calls `onMessage(std::span<const BYTE>)` for every message they
     // complete.
-    template <typename OnMessage>
-    void feed(std::span<const BYTE> bytes, OnMessage&& onMessage) {
+    template <typename OnMessage> void feed(std::span<const BYTE> bytes, OnMessage&& onMessage) {
         for (BYTE b : bytes)
             if (take(b))
                 onMessage(message());

@@ -45,7 +45,7 @@ BlockRef parseBlock(const std::string& text) {
         ref.item = cs1x::ItemUtility;
     else
         ref.item = static_cast<int>(parseNumber("--silence", item, 1, 128)) - 1;
-    static const char* const names[] = {"common", "effect",  "controller", "layer1",
+    static const char* const names[] = {"common", "effect", "controller", "layer1",
                                         "layer2", "layer3", "layer4"};
     if (ref.item == cs1x::ItemUtility && block.empty())
         return ref;
@@ -71,7 +71,7 @@ SimProgramOptions parseSimCommandLine(const std::vector<std::string>& args) {
             continue;
         }
         static const std::set<std::string> withValue = {
-            "--system", "--client",  "--port",    "--device", "--latency", "--wire",
+            "--system", "--client",      "--port",    "--device", "--latency", "--wire",
             "--drop",   "--wrong-block", "--corrupt", "--delay",  "--seed",    "--silence"};
         if (!withValue.contains(arg))
             throw platform::Error("unknown argument \"" + arg + "\"");
@@ -95,8 +95,7 @@ SimProgramOptions parseSimCommandLine(const std::vector<std::string>& args) {
             else if (value == "off")
                 o.sim.deviceSetting = cs1x::DeviceSettingOff;
             else
-                o.sim.deviceSetting =
-                    static_cast<BYTE>(parseNumber("--device", value, 1, 16) - 1);
+                o.sim.deviceSetting = static_cast<BYTE>(parseNumber("--device", value, 1, 16) - 1);
         } else if (arg == "--latency") {
             o.sim.latencyMs = static_cast<unsigned>(parseNumber(arg, value, 0, 60000));
         } else if (arg == "--wire") {

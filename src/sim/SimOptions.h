@@ -24,10 +24,10 @@ struct BlockRef {
 // Faults in the bulk dumps the synthesizer sends (answers to requests and its panel's dump
 // all). Shares are 0..1 and drawn from a random generator seeded with `seed`, so a run repeats.
 struct FaultOptions {
-    double dropShare = 0;        // dumps that are never sent
-    double wrongBlockShare = 0;  // dumps that carry another block than the one asked for
-    double corruptShare = 0;     // dumps with one data byte changed (checksum left as it was)
-    double delayShare = 0;       // dumps sent `delayMs` later than the others
+    double dropShare = 0;       // dumps that are never sent
+    double wrongBlockShare = 0; // dumps that carry another block than the one asked for
+    double corruptShare = 0;    // dumps with one data byte changed (checksum left as it was)
+    double delayShare = 0;      // dumps sent `delayMs` later than the others
     unsigned delayMs = 0;
     std::uint32_t seed = 1;
     std::vector<BlockRef> silentBlocks; // blocks the synthesizer never sends

@@ -5,8 +5,7 @@
 namespace sim {
 
 Simulator::Simulator(SimOptions options)
-    : m_options(std::move(options)), m_synth(m_options.deviceSetting),
-      m_faults(m_options.faults) {}
+    : m_options(std::move(options)), m_synth(m_options.deviceSetting), m_faults(m_options.faults) {}
 
 void Simulator::feed(std::span<const BYTE> bytes, std::int64_t nowMs) {
     m_parser.feed(bytes, [&](std::span<const BYTE> message) { m_synth.receive(message); });

@@ -27,8 +27,7 @@ public:
     void feed(std::span<const BYTE> bytes, std::int64_t nowMs = 0);
     // Works the synthesizer's panel (or looks at its memory) at time `nowMs`; what it sends
     // is queued like answers.
-    template <typename Action>
-    void panel(Action&& action, std::int64_t nowMs = 0) {
+    template <typename Action> void panel(Action&& action, std::int64_t nowMs = 0) {
         action(m_synth);
         schedule(nowMs);
     }

@@ -30,7 +30,7 @@ struct SynthMemory {
     std::array<PerformanceData, 128> user{};
     PerformanceData edit{};
     std::array<BYTE, 24> utility{};
-    int masterTune = 1024;      // 0..2047, 1024 = no detune
+    int masterTune = 1024; // 0..2047, 1024 = no detune
     BYTE masterVolume = 127;
     PerformanceBankKind selectedBank = PerformanceBankKind::User;
     int selectedProgram = 0;

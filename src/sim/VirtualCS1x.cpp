@@ -43,9 +43,9 @@ void VirtualCS1x::setOutput(SynthOutput* output) {
 
 void VirtualCS1x::settle() {
     for (;;) {
-        bool idle = m_handled.load(std::memory_order_acquire) ==
-                        m_posted.load(std::memory_order_acquire) &&
-                    m_delivering.load(std::memory_order_acquire) == 0;
+        bool idle =
+            m_handled.load(std::memory_order_acquire) == m_posted.load(std::memory_order_acquire) &&
+            m_delivering.load(std::memory_order_acquire) == 0;
         if (idle) {
             std::lock_guard<std::mutex> lock(m_simLock);
             const auto next = m_sim.nextArrival();

@@ -49,8 +49,7 @@ public:
     // Runs `action(Simulator&)` under the synthesizer's lock: panel moves, looking at or
     // changing its memory. What the synthesizer sends then goes out as usual. Any thread but
     // the synthesizer's.
-    template <typename Action>
-    void withSimulator(Action&& action) {
+    template <typename Action> void withSimulator(Action&& action) {
         {
             std::lock_guard<std::mutex> lock(m_simLock);
             m_sim.panel([&](VirtualSynth&) { action(m_sim); }, nowMs());

@@ -55,11 +55,15 @@ VirtualCS1xBackend::VirtualCS1xBackend(SimOptions options)
       m_outputOpen(std::make_shared<std::atomic<bool>>(false)),
       m_inputOpen(std::make_shared<std::atomic<bool>>(false)) {}
 
-std::vector<std::string> VirtualCS1xBackend::outputNames() { return {VirtualCS1xName}; }
-std::vector<std::string> VirtualCS1xBackend::inputNames() { return {VirtualCS1xName}; }
+std::vector<std::string> VirtualCS1xBackend::outputNames() {
+    return {VirtualCS1xName};
+}
+std::vector<std::string> VirtualCS1xBackend::inputNames() {
+    return {VirtualCS1xName};
+}
 
 std::unique_ptr<platform::MidiOutputDevice> VirtualCS1xBackend::openOutput(std::size_t index,
-                                                                          MMRESULT& error) {
+                                                                           MMRESULT& error) {
     if (index != 0) {
         error = MMSYSERR_BADDEVICEID;
         return nullptr;

@@ -24,9 +24,8 @@ public:
     // One output and one input; each can be open once at a time (else MMSYSERR_ALLOCATED).
     std::unique_ptr<platform::MidiOutputDevice> openOutput(std::size_t index,
                                                            MMRESULT& error) override;
-    std::unique_ptr<platform::MidiInputDevice> openInput(std::size_t index,
-                                                         platform::MidiInputSink& sink,
-                                                         MMRESULT& error) override;
+    std::unique_ptr<platform::MidiInputDevice>
+    openInput(std::size_t index, platform::MidiInputSink& sink, MMRESULT& error) override;
 
     // The synthesizer behind the devices: its panel, its memory.
     VirtualCS1x& synth() { return *m_synth; }

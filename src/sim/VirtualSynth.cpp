@@ -71,7 +71,9 @@ void VirtualSynth::send(std::vector<BYTE> bytes, std::optional<BlockRef> block) 
     m_output.push_back({std::move(bytes), block});
 }
 
-std::vector<Outgoing> VirtualSynth::takeOutput() { return std::exchange(m_output, {}); }
+std::vector<Outgoing> VirtualSynth::takeOutput() {
+    return std::exchange(m_output, {});
+}
 
 void VirtualSynth::receive(std::span<const BYTE> m) {
     if (m.empty() || m[0] < 0x80)
@@ -186,8 +188,8 @@ void VirtualSynth::writeParameter(BYTE high, BYTE mid, int low, BYTE value) {
     PerformanceData& p = current ? m_memory.edit : m_memory.user[mid];
     const int layer = current ? mid : high - AddressUser;
     if (layer == 0) {
-        const int effectEnd = 0x30 + static_cast<int>(current ? CurrentEffectDataSize
-                                                               : UserEffectDataSize);
+        const int effectEnd =
+            0x30 + static_cast<int>(current ? CurrentEffectDataSize : UserEffectDataSize);
         if (low <= 0x2D)
             p.common[static_cast<std::size_t>(low)] = value;
         else if (low >= 0x30 && low < effectEnd)
@@ -217,9 +219,8 @@ void VirtualSynth::receiveXg(std::span<const BYTE> m) {
     } else if (status == ParameterRequestStatus && m.size() == 8 && m[4] == 0 && m[5] == 0 &&
                m[6] == 0) {
         const int t = m_memory.masterTune;
-        send({SysExStart, YamahaId,
-              static_cast<BYTE>(ParameterChangeStatus | replyNibble(m[2])), XgModelId, 0x00,
-              0x00, 0x00, 0x00, static_cast<BYTE>((t >> 8) & 0x0F),
+        send({SysExStart, YamahaId, static_cast<BYTE>(ParameterChangeStatus | replyNibble(m[2])),
+              XgModelId, 0x00, 0x00, 0x00, 0x00, static_cast<BYTE>((t >> 8) & 0x0F),
               static_cast<BYTE>((t >> 4) & 0x0F), static_cast<BYTE>(t & 0x0F), SysExEnd});
     }
 }
@@ -236,8 +237,10 @@ std::optional<Outgoing> VirtualSynth::dumpOf(BlockRef ref, BYTE requestNibble) c
         mid = current ? static_cast<BYTE>(layer) : static_cast<BYTE>(ref.item);
         low = ref.index == 1 ? LowEffect : ref.index == 2 ? LowController : LowCommon;
     }
-    std::vector<BYTE> m{SysExStart, YamahaId, static_cast<BYTE>(BulkDumpStatus | replyNibble(requestNibble)),
-                        Cs1xModelId, 0x00, static_cast<BYTE>(data.size()), high, mid, low};
+    std::vector<BYTE> m{
+        SysExStart,  YamahaId, static_cast<BYTE>(BulkDumpStatus | replyNibble(requestNibble)),
+        Cs1xModelId, 0x00,     static_cast<BYTE>(data.size()),
+        high,        mid,      low};
     m.insert(m.end(), data.begin(), data.end());
     m.push_back(checksumOf(std::span<const BYTE>(m).subspan(4)));
     m.push_back(SysExEnd);
@@ -257,9 +260,10 @@ void VirtualSynth::panelSelectPerformance(PerformanceBankKind bank, int program)
 void VirtualSynth::panelKnob(int knob, BYTE value) {
     if (knob < 1 || knob > 6)
         return;
-    const BYTE controller = m_memory.utility[UtilityKnob1Controller + static_cast<std::size_t>(knob - 1)];
-    send({static_cast<BYTE>(ControlChange | transmitChannel()), static_cast<BYTE>(controller & 0x7F),
-          static_cast<BYTE>(value & 0x7F)});
+    const BYTE controller =
+        m_memory.utility[UtilityKnob1Controller + static_cast<std::size_t>(knob - 1)];
+    send({static_cast<BYTE>(ControlChange | transmitChannel()),
+          static_cast<BYTE>(controller & 0x7F), static_cast<BYTE>(value & 0x7F)});
 }
 
 void VirtualSynth::panelParameterChange(BYTE high, BYTE mid, BYTE low, BYTE value) {

@@ -16,7 +16,9 @@ WakeEvent::WakeEvent() : m_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
         throw platform::Error(std::string("eventfd: ") + std::strerror(errno));
 }
 
-WakeEvent::~WakeEvent() { ::close(m_fd); }
+WakeEvent::~WakeEvent() {
+    ::close(m_fd);
+}
 
 void WakeEvent::signal() noexcept {
     const std::uint64_t one = 1;

@@ -99,9 +99,9 @@ TEST_F(BuiltTables, PresetPerformances) {
         int preset;
         std::array<bool, 4> on;
     };
-    for (const Expect e : {Expect{0, {true, false, false, false}},
-                           Expect{2, {true, true, true, false}},
-                           Expect{111, {true, true, true, true}}}) {
+    for (const Expect e :
+         {Expect{0, {true, false, false, false}}, Expect{2, {true, true, true, false}},
+          Expect{111, {true, true, true, true}}}) {
         const TPerformanceImage& perf = t().PresetBank[static_cast<std::size_t>(e.preset)];
         for (int l = 1; l <= 4; ++l) {
             const TLayerImage& layer = perf.layer(l);
@@ -152,29 +152,50 @@ TEST_F(BuiltTables, VariationTypeDefaultsFitTheirParameterSets) {
         int index;
         std::array<int, 6> defaults; // P1..P5, P10
     };
-    const std::vector<Type> types = {
-        {0, {0, 0, 0, 0, 0, 0}},           {1, {18, 10, 8, 13, 49, 40}},
-        {2, {25, 10, 28, 6, 46, 40}},      {3, {5, 10, 16, 4, 49, 40}},
-        {4, {12, 10, 5, 4, 38, 40}},       {5, {9, 10, 47, 5, 36, 40}},
-        {6, {19, 10, 16, 7, 54, 40}},      {7, {11, 10, 16, 7, 51, 40}},
-        {8, {25, 10, 6, 8, 49, 40}},       {9, {3333, 1667, 5000, 5000, 74, 32}},
-        {10, {2500, 3750, 3752, 3750, 87, 32}}, {11, {1700, 80, 1780, 80, 10, 40}},
-        {12, {1700, 1750, 111, 1, 10, 32}}, {13, {0, 19, 5, 16, 64, 32}},
-        {14, {2, 7, 10, 16, 64, 32}},      {15, {0, 15, 6, 2, 64, 32}},
-        {16, {1, 19, 8, 3, 64, 32}},       {17, {63, 97, 0, 48, 0, 64}},
-        {18, {55, 105, 0, 50, 0, 64}},     {19, {43, 110, 14, 53, 0, 64}},
-        {20, {6, 54, 77, 106, 0, 64}},     {21, {8, 63, 64, 30, 0, 64}},
-        {22, {4, 44, 64, 110, 0, 64}},     {23, {9, 32, 69, 104, 0, 64}},
-        {24, {12, 32, 64, 0, 0, 127}},     {25, {28, 18, 90, 2, 0, 84}},
-        {26, {4, 63, 44, 2, 0, 127}},      {27, {8, 29, 64, 0, 0, 127}},
-        {28, {14, 14, 104, 2, 0, 96}},     {29, {32, 17, 26, 2, 0, 96}},
-        {30, {4, 109, 109, 2, 0, 127}},    {31, {12, 25, 16, 0, 0, 127}},
-        {32, {81, 35, 0, 0, 0, 127}},      {33, {83, 56, 0, 0, 0, 127}},
-        {34, {76, 80, 32, 5, 0, 127}},     {35, {8, 111, 74, 104, 0, 64}},
-        {36, {8, 111, 74, 108, 0, 64}},    {37, {40, 20, 72, 53, 48, 127}},
-        {38, {29, 24, 68, 45, 55, 127}},   {39, {39, 1, 48, 55, 0, 127}},
-        {40, {70, 34, 60, 10, 70, 127}},   {41, {28, 70, 46, 70, 0, 127}},
-        {42, {70, 56, 39, 25, 0, 127}},    {43, {0, 0, 0, 0, 0, 0}}};
+    const std::vector<Type> types = {{0, {0, 0, 0, 0, 0, 0}},
+                                     {1, {18, 10, 8, 13, 49, 40}},
+                                     {2, {25, 10, 28, 6, 46, 40}},
+                                     {3, {5, 10, 16, 4, 49, 40}},
+                                     {4, {12, 10, 5, 4, 38, 40}},
+                                     {5, {9, 10, 47, 5, 36, 40}},
+                                     {6, {19, 10, 16, 7, 54, 40}},
+                                     {7, {11, 10, 16, 7, 51, 40}},
+                                     {8, {25, 10, 6, 8, 49, 40}},
+                                     {9, {3333, 1667, 5000, 5000, 74, 32}},
+                                     {10, {2500, 3750, 3752, 3750, 87, 32}},
+                                     {11, {1700, 80, 1780, 80, 10, 40}},
+                                     {12, {1700, 1750, 111, 1, 10, 32}},
+                                     {13, {0, 19, 5, 16, 64, 32}},
+                                     {14, {2, 7, 10, 16, 64, 32}},
+                                     {15, {0, 15, 6, 2, 64, 32}},
+                                     {16, {1, 19, 8, 3, 64, 32}},
+                                     {17, {63, 97, 0, 48, 0, 64}},
+                                     {18, {55, 105, 0, 50, 0, 64}},
+                                     {19, {43, 110, 14, 53, 0, 64}},
+                                     {20, {6, 54, 77, 106, 0, 64}},
+                                     {21, {8, 63, 64, 30, 0, 64}},
+                                     {22, {4, 44, 64, 110, 0, 64}},
+                                     {23, {9, 32, 69, 104, 0, 64}},
+                                     {24, {12, 32, 64, 0, 0, 127}},
+                                     {25, {28, 18, 90, 2, 0, 84}},
+                                     {26, {4, 63, 44, 2, 0, 127}},
+                                     {27, {8, 29, 64, 0, 0, 127}},
+                                     {28, {14, 14, 104, 2, 0, 96}},
+                                     {29, {32, 17, 26, 2, 0, 96}},
+                                     {30, {4, 109, 109, 2, 0, 127}},
+                                     {31, {12, 25, 16, 0, 0, 127}},
+                                     {32, {81, 35, 0, 0, 0, 127}},
+                                     {33, {83, 56, 0, 0, 0, 127}},
+                                     {34, {76, 80, 32, 5, 0, 127}},
+                                     {35, {8, 111, 74, 104, 0, 64}},
+                                     {36, {8, 111, 74, 108, 0, 64}},
+                                     {37, {40, 20, 72, 53, 48, 127}},
+                                     {38, {29, 24, 68, 45, 55, 127}},
+                                     {39, {39, 1, 48, 55, 0, 127}},
+                                     {40, {70, 34, 60, 10, 70, 127}},
+                                     {41, {28, 70, 46, 70, 0, 127}},
+                                     {42, {70, 56, 39, 25, 0, 127}},
+                                     {43, {0, 0, 0, 0, 0, 0}}};
     const std::array<int, 6> records = {1, 2, 3, 4, 5, 10};
     const std::string blank(20, ' ');
     for (const Type& type : types) {
@@ -246,7 +267,7 @@ TEST(Mkconstant, RefusesAMalformedTableNamingFileAndLine) {
         const char* file;
         const char* lineStart; // the line to damage
         const char* replacement;
-        const char* message;   // after "file:line: "
+        const char* message; // after "file:line: "
     };
     const std::vector<Case> cases = {
         {"preset_performances.tsv", "3\t", "3\tXx\tKirmes", "\"Xx\" is no category"},
@@ -255,7 +276,8 @@ TEST(Mkconstant, RefusesAMalformedTableNamingFileAndLine) {
          "max \"sixty\" is not a number"},
         {"variation_params.tsv", "1\t2\t", "1\t2\tA name longer than twenty-two\t0\t1\t20\tX",
          "the name \"A name longer than twenty-two\" is longer than 22 characters"},
-        {"value_names.tsv", "1\t1\t", "1\t1\t12345678", "the value name \"12345678\" is longer than 7 characters"},
+        {"value_names.tsv", "1\t1\t", "1\t1\t12345678",
+         "the value name \"12345678\" is longer than 7 characters"},
         {"performance_voices.tsv", "0\t2\t", "0\t1\tSq Again", "voice 1 of list 0 is given twice"},
         {"xg_voices.tsv", "0\t0\t1\t", "0\t2\t1\tGrandPno", "bank 0/2 is not in extra_banks.tsv"},
         {"controllers.tsv", "7\t", "7\tMain\tVolume", "3 fields, expected 2"},
@@ -284,15 +306,17 @@ TEST(Mkconstant, RefusesVoiceBanksThatDoNotFillTheTableFile) {
     editLine(tables / "xg_voices.tsv", lineOf(tables / "xg_voices.tsv", "0\t39\t2\t"), "");
     const RunResult r = runMkconstant(tables.string(), dir.file("constant.dll"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "mkconstant: " + (tables / "xg_voices.tsv").string() +
-                            ": the extra banks hold 353 voices; the table file holds exactly 354\n");
+    EXPECT_EQ(r.output,
+              "mkconstant: " + (tables / "xg_voices.tsv").string() +
+                  ": the extra banks hold 353 voices; the table file holds exactly 354\n");
 }
 
 TEST(Mkconstant, BuildsTheSameFileAgain) {
     testsupport::ScratchDir dir;
     const RunResult r = runMkconstant(LORIMBEL_CONSTANT_TABLES_DIR, dir.file("constant.dll"));
     ASSERT_EQ(r.status, 0) << r.output;
-    std::ifstream a(dir.file("constant.dll"), std::ios::binary), b(LORIMBEL_CONSTANT_DLL, std::ios::binary);
+    std::ifstream a(dir.file("constant.dll"), std::ios::binary),
+        b(LORIMBEL_CONSTANT_DLL, std::ios::binary);
     const std::string made((std::istreambuf_iterator<char>(a)), {});
     const std::string built((std::istreambuf_iterator<char>(b)), {});
     EXPECT_EQ(made, built);

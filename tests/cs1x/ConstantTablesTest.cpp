@@ -34,7 +34,8 @@ void writeWithLength(const std::string& file, Bytes bytes) {
     for (int i = 0; i < 4; ++i)
         bytes[static_cast<std::size_t>(i)] = static_cast<BYTE>(n >> (8 * i));
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Loaded {
@@ -48,8 +49,7 @@ Loaded load(const std::string& file) {
     return l;
 }
 
-template <typename E>
-std::string failureOf(const std::string& file, std::int32_t& code) {
+template <typename E> std::string failureOf(const std::string& file, std::int32_t& code) {
     auto tables = std::make_unique<TConstantTables>();
     try {
         LoadConstantTables(*tables, file, code);
@@ -89,7 +89,8 @@ TEST_F(ConstantTablesFile, BuildsEveryTable) {
                   content->ValueNameLists[static_cast<std::size_t>(k - 1)]);
     }
     EXPECT_EQ(t.ValueLists[10], (std::vector<std::string>{"L", "R", "L&R"}));
-    EXPECT_EQ(t.ValueLists[11], (std::vector<std::string>{"S-H", "L-H", "Rdm", "Rvs", "Plt", "Spr"}));
+    EXPECT_EQ(t.ValueLists[11],
+              (std::vector<std::string>{"S-H", "L-H", "Rdm", "Rvs", "Plt", "Spr"}));
     EXPECT_EQ(t.ValueLists[12], (std::vector<std::string>{"TypeA", "TypeB"}));
     EXPECT_EQ(t.ValueLists[13], (std::vector<std::string>{"Mono", "Stereo"}));
     EXPECT_EQ(t.ValueLists[14],
@@ -124,10 +125,9 @@ TEST_F(ConstantTablesFile, BuildsEveryTable) {
         EXPECT_EQ(got.Layer, want.Layer);
     }
 
-    const std::array<BYTE, 44> typeMap = {22, 1,  1,  1,  1,  1,  1,  1,  1,  3,  4,
-                                          5,  6,  7,  7,  8,  8,  9,  9,  9,  10, 10,
-                                          10, 10, 10, 10, 10, 10, 11, 11, 11, 12, 13,
-                                          14, 15, 16, 16, 17, 17, 18, 19, 20, 21, 22};
+    const std::array<BYTE, 44> typeMap = {
+        22, 1,  1,  1,  1,  1,  1,  1,  1,  3,  4,  5,  6,  7,  7,  8,  8,  9,  9,  9,  10, 10,
+        10, 10, 10, 10, 10, 10, 11, 11, 11, 12, 13, 14, 15, 16, 16, 17, 17, 18, 19, 20, 21, 22};
     EXPECT_EQ(t.VariationTypeMap, typeMap);
     EXPECT_EQ(std::count(typeMap.begin(), typeMap.end(), 2), 0) << "set 2 describes no type";
 }
@@ -166,14 +166,14 @@ TEST_F(ConstantTablesFile, AFileCutShortReportsTheStepItStoppedIn) {
         int step;
         std::int32_t code;
     };
-    const std::vector<Step> steps = {{1, 501},  {2, 502},  {3, 503},  {4, 504},  {5, 505},
-                                     {6, 506},  {7, 507},  {8, 508},  {9, 509},  {10, 510},
-                                     {11, 550}, {12, 550}, {13, 550}, {14, 512}, {15, 513},
-                                     {16, 560}, {18, 590}, {19, 517}, {20, 518}, {21, 519},
-                                     {22, 520}};
+    const std::vector<Step> steps = {
+        {1, 501},  {2, 502},  {3, 503},  {4, 504},  {5, 505},  {6, 506},  {7, 507},
+        {8, 508},  {9, 509},  {10, 510}, {11, 550}, {12, 550}, {13, 550}, {14, 512},
+        {15, 513}, {16, 560}, {18, 590}, {19, 517}, {20, 518}, {21, 519}, {22, 520}};
     for (const Step& s : steps) {
         // Cut two bytes into the step (inside its first item).
-        const auto at = static_cast<std::size_t>(layout.StepStart[static_cast<std::size_t>(s.step)] + 2);
+        const auto at =
+            static_cast<std::size_t>(layout.StepStart[static_cast<std::size_t>(s.step)] + 2);
         writeWithLength(file, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(at)));
         std::int32_t code = 0;
         EXPECT_EQ(failureOf<EInOutError>(file, code), "Could not read from " + file)
@@ -182,7 +182,8 @@ TEST_F(ConstantTablesFile, AFileCutShortReportsTheStepItStoppedIn) {
     }
     // In the extra banks the code tells the string: 6000 + i, i = 128 for the first voice.
     for (int k : {0, 1, 200, 353}) {
-        const auto at = static_cast<std::size_t>(layout.ExtraVoiceStart[static_cast<std::size_t>(k)] + 1);
+        const auto at =
+            static_cast<std::size_t>(layout.ExtraVoiceStart[static_cast<std::size_t>(k)] + 1);
         writeWithLength(file, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(at)));
         std::int32_t code = 0;
         EXPECT_EQ(failureOf<EInOutError>(file, code), "Could not read from " + file);
@@ -255,7 +256,8 @@ TEST_F(ConstantTablesFile, LengthHeaderMustMatch) {
     Bytes damaged = bytes;
     damaged[0] ^= 1;
     std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+        .write(reinterpret_cast<const char*>(damaged.data()),
+               static_cast<std::streamsize>(damaged.size()));
     std::int32_t code = 0;
     EXPECT_EQ(failureOf<EInOutError>(file, code), "Length-check failed: corrupt " + file);
 }

@@ -1,11 +1,11 @@
 // The bytes of every message the program sends to the CS1x, and how it recognises what the
 // synthesizer sends back.
 
+#include "cs1x/Messages.h"
 #include "cs1x/BulkDump.h"
 #include "cs1x/DeviceNumber.h"
 #include "cs1x/DumpClassifier.h"
 #include "cs1x/ECs1xError.h"
-#include "cs1x/Messages.h"
 #include "cs1x/SelectPerformance.h"
 #include "cs1x/TPerformanceImage.h"
 
@@ -20,8 +20,7 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-template <typename Container>
-Bytes bytes(const Container& c) {
+template <typename Container> Bytes bytes(const Container& c) {
     return Bytes(std::begin(c), std::end(c));
 }
 
@@ -45,8 +44,8 @@ struct BuildCase {
     int layer;
     BYTE low;
     int number;
-    WORD length;         // 0: nothing built
-    BYTE high, mid, lo;  // expected address
+    WORD length;        // 0: nothing built
+    BYTE high, mid, lo; // expected address
     BYTE count;
 };
 
@@ -206,10 +205,10 @@ TEST(Messages, ParameterChangesAndXgMessages) {
 
 TEST(Messages, YamahaTemplatesCarryDeviceNibbleZeroForThePortToFill) {
     // PutDeviceLong overwrites the low nibble; the master volume is not a Yamaha message.
-    for (const Bytes& m : {bytes(dumpRequest(3, 0, RequestPhase::CommonBlocks)),
-                           bytes(parameterChange(0x50, 0, 0x17, 0)),
-                           bytes(parameterChange2(1, 5, 8, 0)), bytes(xgMasterTune(0)),
-                           bytes(xgMasterTuneRequest())}) {
+    for (const Bytes& m :
+         {bytes(dumpRequest(3, 0, RequestPhase::CommonBlocks)),
+          bytes(parameterChange(0x50, 0, 0x17, 0)), bytes(parameterChange2(1, 5, 8, 0)),
+          bytes(xgMasterTune(0)), bytes(xgMasterTuneRequest())}) {
         EXPECT_EQ(m[1], 0x43);
         EXPECT_EQ(m[2] & 0x0F, 0);
     }
@@ -217,9 +216,9 @@ TEST(Messages, YamahaTemplatesCarryDeviceNibbleZeroForThePortToFill) {
 }
 
 TEST(Messages, BankSelectOfPresetAndUserPerformances) {
-    EXPECT_EQ(performanceBankSelect(PerformanceBank::Preset, 12),
-              (std::array<ShortMessage, 3>{
-                  {{0xB0, 0x00, 0x3F}, {0xB0, 0x20, 0x40}, {0xC0, 12, 0}}}));
+    EXPECT_EQ(
+        performanceBankSelect(PerformanceBank::Preset, 12),
+        (std::array<ShortMessage, 3>{{{0xB0, 0x00, 0x3F}, {0xB0, 0x20, 0x40}, {0xC0, 12, 0}}}));
     EXPECT_EQ(performanceBankSelect(PerformanceBank::User, 0)[1], (ShortMessage{0xB0, 0x20, 0x41}));
 }
 
@@ -318,8 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
                      std::nullopt},
         ClassifyCase{"utility at a wrong address", dumpHeader(0x00, 0x18, 0x50, 0, 0x17),
                      std::nullopt},
-        ClassifyCase{"8 bytes, no address low", Bytes{0xF0, 0x43, 0x00, 0x4B, 0x00, 0x2E, 0x60, 0x00},
-                     std::nullopt}),
+        ClassifyCase{"8 bytes, no address low",
+                     Bytes{0xF0, 0x43, 0x00, 0x4B, 0x00, 0x2E, 0x60, 0x00}, std::nullopt}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Classify, BlockNumbersAsTheTransfersCountThem) {
@@ -331,10 +330,14 @@ TEST(Classify, BlockNumbersAsTheTransfersCountThem) {
 }
 
 TEST(Classify, BulkDumpAnnouncement) {
-    EXPECT_TRUE(isBulkDumpAnnouncement(Bytes{0xF0, 0x43, 0x10, 0x4C, 0x08, 0x04, 0x04, 0x7E, 0xF7}));
-    EXPECT_TRUE(isBulkDumpAnnouncement(Bytes{0xF0, 0x43, 0x03, 0x4C, 0x08, 0x04, 0x04, 0x00, 0xF7}));
-    EXPECT_FALSE(isBulkDumpAnnouncement(Bytes{0xF0, 0x43, 0x10, 0x4C, 0x08, 0x04, 0x05, 0x00, 0xF7}));
-    EXPECT_FALSE(isBulkDumpAnnouncement(Bytes{0xF0, 0x43, 0x10, 0x4C, 0x08, 0x04, 0x04, 0x00, 0x00}));
-    EXPECT_FALSE(isBulkDumpAnnouncement(
-        Bytes{0xF0, 0x43, 0x10, 0x4C, 0x08, 0x04, 0x04, 0x00, 0x00, 0xF7}));
+    EXPECT_TRUE(
+        isBulkDumpAnnouncement(Bytes{0xF0, 0x43, 0x10, 0x4C, 0x08, 0x04, 0x04, 0x7E, 0xF7}));
+    EXPECT_TRUE(
+        isBulkDumpAnnouncement(Bytes{0xF0, 0x43, 0x03, 0x4C, 0x08, 0x04, 0x04, 0x00, 0xF7}));
+    EXPECT_FALSE(
+        isBulkDumpAnnouncement(Bytes{0xF0, 0x43, 0x10, 0x4C, 0x08, 0x04, 0x05, 0x00, 0xF7}));
+    EXPECT_FALSE(
+        isBulkDumpAnnouncement(Bytes{0xF0, 0x43, 0x10, 0x4C, 0x08, 0x04, 0x04, 0x00, 0x00}));
+    EXPECT_FALSE(
+        isBulkDumpAnnouncement(Bytes{0xF0, 0x43, 0x10, 0x4C, 0x08, 0x04, 0x04, 0x00, 0x00, 0xF7}));
 }

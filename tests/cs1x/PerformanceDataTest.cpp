@@ -1,8 +1,8 @@
 // The default images, fresh bank slots, labels and copying into the current performance.
 
+#include "cs1x/PerformanceData.h"
 #include "cs1x/DefaultImages.h"
 #include "cs1x/MakePre123Bank.h"
-#include "cs1x/PerformanceData.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +16,16 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-template <std::size_t N>
-Bytes dataOf(const TBlockImage<N>& image) {
+template <std::size_t N> Bytes dataOf(const TBlockImage<N>& image) {
     return Bytes(image.begin() + 9, image.end() - 2);
 }
-template <std::size_t N>
-Bytes headerOf(const TBlockImage<N>& image) {
+template <std::size_t N> Bytes headerOf(const TBlockImage<N>& image) {
     return Bytes(image.begin(), image.begin() + 9);
 }
 
-Bytes repeat(std::size_t n, BYTE b) { return Bytes(n, b); }
+Bytes repeat(std::size_t n, BYTE b) {
+    return Bytes(n, b);
+}
 Bytes join(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& p : parts)
@@ -120,11 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
     Labels, PerformanceLabelTest,
     ::testing::Values(
         LabelCase{"plain", {'S', 'q', 'u', 'i', 'd', 'g', 'y', '1'}, 22, "Sq:Squidgy1"},
-        LabelCase{"category 30 shows as the last", {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}, 30,
+        LabelCase{"category 30 shows as the last",
+                  {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'},
+                  30,
                   "Sq:ABCDEFGH"},
         LabelCase{"category 1", {'P', 'i', 'a', 'n', 'o', ' ', ' ', ' '}, 1, "Pf:Piano   "},
-        LabelCase{"control characters stay", {'A', 0x01, 'B', 0x1F, ' ', 'C', 0x7F, 'D'}, 0,
-                  std::string("--:A\x01" "B\x1F C\x7F" "D")}),
+        LabelCase{"control characters stay",
+                  {'A', 0x01, 'B', 0x1F, ' ', 'C', 0x7F, 'D'},
+                  0,
+                  std::string("--:A\x01"
+                              "B\x1F C\x7F"
+                              "D")}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(PerformanceLabel, OtherItemsAreEmpty) {
@@ -154,8 +160,7 @@ TEST(CopyToCurrent, TakesEveryBlockButItsLastByte) {
     EXPECT_EQ(current.Common[56], 0xA1);
     EXPECT_EQ(Bytes(current.Effect.begin(), current.Effect.begin() + 31), repeat(31, 0x22));
     EXPECT_EQ(Bytes(current.Effect.begin() + 31, current.Effect.end()), repeat(3, 0xA2));
-    EXPECT_EQ(Bytes(current.Controller.begin(), current.Controller.begin() + 19),
-              repeat(19, 0x33));
+    EXPECT_EQ(Bytes(current.Controller.begin(), current.Controller.begin() + 19), repeat(19, 0x33));
     EXPECT_EQ(current.Controller[19], 0xA3);
     for (const auto& l : current.Layer) {
         EXPECT_EQ(Bytes(l.begin(), l.begin() + 51), repeat(51, 0x44));

@@ -15,7 +15,8 @@ ConstantTablesContent sampleContent() {
     ConstantTablesContent c;
     for (int s = 0; s < VariParamSetCount; ++s)
         for (int k = 0; k < VariParamCount; ++k) {
-            TVariParam& p = c.VariParamSets[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)];
+            TVariParam& p =
+                c.VariParamSets[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)];
             p.Name = "set" + std::to_string(s + 1) + " param" + std::to_string(k + 1);
             p.Min = static_cast<std::int16_t>(-k);
             p.Max = static_cast<std::int16_t>(1000 * s + k);
@@ -38,7 +39,8 @@ ConstantTablesContent sampleContent() {
     int k = 0;
     for (int b = 1; b <= ExtraBankCount; ++b)
         for (int i = 0; i < c.ExtraBankSizes[static_cast<std::size_t>(b - 1)]; ++i, ++k) {
-            c.ExtraBankPrograms[static_cast<std::size_t>(k)] = static_cast<BYTE>(1 + (7 * i + b) % 127);
+            c.ExtraBankPrograms[static_cast<std::size_t>(k)] =
+                static_cast<BYTE>(1 + (7 * i + b) % 127);
             c.ExtraBankVoiceNames.push_back("x" + std::to_string(b) + "." + std::to_string(i));
         }
     for (int i = 0; i < PerformanceCount; ++i)
@@ -70,8 +72,7 @@ ConstantTablesContent sampleContent() {
 ScratchDir::ScratchDir() {
     static std::atomic<int> serial{0};
     m_path = std::filesystem::temp_directory_path() /
-             ("lorimbel-cs1x-test-" + std::to_string(::getpid()) + "-" +
-              std::to_string(serial++));
+             ("lorimbel-cs1x-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
     std::filesystem::create_directories(m_path);
 }
 

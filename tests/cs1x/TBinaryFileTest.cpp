@@ -26,7 +26,8 @@ Bytes readAll(const std::string& file) {
 
 void writeAll(const std::string& file, const Bytes& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void expectInOutError(const std::function<void()>& action, const std::string& message) {
@@ -54,14 +55,14 @@ TEST(TBinaryFile, WritesTheLayoutAndReadsItBack) {
         f.WriteBlock(Bytes{0xAA, 0xBB});
         f.WriteString("");
     }
-    const Bytes expected{24, 0, 0, 0,                   // total length
-                         2, 'A', 'B',                   // string
-                         0xFE, 0xFF,                    // -2
-                         0x7F,                          // byte
-                         0x04, 0x03, 0x02, 0x01,        // long
-                         5, 0, 7, 0, 9, 8, 7,           // Lo 5, Hi 7, three bytes
-                         0xAA, 0xBB,                    // block
-                         0};                            // empty string
+    const Bytes expected{24,   0,    0,    0,             // total length
+                         2,    'A',  'B',                 // string
+                         0xFE, 0xFF,                      // -2
+                         0x7F,                            // byte
+                         0x04, 0x03, 0x02, 0x01,          // long
+                         5,    0,    7,    0,    9, 8, 7, // Lo 5, Hi 7, three bytes
+                         0xAA, 0xBB,                      // block
+                         0};                              // empty string
     EXPECT_EQ(readAll(name), expected);
 
     TBinaryFile f(name, BinaryFileMode::Read);

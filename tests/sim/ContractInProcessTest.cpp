@@ -6,8 +6,7 @@
 
 namespace contract {
 
-INSTANTIATE_TEST_SUITE_P(InProcess, ContractTest,
-                         ::testing::Values(fixtureWay(), deviceWay()),
+INSTANTIATE_TEST_SUITE_P(InProcess, ContractTest, ::testing::Values(fixtureWay(), deviceWay()),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace contract

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct Way {
     // A connection to a fresh synthesizer; nullptr with `skip` set when this way cannot run here.
     std::function<std::unique_ptr<Connection>(const SynthSetup&, std::string& skip)> connect;
 };
+
+// Failure reports name the way.
+inline void PrintTo(const Way& way, std::ostream* os) {
+    *os << way.name;
+}
 
 // The in-process ways.
 Way fixtureWay();

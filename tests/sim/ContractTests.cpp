@@ -31,13 +31,12 @@ namespace {
 
 constexpr int AnswerTimeoutMs = 3000;
 
-#define CONNECT_OR_SKIP(var, ...)                                                                \
-    auto var = connect(__VA_ARGS__);                                                             \
-    if (!var)                                                                                    \
+#define CONNECT_OR_SKIP(var, ...)                                                                  \
+    auto var = connect(__VA_ARGS__);                                                               \
+    if (!var)                                                                                      \
         GTEST_SKIP() << skipReason;
 
-template <typename C>
-Bytes bytesOf(const C& c) {
+template <typename C> Bytes bytesOf(const C& c) {
     return Bytes(std::begin(c), std::end(c));
 }
 
@@ -58,7 +57,10 @@ std::optional<Bytes> requestRef(Connection& c, sim::BlockRef ref, BYTE nibble = 
         return request(c, ref.item, 0, RequestPhase::CommonBlocks, nibble);
     if (ref.index >= 3)
         return request(c, ref.item, ref.index - 2, RequestPhase::Layers, nibble);
-    return request(c, ref.item, ref.index == 0 ? 0x00 : ref.index == 1 ? 0x30 : 0x50,
+    return request(c, ref.item,
+                   ref.index == 0   ? 0x00
+                   : ref.index == 1 ? 0x30
+                                    : 0x50,
                    RequestPhase::CommonBlocks, nibble);
 }
 
@@ -69,7 +71,9 @@ Bytes wireBytes(const cs1x::ShortMessage& m) {
     return {m.status, m.data1, m.data2};
 }
 
-Bytes dataOf(const Bytes& dump) { return Bytes(dump.begin() + 9, dump.end() - 2); }
+Bytes dataOf(const Bytes& dump) {
+    return Bytes(dump.begin() + 9, dump.end() - 2);
+}
 
 bool checksumBalances(const Bytes& m) {
     return (std::accumulate(m.begin() + 4, m.end() - 1, 0u) & 0x7F) == 0;
@@ -115,12 +119,12 @@ TEST_P(ContractTest, EveryBlockKindIsAnsweredWithItsDump) {
 TEST_P(ContractTest, AParameterChangeChangesWhatTheNextDumpHolds) {
     CONNECT_OR_SKIP(c);
     const sim::SynthMemory factory = sim::SynthMemory::factory();
-    c->send(bytesOf(cs1x::parameterChange(0x60, 0x00, 0x00, 'Z')));          // name, first letter
-    c->send(bytesOf(cs1x::parameterChange(0x60, 0x02, 0x11, 80)));           // layer 2 cutoff
-    c->send(bytesOf(cs1x::parameterChange2(0x00, 0x3A, 39, 8)));             // effect, two bytes
-    c->send(bytesOf(cs1x::parameterChange(0x60, 0x00, 0x58, 33)));           // controller
-    c->send(bytesOf(cs1x::parameterChange(0x50, 0x00, 0x07, 0x30)));         // transpose
-    c->send(bytesOf(cs1x::parameterChange(0x60, 0x00, 0x2E, 0x11)));         // no such address
+    c->send(bytesOf(cs1x::parameterChange(0x60, 0x00, 0x00, 'Z')));  // name, first letter
+    c->send(bytesOf(cs1x::parameterChange(0x60, 0x02, 0x11, 80)));   // layer 2 cutoff
+    c->send(bytesOf(cs1x::parameterChange2(0x00, 0x3A, 39, 8)));     // effect, two bytes
+    c->send(bytesOf(cs1x::parameterChange(0x60, 0x00, 0x58, 33)));   // controller
+    c->send(bytesOf(cs1x::parameterChange(0x50, 0x00, 0x07, 0x30))); // transpose
+    c->send(bytesOf(cs1x::parameterChange(0x60, 0x00, 0x2E, 0x11))); // no such address
 
     auto common = requestRef(*c, {cs1x::ItemCurrent, 0});
     ASSERT_TRUE(common);
@@ -223,14 +227,14 @@ TEST_P(ContractTest, DeviceNumbersAreObeyed) {
         bool answered;
         BYTE replyNibble;
     };
-    for (const Case k : {Case{5, 5, true, 5}, Case{5, 4, false, 0}, Case{cs1x::DeviceSettingAll, 0, true, 0},
-                         Case{cs1x::DeviceSettingAll, 9, true, 9},
-                         Case{cs1x::DeviceSettingAll, 15, true, 15},
-                         Case{cs1x::DeviceSettingOff, 0, false, 0},
-                         Case{cs1x::DeviceSettingOff, 15, false, 0}}) {
+    for (const Case k :
+         {Case{5, 5, true, 5}, Case{5, 4, false, 0}, Case{cs1x::DeviceSettingAll, 0, true, 0},
+          Case{cs1x::DeviceSettingAll, 9, true, 9}, Case{cs1x::DeviceSettingAll, 15, true, 15},
+          Case{cs1x::DeviceSettingOff, 0, false, 0}, Case{cs1x::DeviceSettingOff, 15, false, 0}}) {
         CONNECT_OR_SKIP(c, SynthSetup{k.setting});
-        c->send(withDevice(bytesOf(cs1x::dumpRequest(cs1x::ItemUtility, 0, RequestPhase::CommonBlocks)),
-                           k.nibble));
+        c->send(
+            withDevice(bytesOf(cs1x::dumpRequest(cs1x::ItemUtility, 0, RequestPhase::CommonBlocks)),
+                       k.nibble));
         const auto reply = c->next(k.answered ? AnswerTimeoutMs : c->quietMs());
         EXPECT_EQ(reply.has_value(), k.answered)
             << "setting " << int(*k.setting) << ", request for device " << int(k.nibble);

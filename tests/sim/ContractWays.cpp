@@ -167,7 +167,8 @@ Way fixtureWay() {
 }
 
 Way deviceWay() {
-    return {"BuiltInDevice", [](const SynthSetup& setup, std::string& skip) -> std::unique_ptr<Connection> {
+    return {"BuiltInDevice",
+            [](const SynthSetup& setup, std::string& skip) -> std::unique_ptr<Connection> {
                 auto backend = sim::makeVirtualCS1xBackend(optionsFor(setup));
                 MMRESULT error = 0;
                 auto sink = std::make_unique<CollectingSink>();

@@ -64,10 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {0xF0, 0x43, 0xF0, 0x43, 0xF7},
                    {{0xF0, 0x43, 0xF7}},
                    1},
-        StreamCase{"stray data and a lone F7 are ignored",
-                   {0x12, 0x34, 0xF7, 0xC1, 9},
-                   {{0xC1, 9}},
-                   0},
+        StreamCase{
+            "stray data and a lone F7 are ignored", {0x12, 0x34, 0xF7, 0xC1, 9}, {{0xC1, 9}}, 0},
         StreamCase{"system common ends running status",
                    {0x90, 1, 2, 0xF2, 3, 4, 5, 6},
                    {{0x90, 1, 2}, {0xF2, 3, 4}},

@@ -24,9 +24,12 @@ TEST(SimCommandLine, Defaults) {
 
 TEST(SimCommandLine, EveryOption) {
     const auto o = parseSimCommandLine(
-        {"--system", "jack", "--client", "c", "--port", "p", "--device", "7", "--latency", "25",
-         "--wire", "unlimited", "--drop", "0.25", "--wrong-block", "0.5", "--corrupt", "1",
-         "--delay", "300:0.1", "--seed", "42", "--silence", "3:layer2,current:effect,utility"});
+        {"--system",  "jack", "--client",      "c",
+         "--port",    "p",    "--device",      "7",
+         "--latency", "25",   "--wire",        "unlimited",
+         "--drop",    "0.25", "--wrong-block", "0.5",
+         "--corrupt", "1",    "--delay",       "300:0.1",
+         "--seed",    "42",   "--silence",     "3:layer2,current:effect,utility"});
     EXPECT_EQ(o.system, platform::MidiSystem::Jack);
     EXPECT_EQ(o.client, "c");
     EXPECT_EQ(o.port, "p");
@@ -40,8 +43,7 @@ TEST(SimCommandLine, EveryOption) {
     EXPECT_EQ(o.sim.faults.delayMs, 300u);
     EXPECT_DOUBLE_EQ(o.sim.faults.delayShare, 0.1);
     EXPECT_EQ(o.sim.faults.seed, 42u);
-    EXPECT_EQ(o.sim.faults.silentBlocks,
-              (std::vector<sim::BlockRef>{{2, 4}, {128, 1}, {129, 0}}));
+    EXPECT_EQ(o.sim.faults.silentBlocks, (std::vector<sim::BlockRef>{{2, 4}, {128, 1}, {129, 0}}));
     EXPECT_EQ(parseSimCommandLine({"--device", "all"}).sim.deviceSetting, 16);
     EXPECT_EQ(parseSimCommandLine({"--device", "off"}).sim.deviceSetting, 17);
     EXPECT_EQ(parseSimCommandLine({"--delay", "80"}).sim.faults.delayShare, 1.0);
@@ -76,7 +78,8 @@ TEST(SimCommandLine, WrongArgumentsSayWhatIsWrong) {
 namespace {
 
 int run(const std::string& args, std::string& output) {
-    FILE* pipe = ::popen((std::string("'") + CS1X_SIM_PROGRAM + "' " + args + " 2>&1").c_str(), "r");
+    FILE* pipe =
+        ::popen((std::string("'") + CS1X_SIM_PROGRAM + "' " + args + " 2>&1").c_str(), "r");
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, pipe))
         output += buffer;
@@ -93,5 +96,6 @@ TEST(SimProgram, HelpAndBadArguments) {
     std::string bad;
     EXPECT_EQ(run("--wire slow", bad), 2);
     EXPECT_EQ(bad, "cs1x-sim: --wire: \"slow\" is not midi, unlimited or a number of bytes per "
-                   "second\n" + sim::simUsage());
+                   "second\n" +
+                       sim::simUsage());
 }

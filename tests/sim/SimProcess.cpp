@@ -90,7 +90,9 @@ bool SimProcess::waitUntilListening(int timeoutMs) {
     return m_text.find("listening") != std::string::npos;
 }
 
-void SimProcess::signal(int number) { ::kill(m_pid, number); }
+void SimProcess::signal(int number) {
+    ::kill(m_pid, number);
+}
 
 int SimProcess::waitForExit(int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -18,8 +18,7 @@ using Bytes = std::vector<BYTE>;
 
 namespace {
 
-template <typename C>
-Bytes bytesOf(const C& c) {
+template <typename C> Bytes bytesOf(const C& c) {
     return Bytes(std::begin(c), std::end(c));
 }
 
@@ -29,7 +28,10 @@ Bytes requestFor(BlockRef ref) {
         return bytesOf(cs1x::dumpRequest(ref.item, 0, RequestPhase::CommonBlocks));
     if (ref.index >= 3)
         return bytesOf(cs1x::dumpRequest(ref.item, ref.index - 2, RequestPhase::Layers));
-    return bytesOf(cs1x::dumpRequest(ref.item, ref.index == 0 ? 0 : ref.index == 1 ? 0x30 : 0x50,
+    return bytesOf(cs1x::dumpRequest(ref.item,
+                                     ref.index == 0   ? 0
+                                     : ref.index == 1 ? 0x30
+                                                      : 0x50,
                                      RequestPhase::CommonBlocks));
 }
 
@@ -53,7 +55,8 @@ TEST(SynthMemory, FactoryStateIsTheShippedUserBank) {
     EXPECT_EQ(m.utility[4], 16) << "device setting All";
     EXPECT_EQ(m.utility[0x0F], 0x49) << "knob 1 on controller 73";
     // Layer L of factory performance p plays (63, L + 3, p) where that voice exists.
-    EXPECT_EQ((std::array<BYTE, 3>{m.user[4].layers[3][0], m.user[4].layers[3][1], m.user[4].layers[3][2]}),
+    EXPECT_EQ((std::array<BYTE, 3>{m.user[4].layers[3][0], m.user[4].layers[3][1],
+                                   m.user[4].layers[3][2]}),
               (std::array<BYTE, 3>{63, 7, 4}));
     EXPECT_EQ(m.user[4].layers[3][22], 1);
     EXPECT_EQ(m.user[0].layers[1][22], 0) << "performance 1 has one layer";
@@ -144,7 +147,8 @@ TEST(SimulatorFaults, WrongBlockCorruptByteAndDelay) {
         << "the header stays";
     EXPECT_FALSE(checksumBalances(m[0]));
     const auto& layer = corrupt.memory().user[9].layers[0];
-    EXPECT_EQ(std::mismatch(layer.begin(), layer.end(), m[0].begin() + 9).first != layer.end(), true);
+    EXPECT_EQ(std::mismatch(layer.begin(), layer.end(), m[0].begin() + 9).first != layer.end(),
+              true);
 
     o = {};
     o.faults.delayShare = 1.0;
@@ -158,7 +162,9 @@ TEST(SimulatorFaults, WrongBlockCorruptByteAndDelay) {
 TEST(SimulatorPanel, MovesAreSentOnTheTransmitChannel) {
     Simulator s;
     s.memory().utility[0x0A] = 2; // transmit channel 3
-    s.panel([](sim::VirtualSynth& v) { v.panelSelectPerformance(sim::PerformanceBankKind::Preset, 12); });
+    s.panel([](sim::VirtualSynth& v) {
+        v.panelSelectPerformance(sim::PerformanceBankKind::Preset, 12);
+    });
     EXPECT_EQ(s.takeAll(), (std::vector<Bytes>{{0xB2, 0x00, 63}, {0xB2, 0x20, 64}, {0xC2, 12}}));
     EXPECT_EQ(s.memory().edit.common, sim::presetPerformance(12).common);
 
@@ -167,7 +173,8 @@ TEST(SimulatorPanel, MovesAreSentOnTheTransmitChannel) {
 
     s.memory().utility[4] = 6;
     s.panel([](sim::VirtualSynth& v) { v.panelParameterChange(0x60, 0x01, 0x11, 90); });
-    EXPECT_EQ(s.takeAll(), (std::vector<Bytes>{{0xF0, 0x43, 0x16, 0x4B, 0x60, 0x01, 0x11, 90, 0xF7}}));
+    EXPECT_EQ(s.takeAll(),
+              (std::vector<Bytes>{{0xF0, 0x43, 0x16, 0x4B, 0x60, 0x01, 0x11, 90, 0xF7}}));
     EXPECT_EQ(s.memory().edit.layers[0][0x11], 90);
 
     s.memory().utility[4] = 17;
@@ -205,8 +212,7 @@ TEST(SimulatorPanel, DumpAllWithFaultsLeavesTheChosenBlocksOut) {
     EXPECT_EQ(all.size(), 1u + 128 * 7 + 1 - 2);
     for (const Bytes& m : all) {
         if (auto b = cs1x::classifyBulkDump(m)) {
-            EXPECT_FALSE((b->item == 10 && b->index() == 0) ||
-                         (b->item == 127 && b->index() == 6));
+            EXPECT_FALSE((b->item == 10 && b->index() == 0) || (b->item == 127 && b->index() == 6));
         }
     }
 }
@@ -214,8 +220,8 @@ TEST(SimulatorPanel, DumpAllWithFaultsLeavesTheChosenBlocksOut) {
 TEST(Simulator, UserPerformanceParameterChangesGoToTheBank) {
     Simulator s;
     s.feed(bytesOf(cs1x::parameterChange(0x72, 0x09, 0x02, 55)));
-    s.feed(bytesOf(cs1x::parameterChange(0x70, 0x09, 0x44, 7)));  // last user effect byte
-    s.feed(bytesOf(cs1x::parameterChange(0x70, 0x09, 0x45, 7)));  // the user form has none
+    s.feed(bytesOf(cs1x::parameterChange(0x70, 0x09, 0x44, 7))); // last user effect byte
+    s.feed(bytesOf(cs1x::parameterChange(0x70, 0x09, 0x45, 7))); // the user form has none
     EXPECT_EQ(s.memory().user[9].layers[1][2], 55);
     EXPECT_EQ(s.memory().user[9].effect[20], 7);
     EXPECT_EQ(s.memory().user[9].effect[21], sim::SynthMemory::factory().user[9].effect[21]);

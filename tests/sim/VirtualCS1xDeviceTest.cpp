@@ -55,8 +55,7 @@ private:
     std::condition_variable m_arrived;
 };
 
-template <typename C>
-Bytes bytesOf(const C& c) {
+template <typename C> Bytes bytesOf(const C& c) {
     return Bytes(std::begin(c), std::end(c));
 }
 
@@ -100,7 +99,8 @@ TEST(VirtualCS1xDevice, AnswersAfterItsLatencyAndTellsItsWireSpeed) {
     EXPECT_EQ(out->wireBytesPerSecond(), 3125u);
     EXPECT_EQ(sim::makeVirtualCS1xBackend()->openOutput(0, error)->wireBytesPerSecond(), 0u);
 
-    const Bytes request = bytesOf(cs1x::dumpRequest(cs1x::ItemCurrent, 0, cs1x::RequestPhase::CommonBlocks));
+    const Bytes request =
+        bytesOf(cs1x::dumpRequest(cs1x::ItemCurrent, 0, cs1x::RequestPhase::CommonBlocks));
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(out->send(request.data(), request.size()), MMSYSERR_NOERROR);
     ASSERT_TRUE(sink.waitFor(1, 2s));
@@ -122,7 +122,8 @@ TEST(VirtualCS1xDevice, TakesMessagesInPiecesAsTheOutputWorkerHandsThemOn) {
         ASSERT_EQ(out->send(&b, 1), MMSYSERR_NOERROR);
     backend->synth().settle();
     int resonance = -1;
-    backend->synth().withSimulator([&](sim::Simulator& s) { resonance = s.memory().edit.layers[2][0x12]; });
+    backend->synth().withSimulator(
+        [&](sim::Simulator& s) { resonance = s.memory().edit.layers[2][0x12]; });
     EXPECT_EQ(resonance, 99);
 }
 

@@ -86,8 +86,8 @@ void readValueNames(const std::string& dir, ConstantTablesContent& c) {
             given += e ? 1 : 0;
         if (given != 0 && given != entries.size())
             throw TableError(t.fileName() + ": list " + std::to_string(k + 1) + " has " +
-                             std::to_string(given) + " of its " +
-                             std::to_string(entries.size()) + " entries");
+                             std::to_string(given) + " of its " + std::to_string(entries.size()) +
+                             " entries");
         for (const auto& e : entries)
             c.ValueNameLists[static_cast<std::size_t>(k)].push_back(e.value_or(""));
     }
@@ -129,8 +129,10 @@ void readXgVoices(const std::string& dir, ConstantTablesContent& c) {
         const int bank = banks.number(row, 0, 1, ExtraBankCount);
         const int msb = banks.number(row, 1, 0, 127);
         const int lsb = banks.number(row, 2, 0, 127);
-        if (seen[static_cast<std::size_t>(bank - 1)] || !bankOf.emplace(std::pair{msb, lsb}, bank).second)
-            throw banks.error(row, "bank " + std::to_string(bank) + " or its MSB/LSB is given twice");
+        if (seen[static_cast<std::size_t>(bank - 1)] ||
+            !bankOf.emplace(std::pair{msb, lsb}, bank).second)
+            throw banks.error(row,
+                              "bank " + std::to_string(bank) + " or its MSB/LSB is given twice");
         seen[static_cast<std::size_t>(bank - 1)] = true;
     }
     for (std::size_t b = 0; b < seen.size(); ++b)
@@ -150,7 +152,9 @@ void readXgVoices(const std::string& dir, ConstantTablesContent& c) {
             throw t.error(row, "bank " + std::to_string(msb) + "/" + std::to_string(lsb) +
                                    " is not in extra_banks.tsv");
         const std::string& name = t.text(row, 3);
-        if (!voices[static_cast<std::size_t>(bank->second)].emplace(number, name.empty() ? UnknownName : name).second)
+        if (!voices[static_cast<std::size_t>(bank->second)]
+                 .emplace(number, name.empty() ? UnknownName : name)
+                 .second)
             throw t.error(row, "voice " + std::to_string(number) + " of bank " +
                                    std::to_string(msb) + "/" + std::to_string(lsb) +
                                    " is given twice");
@@ -191,8 +195,7 @@ void readControllers(const std::string& dir, ConstantTablesContent& c) {
     }
     for (std::size_t cc = 0; cc < names.size(); ++cc) {
         if (!names[cc])
-            throw TableError(t.fileName() + ": controller " + std::to_string(cc) +
-                             " is missing");
+            throw TableError(t.fileName() + ": controller " + std::to_string(cc) + " is missing");
         c.ControllerNames.push_back(*names[cc]);
     }
 }

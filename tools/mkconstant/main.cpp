@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
         if (!outFile.empty())
             cs1x::writeConstantTables(t.content, outFile);
         if (!factorySource.empty())
-            mkconstant::writeFactorySource(factorySource, t.content.PresetBank,
-                                           t.factoryUserBank);
+            mkconstant::writeFactorySource(factorySource, t.content.PresetBank, t.factoryUserBank);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mkconstant: %s\n", e.what());
         if (!outFile.empty())

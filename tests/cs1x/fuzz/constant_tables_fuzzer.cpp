@@ -15,9 +15,11 @@
 
 namespace {
 
-std::string scratchFile() {
-    return "/tmp/lorimbel-fuzz-constant-" + std::to_string(::getpid()) + ".dll";
-}
+// The file each input is written to; removed when the run ends.
+struct ScratchFile {
+    std::string path = "/tmp/lorimbel-fuzz-constant-" + std::to_string(::getpid()) + ".dll";
+    ~ScratchFile() { std::remove(path.c_str()); }
+};
 
 void check(bool condition) {
     if (!condition)
@@ -27,7 +29,8 @@ void check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string file = scratchFile();
+    static const ScratchFile scratch;
+    const std::string& file = scratch.path;
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f)
         return 0;

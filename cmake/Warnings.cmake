@@ -23,5 +23,5 @@ function(lorimbel_needs_jack name)
     set_tests_properties(${name} PROPERTIES
         FIXTURES_REQUIRED jackd
         RESOURCE_LOCK jackd
-        ENVIRONMENT "${env};LORIMBEL_JACKD_PIDFILE=${LORIMBEL_JACKD_PIDFILE}")
+        ENVIRONMENT "${env};LORIMBEL_JACKD_PIDFILE=${LORIMBEL_JACKD_PIDFILE};JACK_DEFAULT_SERVER=${LORIMBEL_JACK_SERVER}")
 endfunction()

@@ -4,10 +4,13 @@
 #include "platform/SystemMidi.h"
 #include "platform/mmsystem.h"
 
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
 #include <regex>
+
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -15,6 +18,23 @@ namespace {
 // Hardware MIDI runs at 31250 baud: 3125 bytes per second. SysEx to a system port is paced to
 // it, in pieces the ALSA encoder and the kernel's port buffer take without loss.
 constexpr unsigned kWireBytesPerSecond = 3125;
+
+// Whether a JACK server runs, asked quietly: without one, libjack would print its connection
+// errors at every start of the program, for a system the user does not use.
+bool jackServerRunning() {
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("Lorimbel probe", JackNoStartServer, &status);
+    if (client)
+        jack_client_close(client);
+    jack_set_error_function(nullptr);
+    jack_set_info_function(nullptr);
+    return client != nullptr;
+}
+
+// Whether this machine has an ALSA sequencer to talk to (no sound support: none).
+bool alsaSequencerPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
 
 RtMidi::Api apiOf(MidiSystem system) {
     return system == MidiSystem::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
@@ -105,6 +125,8 @@ private:
 class SystemBackend final : public MidiBackend {
 public:
     explicit SystemBackend(MidiSystem system) : m_system(system) {
+        if (system == MidiSystem::Jack ? !jackServerRunning() : !alsaSequencerPresent())
+            return;
         try {
             m_probeOut = std::make_unique<RtMidiOut>(apiOf(system), "Lorimbel");
             m_probeOut->setErrorCallback(&quietErrors, nullptr);

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Test fixture: starts a JACK server on the dummy driver (no sound card needed), private to the
-# test run through JACK_DEFAULT_SERVER. Writes its pid to $1. Exits 0 even when jackd is not
-# installed or cannot run: the tests that need it then skip, saying why.
+# test run: the server is named $2 and the tests find it through JACK_DEFAULT_SERVER. Writes its
+# pid to $1. Exits 0 even when jackd is not installed or cannot run: the tests that need it
+# then skip, saying why.
 set -u
 pidfile=$1
+export JACK_DEFAULT_SERVER=${2:-default}
 rm -f "$pidfile"
 if ! command -v jackd >/dev/null 2>&1; then
     echo "jackd is not installed"
     exit 0
 fi
 export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$pidfile.log" 2>&1 &
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$pidfile.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 50); do
     if jack_lsp >/dev/null 2>&1; then

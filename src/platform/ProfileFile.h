@@ -1,0 +1,78 @@
+#pragma once
+// A profile (ini) file as the program's settings use it: sections in brackets, one key=value
+// per line. Sections and keys are found regardless of case; keys keep the order they have in
+// the file, a written key keeps its place and a new one goes to the end of its section; a whole
+// section can be erased. Values are strings. Lines that are neither a section nor a key=value
+// line are ignored. Saving writes a temporary file beside the old one and renames it over the
+// old one only when it is complete, so a failed write leaves the old file as it was.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class ProfileFile {
+public:
+    using Entry = std::pair<std::string, std::string>;
+
+    // An empty profile that will be saved to `path`.
+    explicit ProfileFile(std::string path);
+
+    // Reads the file; a missing file gives an empty profile. Throws platform::Error when the
+    // file exists but cannot be read.
+    void load();
+    // Writes the profile (temporary file, then rename). Creates the folder if it is missing.
+    // Throws platform::Error naming the file when it cannot be written.
+    void save() const;
+
+    const std::string& path() const { return m_path; }
+
+    // The value of `key`, or nothing when the section or the key is missing.
+    std::optional<std::string> value(const std::string& section, const std::string& key) const;
+    // The value cut to 255 characters, or `fallback` when the key is missing.
+    std::string readString(const std::string& section, const std::string& key,
+                           const std::string& fallback) const;
+    // The value as a 32-bit number (decimal, or hexadecimal after 0x), or `fallback` when the
+    // key is missing or its value is no such number.
+    long readInteger(const std::string& section, const std::string& key, long fallback) const;
+    // Any number but 0 is true; `fallback` when missing or unreadable.
+    bool readBool(const std::string& section, const std::string& key, bool fallback) const;
+
+    void writeString(const std::string& section, const std::string& key,
+                     const std::string& value);
+    void writeInteger(const std::string& section, const std::string& key, long value);
+    // Booleans are written as 0 or 1.
+    void writeBool(const std::string& section, const std::string& key, bool value);
+
+    // Removes the section with all its keys.
+    void eraseSection(const std::string& section);
+    // Removes one key.
+    void eraseKey(const std::string& section, const std::string& key);
+    bool hasSection(const std::string& section) const;
+    // The section's keys and values in file order (empty when missing).
+    std::vector<Entry> entries(const std::string& section) const;
+    // Section names in file order.
+    std::vector<std::string> sections() const;
+
+    // The file's text as save() writes it.
+    std::string text() const;
+
+private:
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+    };
+    Section* find(const std::string& section);
+    const Section* find(const std::string& section) const;
+
+    std::string m_path;
+    std::vector<Section> m_sections;
+};
+
+// Reads a number as the profile services do: optional blanks and sign, then decimal digits, or
+// 0x and hexadecimal digits; nothing when anything else follows or it does not fit 32 bits.
+std::optional<long> parseProfileInteger(const std::string& text);
+
+} // namespace platform

@@ -5,34 +5,18 @@
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/SystemMidi.h"
+#include "support/JackTestSupport.h"
 #include "support/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <mutex>
 #include <string>
 
 using Bytes = std::vector<BYTE>;
+using testing_support::jackUnavailableReason;
 using testing_support::pumpUntil;
 
 namespace {
-
-// Skips the test unless the fixture's JACK server runs; says why.
-std::string jackUnavailableReason() {
-    const char* pidfile = std::getenv("LORIMBEL_JACKD_PIDFILE");
-    if (!pidfile)
-        return "not run under CTest's jackd fixture (LORIMBEL_JACKD_PIDFILE unset)";
-    std::ifstream in(pidfile);
-    std::string pid;
-    if (!(in >> pid) || pid.empty()) {
-        std::ifstream log(std::string(pidfile) + ".log");
-        std::string why((std::istreambuf_iterator<char>(log)), {});
-        return "jackd could not be started here: " + (why.empty() ? "not installed" : why);
-    }
-    return {};
-}
 
 class Echo : public platform::MidiInputSink {
 public:

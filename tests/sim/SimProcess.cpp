@@ -15,20 +15,6 @@ extern char** environ;
 
 namespace testsupport {
 
-std::string jackUnavailableReason() {
-    const char* pidfile = std::getenv("LORIMBEL_JACKD_PIDFILE");
-    if (!pidfile)
-        return "not run under CTest's jackd fixture (LORIMBEL_JACKD_PIDFILE unset)";
-    std::ifstream in(pidfile);
-    std::string pid;
-    if (!(in >> pid) || pid.empty()) {
-        std::ifstream log(std::string(pidfile) + ".log");
-        std::string why((std::istreambuf_iterator<char>(log)), {});
-        return "jackd could not be started here: " + (why.empty() ? "not installed" : why);
-    }
-    return {};
-}
-
 SimProcess::SimProcess(const std::vector<std::string>& args) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)

@@ -1,6 +1,7 @@
 #pragma once
-// Test helpers: the cs1x-sim program run as a child process, and whether the JACK server of
-// the test fixture runs.
+// Test helper: the cs1x-sim program run as a child process.
+
+#include "support/JackTestSupport.h"
 
 #include <string>
 #include <sys/types.h>
@@ -8,8 +9,7 @@
 
 namespace testsupport {
 
-// Empty when the CTest fixture's JACK server runs; otherwise why it does not.
-std::string jackUnavailableReason();
+using testing_support::jackUnavailableReason;
 
 class SimProcess {
 public:

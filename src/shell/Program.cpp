@@ -11,6 +11,7 @@
 #include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
 #include "platform/SystemMidi.h"
+#include "sim/VirtualCS1xBackend.h"
 #include "platform/ui/Dialogs.h"
 #include "player/TPlayer.h"
 #include "player/TSMFInfo.h"
@@ -145,6 +146,11 @@ int Program::Run() {
     return 0;
 }
 
-void addProgramMidiDevices() { platform::addSystemMidiBackends(); }
+// The built-in virtual synthesizer comes first, so it keeps its device numbers whatever the
+// system offers.
+void addProgramMidiDevices() {
+    platform::addMidiBackend(sim::makeVirtualCS1xBackend());
+    platform::addSystemMidiBackends();
+}
 
 } // namespace shell

@@ -9,24 +9,32 @@
 #include "shell/ProgramObjects.h"
 #include "shell/StartupSeam.h"
 #include "player/TPlayer.h"
+#include "shell/PerformancePopup.h"
+#include "shell/ShellMessages.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QMenu>
-#include <QMenuBar>
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("CS1x Control Panel");
     platform::ui::setHelpTopic(this, 40);
+    m_window = std::make_unique<platform::HiddenWindow>(
+        [this](UINT message, WPARAM, LPARAM) { handleMessage(message); });
     createMenus();
+    createPanel();
+    fixWindowSize();
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::createMenus() {
-    QMenu* file = menuBar()->addMenu("&File");
-    QAction* exit = file->addAction("E&xit");
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+HWND TForm1::NotifyWindow() const { return m_window->handle(); }
+
+// Message 1026: the transfer window has replaced data; the edit buffer and the panel follow.
+void TForm1::handleMessage(UINT message) {
+    if (message != ReloadEditBufferMessage)
+        return;
+    LoadEditBuffer();
+    RefreshControlPanel();
 }
 
 bool TForm1::IsOnline() const {
@@ -43,19 +51,22 @@ void TForm1::OnMidiInput(TMidiInput* sender) {
     }
 }
 
+// The 128 performance items of the popup, after "Cancel" and its separator; items 24, 50, 76
+// and 102 begin a new column, so the list shows in five columns.
 void TForm1::createPerformanceItems() {
-    PMPerf = new QMenu(this);
     PerformanceItems.reserve(128);
     for (int i = 0; i < 128; ++i) {
-        QAction* item = PMPerf->addAction(QString::asprintf("%03d", i + 1));
-        item->setData(i);
+        QAction* item = PMPerf->addItem(QString::asprintf("%03d", i + 1), i);
+        connect(item, &QAction::triggered, this, [this, item] { PerfPopUpClick(item); });
+        if (i == 24 || i == 50 || i == 76 || i == 102)
+            PMPerf->setColumnBreak(item);
         PerformanceItems.push_back(item);
     }
 }
 
 void TForm1::freePerformanceItems() {
-    if (PMPerf)
-        PMPerf->clear(); // deletes the items the popup owns
+    for (QAction* item : PerformanceItems)
+        delete item; // the popup drops an item when it is destroyed
     PerformanceItems.clear();
 }
 

@@ -6,14 +6,30 @@
 
 #include <QMainWindow>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
 class QMenu;
+class QPushButton;
+class QToolButton;
+class PerformancePopup;
+class PictureWidget;
+class ScrollLever;
 class TMidiInput;
 class TMidiOutput;
+class TWheel;
+
+namespace platform {
+class HiddenWindow;
+}
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -34,6 +50,33 @@ public:
     // True while both MIDI ports are open.
     bool IsOnline() const;
 
+    // Makes performance n (0..127) the selected one, loads it into the edit buffer and
+    // refreshes the panel. Sends nothing.
+    void SetSelectedPerformance(int n);
+    // Bank select and program change of the selected performance in the bank of the buttons.
+    void SendBankAndProgram();
+    // Redraws the whole panel from the selection and the edit buffer; the editor reloads.
+    void RefreshControlPanel();
+    // The edit buffer takes over the selected performance of the bank the buttons select.
+    void LoadEditBuffer();
+    void ShowPerformanceName();
+    void ShowKnobValues();
+    void ShowScenes();
+    // Shows value v of controller c on every knob assigned to it (but the knob `source` 1..6
+    // that moved) and on the mouse keyboard's wheel and foot controller (but source 7 and 8).
+    void SyncControllerDisplays(int controller, int value, int source);
+    // The scene bits to the synthesizer, then shown.
+    void SendScenes();
+    // Takes the number typed into EPerfNumber.
+    void EnterPerformanceNumber();
+    // Fills the popup's captions and check mark before it shows.
+    void PMPerfPopup();
+    // The hidden window of message 1026 (reload the edit buffer and refresh).
+    HWND NotifyWindow() const;
+    // The knob k = 1..6 and its value box.
+    TWheel* Wheel(int k) const { return m_wheels.at(std::size_t(k - 1)); }
+    QLineEdit* WhEdit(int k) const { return m_whEdits.at(std::size_t(k - 1)); }
+
     // Data byte `address` of the utility image (the byte after the 9 header bytes).
     BYTE& UtilityData(std::size_t address) { return cs1x::dataByte(UtilityImage, address); }
 
@@ -46,9 +89,48 @@ public:
     // Bank-select memory of received MIDI: 128 means none.
     BYTE BankMSBMemory = 0;
     BYTE BankLSBMemory = 128;
-    // The popup of performances and its 128 items.
-    QMenu* PMPerf = nullptr;
+    // The popup of performances: "Cancel" and its 128 items in five columns.
+    PerformancePopup* PMPerf = nullptr;
+    QAction* PMCancel = nullptr;
     std::vector<QAction*> PerformanceItems;
+
+    // The controls of the panel.
+    QFrame* DisplayPanel = nullptr;
+    QLabel* LPerfName = nullptr;
+    QLineEdit* EPerfNumber = nullptr;
+    ScrollLever* SPerfNumber = nullptr;
+    QToolButton* BPreset = nullptr;
+    QToolButton* BUser = nullptr;
+    QFrame* MasterPanel = nullptr;
+    ScrollLever* SBMasterVolume = nullptr;
+    QLineEdit* EMasterVolume = nullptr;
+    QLabel* LMaster = nullptr;
+    QLabel* LVolume = nullptr;
+    QFrame* KnobPanel = nullptr;
+    TWheel *Wheel1 = nullptr, *Wheel2 = nullptr, *Wheel3 = nullptr, *Wheel4 = nullptr,
+           *Wheel5 = nullptr, *Wheel6 = nullptr;
+    QLineEdit *WhEdit1 = nullptr, *WhEdit2 = nullptr, *WhEdit3 = nullptr, *WhEdit4 = nullptr,
+              *WhEdit5 = nullptr, *WhEdit6 = nullptr;
+    QToolButton* SBScene1 = nullptr;
+    QToolButton* SBScene2 = nullptr;
+    QFrame* OnlinePanel = nullptr;
+    QToolButton* BOnLine = nullptr;
+    QToolButton* BThru = nullptr;
+    QToolButton* SBPanic = nullptr;
+    PictureWidget* Image1 = nullptr;
+    // Below the visible area, out of the user's reach.
+    QListWidget* MonList1 = nullptr;
+    QPushButton* BClearMonList = nullptr;
+    QPushButton* BMakePre123Bank = nullptr;
+
+    // The menu items.
+    QAction *MIOpen = nullptr, *MISave = nullptr, *MISaveAs = nullptr, *MIExit = nullptr;
+    QAction *MISend = nullptr, *MIReceive = nullptr;
+    QAction *MIPFMEditor = nullptr, *MIMouseKeyboard = nullptr, *MIUtility = nullptr,
+            *MIBankCompiler = nullptr, *MIPlayer = nullptr;
+    QAction *MIGeneral = nullptr, *MISetPlayer = nullptr, *MIMidiPorts = nullptr,
+            *MIAdvanced = nullptr;
+    QAction *MIContents = nullptr, *MIControlPanel = nullptr, *MIAbout = nullptr;
     // The help file the help handler opens.
     std::string HelpFile;
 
@@ -61,6 +143,50 @@ private:
     void createMenus();
     void createPerformanceItems();
     void freePerformanceItems();
+
+    // The panel's controls and their connections (TForm1Panel.cpp).
+    void createPanel();
+    void createDisplayPanel(QWidget* parent);
+    void createMasterPanel(QWidget* parent);
+    void createKnobPanel(QWidget* parent);
+    void createOnlinePanel(QWidget* parent);
+    void createHiddenControls(QWidget* parent);
+    void fixWindowSize();
+
+    // Handlers of the controls.
+    void SPerfNumberChange(int position);
+    void SPerfNumberScrollEnd();
+    void BPresetClick();
+    void BUserClick();
+    void PerfPopUpClick(QAction* item);
+    void KnobTrack(int k);
+    void WhEditDblClick(int k);
+    void SBMasterVolumeChange(int position);
+    void SBMasterVolumeScroll(int position);
+    void SBScene1Click();
+    void SBScene2Click();
+    void BOnLineMouseUp();
+    void SBPanicMouseUp();
+    void Image1Click();
+    void BClearMonListClick();
+    void BMakePre123BankClick();
+    void MouseKeyboardController(int controller, int value);
+    void handleMessage(UINT message);
+
+    // Menu commands.
+    void Receive1Click();
+    void Send1Click();
+    void showToolWindow(QWidget* window);
+    void runSettings(const char* page);
+
+    // Runs the sending part of a handler: an output error shows its text in a box, and the
+    // handler goes on so that the control keeps its new value.
+    void sending(const std::function<void()>& send);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    std::array<TWheel*, 6> m_wheels{};
+    std::array<QLineEdit*, 6> m_whEdits{};
+    std::unique_ptr<platform::HiddenWindow> m_window;
 
     std::unique_ptr<TMidiInput> m_midiIn;
     std::unique_ptr<TMidiOutput> m_midiOut;

@@ -16,9 +16,11 @@
 #include "cs1x/ui/TUtility.h"
 #include "shell/DataFiles.h"
 #include "shell/ProgramObjects.h"
+#include "shell/PictureWidget.h"
 #include "shell/StartupSeam.h"
 
-#include <QMenu>
+#include <QFrame>
+#include <QToolButton>
 
 namespace {
 
@@ -77,6 +79,11 @@ void TForm1::InitControlPanel() {
     initStep(500);
     PEdit->InitEditor();
 
+    initStep(18);
+    Image1->setGeometry(OnlinePanel->x() + OnlinePanel->width() - 281,
+                        KnobPanel->y() + KnobPanel->height() - 38, 281, 38);
+    Image1->raise();
+
     initStep(19);
     UtilityData(0x17) = 0;
 
@@ -94,13 +101,22 @@ void TForm1::InitControlPanel() {
     initStep(1500);
     createPerformanceItems();
 
+    initStep(2002);
+    BPreset->setChecked(true);
+
     initStep(2000);
     SelectedPerformance = 0;
+    MidiKeyb->ControllerHook = [this](BYTE controller, BYTE value) {
+        MouseKeyboardController(controller, value);
+    };
     MidiKeyb->SendShort = [](BYTE status, BYTE data1, BYTE data2) {
         if (MidiOutPort)
             MidiOutPort->PutShort(status, data1, data2);
     };
     MidiKeyb->SetFootControllerRef(&UtilityData(0x0D));
+
+    initStep(2003);
+    LoadEditBuffer();
 
     initStep(2008);
     MidiKeyb->SetChannel(UtilityData(0x00) & 0x0F);

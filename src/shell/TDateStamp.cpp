@@ -1,0 +1,3 @@
+#include "shell/TDateStamp.h"
+
+TDateStamp::TDateStamp(QObject* parent) : QObject(parent) {}

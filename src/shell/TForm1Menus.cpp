@@ -1,0 +1,120 @@
+// The control panel's menus: files, transfers, the tool windows, settings and help. F1 over an
+// open menu shows the help topic of the item under the mouse.
+
+#include "shell/TForm1.h"
+
+#include "banktools/TBankCompiler.h"
+#include "controls/TMidiKeyb.h"
+#include "cs1x/ui/TUtility.h"
+#include "editor/TPEdit.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Help.h"
+#include "player/TPlayer.h"
+#include "shell/ProgramObjects.h"
+#include "shell/TAboutBox.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+constexpr const char* HelpTopicProperty = "helpTopic";
+
+// F1 in a menu asks for the help topic of its highlighted item.
+class MenuHelpKey : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1)
+            return false;
+        auto* menu = qobject_cast<QMenu*>(watched);
+        QAction* item = menu ? menu->activeAction() : nullptr;
+        if (!item || !item->property(HelpTopicProperty).isValid())
+            return false;
+        platform::ui::requestHelp(item->property(HelpTopicProperty).toInt());
+        return true;
+    }
+};
+
+struct MenuItem {
+    const char* caption;
+    QKeySequence shortcut;
+    int helpTopic; // 0: none
+};
+
+QAction* addItem(QMenu* menu, const MenuItem& item) {
+    QAction* action = menu->addAction(item.caption);
+    if (!item.shortcut.isEmpty())
+        action->setShortcut(item.shortcut);
+    if (item.helpTopic != 0)
+        action->setProperty(HelpTopicProperty, item.helpTopic);
+    return action;
+}
+
+} // namespace
+
+void TForm1::createMenus() {
+    auto* helpKey = new MenuHelpKey(this);
+    auto menu = [&](const char* title) {
+        QMenu* m = menuBar()->addMenu(title);
+        m->installEventFilter(helpKey);
+        return m;
+    };
+
+    QMenu* file = menu("&File");
+    MIOpen = addItem(file, {"&Open", {}, 41});
+    MISave = addItem(file, {"&Save", {}, 41});
+    MISaveAs = addItem(file, {"Save &As", {}, 41});
+    file->addSeparator();
+    MIExit = addItem(file, {"E&xit", {}, 41});
+    connect(MIExit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* cs1x = menu("&CS1x");
+    MISend = addItem(cs1x, {"&Send", {}, 43});
+    MIReceive = addItem(cs1x, {"&Receive", {}, 43});
+    connect(MISend, &QAction::triggered, this, &TForm1::Send1Click);
+    connect(MIReceive, &QAction::triggered, this, &TForm1::Receive1Click);
+
+    QMenu* view = menu("&View");
+    MIPFMEditor = addItem(view, {"&PFM-Editor", QKeySequence("Ctrl+P"), 50});
+    MIMouseKeyboard = addItem(view, {"&Mouse-Keyboard", QKeySequence("Ctrl+M"), 60});
+    MIUtility = addItem(view, {"&Utility", QKeySequence("Ctrl+U"), 70});
+    MIBankCompiler = addItem(view, {"&Bank Compiler", QKeySequence("Ctrl+B"), 0});
+    MIPlayer = addItem(view, {"P&layer", QKeySequence("Ctrl+L"), 0});
+    connect(MIPFMEditor, &QAction::triggered, this, [this] { showToolWindow(PEdit); });
+    connect(MIMouseKeyboard, &QAction::triggered, this, [this] { showToolWindow(MidiKeyb); });
+    connect(MIUtility, &QAction::triggered, this, [this] { showToolWindow(Utility); });
+    connect(MIBankCompiler, &QAction::triggered, this,
+            [this] { showToolWindow(BankCompiler); });
+    connect(MIPlayer, &QAction::triggered, this, [this] { showToolWindow(Player); });
+
+    QMenu* settings = menu("&Settings");
+    MIGeneral = addItem(settings, {"&General", {}, 0});
+    MISetPlayer = addItem(settings, {"&Player", {}, 0});
+    MIMidiPorts = addItem(settings, {"&Midi Ports", {}, 42});
+    MIAdvanced = addItem(settings, {"&Advanced", {}, 42});
+    connect(MIGeneral, &QAction::triggered, this, [this] { runSettings("General"); });
+    connect(MISetPlayer, &QAction::triggered, this, [this] { runSettings("Player"); });
+    connect(MIMidiPorts, &QAction::triggered, this, [this] { runSettings("Midi-Ports"); });
+    connect(MIAdvanced, &QAction::triggered, this, [this] { runSettings("Advanced"); });
+
+    QMenu* help = menu("&Help");
+    MIContents = addItem(help, {"&Contents", {}, 1});
+    MIControlPanel = addItem(help, {"Control &Panel", {}, 40});
+    help->addSeparator();
+    MIAbout = addItem(help, {"&About...", {}, 110});
+    connect(MIContents, &QAction::triggered, this, [] { platform::ui::requestHelp(1); });
+    connect(MIControlPanel, &QAction::triggered, this, [] { platform::ui::requestHelp(40); });
+    connect(MIAbout, &QAction::triggered, this, &TForm1::Image1Click);
+}
+
+// Shows a tool window, or brings it to the front when it is already shown.
+void TForm1::showToolWindow(QWidget* window) {
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

@@ -15,7 +15,9 @@ FileStream::FileStream(const std::string& path, Mode mode) {
     std::setvbuf(m_file, nullptr, _IOFBF, 1 << 16);
 }
 
-FileStream::~FileStream() { close(); }
+FileStream::~FileStream() {
+    close();
+}
 
 std::size_t FileStream::read(void* dest, std::size_t bytes) noexcept {
     return bytes ? std::fread(dest, 1, bytes, m_file) : 0;
@@ -33,9 +35,13 @@ bool FileStream::seekBy(std::int64_t offset) noexcept {
     return fseeko(m_file, static_cast<off_t>(offset), SEEK_CUR) == 0;
 }
 
-bool FileStream::seekToEnd() noexcept { return fseeko(m_file, 0, SEEK_END) == 0; }
+bool FileStream::seekToEnd() noexcept {
+    return fseeko(m_file, 0, SEEK_END) == 0;
+}
 
-std::int64_t FileStream::position() const noexcept { return ftello(m_file); }
+std::int64_t FileStream::position() const noexcept {
+    return ftello(m_file);
+}
 
 std::int64_t FileStream::size() const noexcept {
     struct stat info {};

@@ -18,7 +18,9 @@ GlobalBlock::GlobalBlock(std::size_t bytes) {
     m_data = static_cast<std::byte*>(address);
 }
 
-GlobalBlock::~GlobalBlock() { reset(); }
+GlobalBlock::~GlobalBlock() {
+    reset();
+}
 
 GlobalBlock::GlobalBlock(GlobalBlock&& other) noexcept
     : m_handle(std::exchange(other.m_handle, 0)), m_data(std::exchange(other.m_data, nullptr)) {}

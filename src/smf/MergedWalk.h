@@ -1,8 +1,9 @@
 #pragma once
 // The events of several tracks merged in time order, filtered by kind mask and channel. One
 // cursor per track holds that track's next matching event; among the cursors the earliest wins,
-// on equal times the lowest track index. The cursors sit in a binary heap, so each step costs
-// O(log tracks) comparisons.
+// on equal times the lowest track index. The cursors meet in a tournament tree (each inner node
+// keeps the loser of its match), so a step replays one leaf-to-root path: log2(tracks)
+// comparisons without branches, whatever the order of the events.
 
 #include "smf/TTrackEvent.h"
 
@@ -30,16 +31,22 @@ public:
     void clear() noexcept;
 
 private:
-    // Heap key: time (offset to unsigned) above, track index below, so one comparison orders
-    // by time and then by track.
-    static std::uint64_t key(const TTrackEvent& event, std::size_t track) noexcept {
-        const auto time = static_cast<std::uint32_t>(event.Time) ^ 0x80000000u;
+    static constexpr std::size_t kLeaves = 128; // a power of two of at least kMaxTracks
+    static constexpr std::uint64_t kDone = ~std::uint64_t{0};
+
+    // Match key: time (offset to unsigned) above, track index below, so one comparison orders
+    // by time and then by track. kDone for a track without events left.
+    static std::uint64_t key(const TTrackEvent* event, std::size_t track) noexcept {
+        if (!event)
+            return kDone;
+        const auto time = static_cast<std::uint32_t>(event->Time) ^ 0x80000000u;
         return (std::uint64_t{time} << 8) | track;
     }
-    void siftDown(std::size_t index) noexcept;
 
     std::array<PTrackEvent, kMaxTracks> m_cursors{};
-    std::array<std::uint64_t, kMaxTracks> m_heap{};
-    std::size_t m_heapSize = 0;
+    // m_tree[0] holds the winner, m_tree[1 .. m_leaves - 1] the losers of the inner matches;
+    // leaf i (track i) sits below node (m_leaves + i) / 2.
+    std::array<std::uint64_t, kLeaves> m_tree{};
+    std::size_t m_leaves = 1;
     std::size_t m_lastTrack = 0;
 };

@@ -15,7 +15,9 @@ inline std::int64_t roundHalfEven(long double x) noexcept {
         return std::numeric_limits<std::int64_t>::max();
     if (x <= -limit)
         return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(std::nearbyint(x));
+    // Rounds in the current rounding mode, which is to nearest with halves to even; unlike
+    // nearbyint it does not save and restore the floating-point environment on every call.
+    return std::llrint(x);
 }
 
 // A 64-bit count held within the 32-bit signed range.

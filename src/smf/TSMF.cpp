@@ -133,7 +133,9 @@ PTrackEvent TSMF::Cursors(int index) const noexcept {
     return m_walk.cursor(static_cast<std::size_t>(index));
 }
 
-std::string TSMF::StatusText(int code) { return statusText(code); }
+std::string TSMF::StatusText(int code) {
+    return statusText(code);
+}
 
 void TSMF::trackSetChanged() noexcept {
     m_playListDirty = true;

@@ -65,7 +65,9 @@ std::int32_t TSMF::TempoAt(std::int32_t ticks) {
     return static_cast<std::int32_t>(m_tempoMap.tempoAt(ticks));
 }
 
-std::int32_t TSMF::TempoAtScaled(std::int32_t ticks) { return saturate32(scaled(TempoAt(ticks))); }
+std::int32_t TSMF::TempoAtScaled(std::int32_t ticks) {
+    return saturate32(scaled(TempoAt(ticks)));
+}
 
 std::int32_t TSMF::TicksToMs(std::int32_t ticks) {
     const std::int32_t length = GetLengthTicks();
@@ -79,7 +81,9 @@ std::int32_t TSMF::TicksToMsScaled(std::int32_t ticks) {
     return saturate32(scaled(TicksToMs(ticks)));
 }
 
-std::int32_t TSMF::LengthMs() { return TicksToMs(GetLengthTicks()); }
+std::int32_t TSMF::LengthMs() {
+    return TicksToMs(GetLengthTicks());
+}
 
 std::int32_t TSMF::LengthMsScaled() {
     if (m_lengthMs == 0)
@@ -92,24 +96,31 @@ std::int32_t TSMF::CurrentTempo() {
     return static_cast<std::int32_t>(m_tempoMap.firstTempo());
 }
 
-std::int32_t TSMF::CurrentTempoScaled() { return saturate32(scaled(CurrentTempo())); }
+std::int32_t TSMF::CurrentTempoScaled() {
+    return saturate32(scaled(CurrentTempo()));
+}
 
 double TSMF::TempoToBPM(std::int32_t tempo) noexcept {
     const long double value = tempo > 0 ? tempo : 1;
     return static_cast<double>(60000000.0L / value);
 }
 
-double TSMF::BPMAt(std::int32_t ticks) { return TempoToBPM(TempoAtScaled(ticks)); }
+double TSMF::BPMAt(std::int32_t ticks) {
+    return TempoToBPM(TempoAtScaled(ticks));
+}
 
-double TSMF::CurrentBPM() { return TempoToBPM(CurrentTempo()); }
+double TSMF::CurrentBPM() {
+    return TempoToBPM(CurrentTempo());
+}
 
-double TSMF::CurrentBPMScaled() { return TempoToBPM(CurrentTempoScaled()); }
+double TSMF::CurrentBPMScaled() {
+    return TempoToBPM(CurrentTempoScaled());
+}
 
 std::int32_t TSMF::MsToTicks(std::int32_t ms) {
     const std::int32_t tempo = CurrentTempoScaled();
     const long double value = tempo > 0 ? tempo : 1;
-    return saturate32(
-        roundHalfEven(static_cast<long double>(ms) * m_division / value * 1000.0L));
+    return saturate32(roundHalfEven(static_cast<long double>(ms) * m_division / value * 1000.0L));
 }
 
 void TSMF::SetTempoFactor(double factor) noexcept {

@@ -1,9 +1,9 @@
 #include "smf/TTrack.h"
 
 #include "smf/ESMF.h"
+#include "smf/Rounding.h"
 #include "smf/THugeByteArray.h"
 #include "smf/TrackChunkParser.h"
-#include "smf/Rounding.h"
 
 #include <array>
 #include <cmath>
@@ -16,7 +16,9 @@ constexpr std::uint8_t kMetaTrackName = 0x03;
 constexpr std::uint8_t kMetaMarker = 0x06;
 constexpr std::int64_t kLargestTempo = 0xFFFFFF;
 
-std::int32_t notNegative(std::int32_t time) { return time > 0 ? time : 0; }
+std::int32_t notNegative(std::int32_t time) {
+    return time > 0 ? time : 0;
+}
 
 // Three bytes of microseconds per quarter note, most significant first; false when bpm is not a
 // tempo.
@@ -32,8 +34,7 @@ bool tempoBytes(double bpm, std::array<std::uint8_t, 3>& bytes) {
 
 } // namespace
 
-TTrack::TTrack()
-    : m_events(sizeof(TTrackEvent), kEventBlockBytes), m_dataPool(kDataBlockBytes) {
+TTrack::TTrack() : m_events(sizeof(TTrackEvent), kEventBlockBytes), m_dataPool(kDataBlockBytes) {
     m_endOfTrack = static_cast<PTrackEvent>(m_events.Add());
     *m_endOfTrack = TTrackEvent{nullptr, 0, kMetaStatus, kMetaEndOfTrack, 0, 0, nullptr};
     m_head = m_endOfTrack;
@@ -119,7 +120,9 @@ bool TTrack::unlink(PTrackEvent Event) noexcept {
     return true;
 }
 
-void TTrack::UnlinkEvent(PTrackEvent Event) noexcept { unlink(Event); }
+void TTrack::UnlinkEvent(PTrackEvent Event) noexcept {
+    unlink(Event);
+}
 
 void TTrack::MoveEvent(PTrackEvent Event, std::int32_t NewTime, TiePlacement placement) {
     if (!unlink(Event))
@@ -143,8 +146,8 @@ void TTrack::CopyEventsFrom(const TTrack& Source) {
         std::uint8_t* data =
             hasData ? reinterpret_cast<std::uint8_t*>(m_dataPool.AddData(s.DataPtr, s.Length))
                     : nullptr;
-        PTrackEvent copy = newRecord(TTrackEvent{nullptr, s.Time, s.Status, s.Data1, s.Data2,
-                                                 hasData ? s.Length : 0, data});
+        PTrackEvent copy = newRecord(
+            TTrackEvent{nullptr, s.Time, s.Status, s.Data1, s.Data2, hasData ? s.Length : 0, data});
         Insert(copy, start, TiePlacement::AfterEqual);
         start = copy;
     };
@@ -178,8 +181,7 @@ PTrackEvent TTrack::AddShortMsg(std::int32_t delta, std::uint8_t status, std::ui
 
 PTrackEvent TTrack::InsertShortMsg(std::int32_t time, std::uint8_t status, std::uint8_t data1,
                                    std::uint8_t data2) {
-    return linkNew(newRecord(TTrackEvent{nullptr, time, status, data1, data2, 0, nullptr}),
-                   false);
+    return linkNew(newRecord(TTrackEvent{nullptr, time, status, data1, data2, 0, nullptr}), false);
 }
 
 PTrackEvent TTrack::makeSysEx(std::int32_t time, const std::uint8_t* bytes, std::uint32_t size) {

@@ -31,8 +31,7 @@ public:
     TTrack();
     // A track parsed from the first `length` bytes of a track chunk. The progress display, if
     // any, advances by up to `share` points from its current position while parsing.
-    static std::unique_ptr<TTrack> CreateFromData(const THugeByteArray& bytes,
-                                                  std::int32_t length,
+    static std::unique_ptr<TTrack> CreateFromData(const THugeByteArray& bytes, std::int32_t length,
                                                   ProgressDisplay* progress = nullptr,
                                                   int share = 0);
 
@@ -116,6 +115,8 @@ private:
     PTrackEvent makeMeta(std::int32_t time, std::uint8_t type, const std::uint8_t* bytes,
                          std::uint32_t size);
     bool unlink(PTrackEvent Event) noexcept;
+    // Append of an event known to be no end-of-track event.
+    void appendChecked(PTrackEvent Event) noexcept;
 
     TDynamicArray m_events;
     TDynamicList m_dataPool;
@@ -129,6 +130,11 @@ private:
 inline bool TTrack::Append(PTrackEvent Event) noexcept {
     if (!Event || isEndOfTrack(*Event))
         return false;
+    appendChecked(Event);
+    return true;
+}
+
+inline void TTrack::appendChecked(PTrackEvent Event) noexcept {
     const std::int64_t delta = Event->Time > 0 ? Event->Time : 0;
     if (m_tail) {
         Event->Next = m_tail->Next;
@@ -144,5 +150,4 @@ inline bool TTrack::Append(PTrackEvent Event) noexcept {
     m_tail = Event;
     m_endOfTrack->Time = Event->Time;
     ++m_count;
-    return true;
 }

@@ -31,4 +31,6 @@ inline bool isEndOfTrack(const TTrackEvent& event) noexcept {
 }
 
 // Channel messages 0xC0..0xDF carry one data byte, the others two.
-inline bool hasOneDataByte(std::uint8_t status) noexcept { return (status & 0xE0) == 0xC0; }
+inline bool hasOneDataByte(std::uint8_t status) noexcept {
+    return (status & 0xE0) == 0xC0;
+}

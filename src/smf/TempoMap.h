@@ -36,9 +36,10 @@ private:
     // Rounded milliseconds of `ticks` ticks in segment i.
     std::int64_t segmentMs(std::int64_t ticks, std::size_t i) const noexcept;
 
-    std::vector<std::int32_t> m_times;  // start of each segment (0 for the first)
+    std::vector<std::int32_t> m_times; // start of each segment (0 for the first)
     std::vector<std::uint32_t> m_tempos;
     std::vector<long double> m_msPerTick; // tempo / division of each segment
+    std::vector<double> m_msPerTickFast;  // tempo / (1000 * division), in double
     std::vector<std::int64_t> m_startMs;  // milliseconds before each segment
     mutable std::size_t m_lastSegment = 0;
 };

@@ -5,6 +5,7 @@
 #include "smf/TTrack.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -63,6 +64,46 @@ inline bool readVlq(const std::uint8_t*& p, const std::uint8_t* end, std::uint32
 
 } // namespace
 
+// Links parsed events after the track's last one, keeping the list's ends in locals while the
+// chunk is read (the event stores cannot disturb them) and handing them back to the track when
+// parsing ends, also by an exception.
+class TrackChunkParser::Linker {
+public:
+    explicit Linker(TTrack& track)
+        : m_track(track), m_end(track.m_endOfTrack), m_tail(track.m_tail),
+          m_time(m_tail ? m_tail->Time : 0) {}
+    ~Linker() {
+        m_track.m_tail = m_tail;
+        m_end->Time = m_tail ? m_tail->Time : 0;
+        m_track.m_count += m_added;
+    }
+    Linker(const Linker&) = delete;
+    Linker& operator=(const Linker&) = delete;
+
+    // Links an event whose Time holds its delta (never an end of track).
+    void link(TTrackEvent& event) {
+        constexpr std::int64_t latest = std::numeric_limits<std::int32_t>::max();
+        m_time += event.Time;
+        if (m_time > latest)
+            m_time = latest;
+        event.Time = static_cast<std::int32_t>(m_time);
+        event.Next = m_end;
+        if (m_tail)
+            m_tail->Next = &event;
+        else
+            m_track.m_head = &event;
+        m_tail = &event;
+        ++m_added;
+    }
+
+private:
+    TTrack& m_track;
+    TTrackEvent* const m_end;
+    TTrackEvent* m_tail;
+    std::int64_t m_time;
+    std::int32_t m_added = 0;
+};
+
 void TrackChunkParser::parse(TTrack& track, const THugeByteArray& bytes, std::int32_t length,
                              ProgressDisplay* progress, int share) {
     if (length <= 0)
@@ -74,6 +115,7 @@ void TrackChunkParser::parse(TTrack& track, const THugeByteArray& bytes, std::in
     TDynamicList& data = track.m_dataPool;
     ChunkProgress chunkProgress(progress, share, length);
     std::uint8_t running = track.m_runningStatus;
+    Linker linker(track);
 
     // One event per round; a round that does not link its record gives it back and ends the
     // chunk.
@@ -91,24 +133,21 @@ void TrackChunkParser::parse(TTrack& track, const THugeByteArray& bytes, std::in
             if (status < 0xF0)
                 running = status;
         }
-        event.Next = nullptr;
-        event.Time = static_cast<std::int32_t>(delta);
-        event.Status = status;
 
         if (status < 0xF0) {
             if (p == end || *p > 0x7F)
                 return false;
-            event.Data1 = *p++;
-            if (hasOneDataByte(status)) {
-                event.Data2 = 0;
-            } else {
+            const std::uint8_t data1 = *p++;
+            std::uint8_t data2 = 0;
+            if (!hasOneDataByte(status)) {
                 if (p == end || *p > 0x7F)
                     return false;
-                event.Data2 = *p++;
+                data2 = *p++;
             }
-            event.Length = 0;
-            event.DataPtr = nullptr;
-            return track.Append(&event);
+            event = TTrackEvent{nullptr, static_cast<std::int32_t>(delta), status, data1, data2, 0,
+                                nullptr};
+            linker.link(event);
+            return true;
         }
 
         std::uint8_t type = 0;
@@ -122,21 +161,23 @@ void TrackChunkParser::parse(TTrack& track, const THugeByteArray& bytes, std::in
             return false;
         if (status == 0xFF && type == kMetaEndOfTrack)
             return false; // the track has its own end-of-track event
-        event.Data1 = type;
-        event.Data2 = 0;
+        std::uint8_t* copy;
+        std::uint32_t stored;
         if (status == 0xFF) {
-            event.Length = size;
-            event.DataPtr = reinterpret_cast<std::uint8_t*>(data.AddData(p, size));
+            stored = size;
+            copy = reinterpret_cast<std::uint8_t*>(data.AddData(p, size));
         } else {
             // SysEx data is kept with its status byte in front.
-            auto* copy = reinterpret_cast<std::uint8_t*>(data.Alloc(size + 1));
+            stored = size + 1;
+            copy = reinterpret_cast<std::uint8_t*>(data.Alloc(stored));
             copy[0] = status;
             std::memcpy(copy + 1, p, size);
-            event.Length = size + 1;
-            event.DataPtr = copy;
         }
         p += size;
-        return track.Append(&event);
+        event =
+            TTrackEvent{nullptr, static_cast<std::int32_t>(delta), status, type, 0, stored, copy};
+        linker.link(event);
+        return true;
     };
 
     while (p < end) {

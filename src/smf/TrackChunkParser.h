@@ -16,4 +16,7 @@ public:
     // Throws EMemory when the track's pools cannot grow.
     static void parse(TTrack& track, const THugeByteArray& bytes, std::int32_t length,
                       ProgressDisplay* progress, int share);
+
+private:
+    class Linker;
 };

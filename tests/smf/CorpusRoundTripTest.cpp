@@ -36,7 +36,8 @@ TEST_P(CorpusRoundTrip, ReadWriteReadKeepsEveryEvent) {
     EXPECT_EQ(again.Format(), original.Format());
     EXPECT_EQ(again.Division(), original.Division());
     if (original.Format() == 0 && original.TrackCount() > 1) {
-        EXPECT_EQ(smftest::mergedEvents(again, 0xFEFF, 16), smftest::mergedEvents(original, 0xFEFF, 16));
+        EXPECT_EQ(smftest::mergedEvents(again, 0xFEFF, 16),
+                  smftest::mergedEvents(original, 0xFEFF, 16));
     } else {
         EXPECT_EQ(smftest::fileEvents(again), smftest::fileEvents(original));
     }
@@ -50,14 +51,16 @@ TEST_P(CorpusRoundTrip, ReadWriteReadKeepsEveryEvent) {
 
 INSTANTIATE_TEST_SUITE_P(TestData, CorpusRoundTrip, ::testing::ValuesIn(smftest::corpusFiles()),
                          [](const auto& info) {
-                             std::string name = info.param.parent_path().filename().string() +
-                                                "_" + info.param.stem().string();
+                             std::string name = info.param.parent_path().filename().string() + "_" +
+                                                info.param.stem().string();
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
                              return name;
                          });
 
-TEST(Corpus, HoldsTheFilesTheTestsExpect) { EXPECT_GE(smftest::corpusFiles().size(), 105u); }
+TEST(Corpus, HoldsTheFilesTheTestsExpect) {
+    EXPECT_GE(smftest::corpusFiles().size(), 105u);
+}
 
 } // namespace

@@ -102,8 +102,8 @@ TEST(DynamicArray, FreesItsBlocksWhenDestroyed) {
 
 struct Placement {
     std::vector<std::uint32_t> sizes;
-    std::vector<std::int64_t> used;     // Used after each item
-    std::vector<int> block;             // regular block of each item, -1 for a block of its own
+    std::vector<std::int64_t> used; // Used after each item
+    std::vector<int> block;         // regular block of each item, -1 for a block of its own
     std::size_t blocks;
     std::size_t ownBlocks;
 };
@@ -142,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An item ending exactly at the block's end goes to the next block.
         Placement{{6000, 4000}, {6000, 14000}, {0, 1}, 2, 0},
         // Items of a block's size or more get blocks of their own; the running position stays.
-        Placement{{10000}, {0}, {-1}, 0, 1},
-        Placement{{25000, 5}, {0, 5}, {-1, 0}, 1, 1},
+        Placement{{10000}, {0}, {-1}, 0, 1}, Placement{{25000, 5}, {0, 5}, {-1, 0}, 1, 1},
         Placement{{7000, 12000, 2000}, {7000, 7000, 9000}, {0, -1, 0}, 1, 1}));
 
 TEST(DynamicList, AllocOfNothingHandsOutNothing) {

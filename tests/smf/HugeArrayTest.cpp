@@ -40,12 +40,20 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, HugeArrayLayout,
     ::testing::Values(
         // 5461 twelve-byte elements per segment, 4 bytes left empty; 539 in the second.
-        Layout{6000, 12, 5461, 65536 + 539 * 12, {{5460, 5460 * 12}, {5461, 65536}, {5999, 65536 + 538 * 12}}},
+        Layout{6000,
+               12,
+               5461,
+               65536 + 539 * 12,
+               {{5460, 5460 * 12}, {5461, 65536}, {5999, 65536 + 538 * 12}}},
         // Below one segment the exact size is asked for.
         Layout{100, 12, 5461, 1200, {{0, 0}, {99, 1188}}},
         Layout{5461, 12, 5461, 65532, {{5460, 65520}}},
         // 28-byte elements: 2340 per segment, 16 bytes left empty.
-        Layout{2 * 2340 + 5, 28, 2340, 2 * 65536 + 5 * 28, {{2339, 2339 * 28}, {2340, 65536}, {4680, 131072}}},
+        Layout{2 * 2340 + 5,
+               28,
+               2340,
+               2 * 65536 + 5 * 28,
+               {{2339, 2339 * 28}, {2340, 65536}, {4680, 131072}}},
         // An element size that divides the segment leaves no gaps.
         Layout{20000, 4, 16384, 80000, {{16384, 65536}, {19999, 79996}}},
         Layout{70000, 1, 65536, 70000, {{65535, 65535}, {65536, 65536}}},

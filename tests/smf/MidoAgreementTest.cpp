@@ -3,8 +3,8 @@
 
 #include "SmfTestSupport.h"
 
-#include "smf/EventMask.h"
 #include "smf/ESMF.h"
+#include "smf/EventMask.h"
 #include "smf/TSMF.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ bool midoAvailable() {
 }
 
 // mido's reading of each file: path -> lines.
-std::map<std::string, std::vector<std::string>> readWithMido(const std::vector<std::string>& files) {
+std::map<std::string, std::vector<std::string>>
+readWithMido(const std::vector<std::string>& files) {
     std::string command = quoted(kPython) + " " + quoted(kScript);
     for (const std::string& f : files)
         command += " " + quoted(f);

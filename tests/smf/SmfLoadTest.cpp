@@ -45,8 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoadHeader,
     ::testing::Values(
         HeaderCase{"HeaderLength8",
-                   concat({{'M', 'T', 'h', 'd'}, smftest::be32(8), smftest::be16(0),
-                           smftest::be16(1), smftest::be16(96), {0, 0}, smftest::track(kNoteTrack)}),
+                   concat({{'M', 'T', 'h', 'd'},
+                           smftest::be32(8),
+                           smftest::be16(0),
+                           smftest::be16(1),
+                           smftest::be16(96),
+                           {0, 0},
+                           smftest::track(kNoteTrack)}),
                    "Error: File is no Standard Midi File"},
         HeaderCase{"WrongId", concat({{'R', 'I', 'F', 'F'}, smftest::be32(6)}),
                    "Error: File is no Standard Midi File"},
@@ -57,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error: SMPTE in this MidiFile is not supported"},
         HeaderCase{"DivisionZero", concat({smftest::header(0, 1, 0), smftest::track(kNoteTrack)}),
                    "Error: This Midifile is corrupt"},
-        HeaderCase{"TruncatedHeader", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1},
+        HeaderCase{"TruncatedHeader",
+                   {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1},
                    "Error: This Midifile is corrupt"},
         HeaderCase{"DeclaredTracksButNone", smftest::header(1, 2, 96),
                    "Error: This Midifile is corrupt"},
@@ -128,21 +134,26 @@ INSTANTIATE_TEST_SUITE_P(
                   0, 2},
         // A chunk length beyond the end of the file: read what is there.
         CountCase{"LyingChunkLength",
-                  concat({smftest::header(0, 1, 96), {'M', 'T', 'r', 'k'},
-                          smftest::be32(0x01000000), kNoteTrack}),
+                  concat({smftest::header(0, 1, 96),
+                          {'M', 'T', 'r', 'k'},
+                          smftest::be32(0x01000000),
+                          kNoteTrack}),
                   0, 1},
         // An unknown chunk whose length runs beyond the file ends the search.
         CountCase{"LyingOtherChunkLength",
-                  concat({smftest::header(1, 0, 96), smftest::track(kNoteTrack),
-                          smftest::chunk("junk", {}), {'j', 'u', 'n', 'k'},
-                          smftest::be32(0x7FFFFFFF), smftest::track(kNoteTrack)}),
+                  concat({smftest::header(1, 0, 96),
+                          smftest::track(kNoteTrack),
+                          smftest::chunk("junk", {}),
+                          {'j', 'u', 'n', 'k'},
+                          smftest::be32(0x7FFFFFFF),
+                          smftest::track(kNoteTrack)}),
                   1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Load, EmptyTrackChunkGivesAnEmptyTrack) {
     TSMF smf;
-    smftest::loadBytes(smf, concat({smftest::header(1, 2, 96), smftest::track({}),
-                                    smftest::track(kNoteTrack)}));
+    smftest::loadBytes(
+        smf, concat({smftest::header(1, 2, 96), smftest::track({}), smftest::track(kNoteTrack)}));
     ASSERT_EQ(smf.TrackCount(), 2);
     EXPECT_EQ(smf.GetTrack(0)->Count(), 1);
     EXPECT_EQ(smf.GetTrack(1)->Length(), 96);
@@ -153,8 +164,8 @@ TEST(Load, MoreThan101TracksKeepsTheFirst101AndReportsTheRest) {
     for (std::uint16_t declared : {std::uint16_t{105}, std::uint16_t{0}}) {
         Bytes file = smftest::header(1, declared, 96);
         for (int i = 0; i < 105; ++i) {
-            const Bytes body = {0x00, 0x90, static_cast<std::uint8_t>(i), 0x40,
-                                0x00, 0xFF, 0x2F, 0x00};
+            const Bytes body = {0x00, 0x90, static_cast<std::uint8_t>(i), 0x40, 0x00, 0xFF,
+                                0x2F, 0x00};
             file = concat({file, smftest::track(body)});
         }
         TSMF smf;
@@ -265,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConformanceCase{"MIDIBadHeaderLength.mid", "Error: File is no Standard Midi File", 0, 0},
         ConformanceCase{"MIDIBadHeaderFormat.mid",
                         "Error: This is a Midifile type 3, which is not supported", 0, 0},
-        ConformanceCase{"MIDIBadHeaderSMTPE.mid",
-                        "Error: SMPTE in this MidiFile is not supported", 0, 0},
+        ConformanceCase{"MIDIBadHeaderSMTPE.mid", "Error: SMPTE in this MidiFile is not supported",
+                        0, 0},
         ConformanceCase{"MIDIBadTrackHdr.mid", "Error: This Midifile is corrupt", 0, 0}),
     [](const auto& info) {
         std::string name = info.param.file;

@@ -39,16 +39,16 @@ TEST(Save, WritesTheExactBytesOfASmallFormat0File) {
     ASSERT_TRUE(smf.AddTrack(std::move(track)));
 
     const Bytes events = {
-        0x00, 0xFF, 0x03, 0x02, 'H', 'i',            // track name
-        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,    // tempo 500,000
-        0x00, 0xC0, 0x05,                            // program change: one data byte
-        0x00, 0x90, 0x3C, 0x64,                      // status after a meta event
-        0x60, 0x3C, 0x00,                            // running status
+        0x00, 0xFF, 0x03, 0x02, 'H',  'i',              // track name
+        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,       // tempo 500,000
+        0x00, 0xC0, 0x05,                               // program change: one data byte
+        0x00, 0x90, 0x3C, 0x64,                         // status after a meta event
+        0x60, 0x3C, 0x00,                               // running status
         0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, // SysEx: length without its F0
-        0x00, 0x90, 0x3E, 0x64,                      // status again after SysEx
-        0x60, 0xD0, 0x40,                            // channel pressure: one data byte
-        0x00, 0x80, 0x3E, 0x00,
-        0x00, 0xFF, 0x2F, 0x00,                      // end of track
+        0x00, 0x90, 0x3E, 0x64,                         // status again after SysEx
+        0x60, 0xD0, 0x40,                               // channel pressure: one data byte
+        0x00, 0x80, 0x3E, 0x00,                         // note off
+        0x00, 0xFF, 0x2F, 0x00,                         // end of track
     };
     const Bytes expected = smftest::midiFile(0, 96, {events});
 
@@ -77,10 +77,10 @@ TEST(Save, Format1WritesOneChunkPerTrackEachWithItsEnd) {
 
     smftest::TempDir dir;
     smf.SaveToFile(dir.file("two.mid"));
-    const Bytes expected = smftest::midiFile(
-        1, 480,
-        {{0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0, 0x00, 0xFF, 0x2F, 0x00},
-         {0x83, 0x60, 0x91, 0x40, 0x5A, 0x00, 0xFF, 0x2F, 0x00}});
+    const Bytes expected =
+        smftest::midiFile(1, 480,
+                          {{0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0, 0x00, 0xFF, 0x2F, 0x00},
+                           {0x83, 0x60, 0x91, 0x40, 0x5A, 0x00, 0xFF, 0x2F, 0x00}});
     EXPECT_EQ(smftest::readFile(dir.file("two.mid")), expected);
 }
 
@@ -89,16 +89,18 @@ TEST(Save, Format1WritesOneChunkPerTrackEachWithItsEnd) {
 // when it is read again.
 TEST(Save, Format0WithSeveralTracksMergesThemWithOneEndOfTrack) {
     TSMF smf;
-    smftest::loadBytes(smf, concat({smftest::header(0, 2, 96),
-                                    smftest::track({0x00, 0x90, 0x3C, 0x40, 0x10, 0xFF, 0x2F, 0x00}),
-                                    smftest::track({0x20, 0x91, 0x3E, 0x40, 0x00, 0xFF, 0x2F, 0x00})}));
+    smftest::loadBytes(smf,
+                       concat({smftest::header(0, 2, 96),
+                               smftest::track({0x00, 0x90, 0x3C, 0x40, 0x10, 0xFF, 0x2F, 0x00}),
+                               smftest::track({0x20, 0x91, 0x3E, 0x40, 0x00, 0xFF, 0x2F, 0x00})}));
     ASSERT_EQ(smf.TrackCount(), 2);
     ASSERT_EQ(smf.Format(), 0);
     smftest::TempDir dir;
     smf.SaveToFile(dir.file("merged.mid"));
-    EXPECT_EQ(smftest::readFile(dir.file("merged.mid")),
-              smftest::midiFile(0, 96, {{0x00, 0x90, 0x3C, 0x40, 0x20, 0x91, 0x3E, 0x40, 0x00,
-                                         0xFF, 0x2F, 0x00}}));
+    EXPECT_EQ(
+        smftest::readFile(dir.file("merged.mid")),
+        smftest::midiFile(
+            0, 96, {{0x00, 0x90, 0x3C, 0x40, 0x20, 0x91, 0x3E, 0x40, 0x00, 0xFF, 0x2F, 0x00}}));
     TSMF again;
     again.LoadFromFile(dir.file("merged.mid"));
     ASSERT_EQ(again.TrackCount(), 1);

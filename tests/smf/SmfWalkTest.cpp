@@ -59,22 +59,48 @@ TEST_P(MergedWalk, ReturnsTheMatchingEventsInTimeOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Filters, MergedWalk,
     ::testing::Values(
-        WalkCase{"All", emAll, 16,
-                 {{0, 0, 0xFF}, {1, 0, 0xC1}, {1, 0, 0x91}, {1, 10, 0xF0}, {0, 48, 0xFF},
-                  {0, 48, 0xFF}, {1, 48, 0xB3}, {1, 48, 0xE3}, {1, 48, 0xA1}, {1, 48, 0xD3},
-                  {1, 96, 0x81}, {1, 96, 0xFF}}},
+        WalkCase{"All",
+                 emAll,
+                 16,
+                 {{0, 0, 0xFF},
+                  {1, 0, 0xC1},
+                  {1, 0, 0x91},
+                  {1, 10, 0xF0},
+                  {0, 48, 0xFF},
+                  {0, 48, 0xFF},
+                  {1, 48, 0xB3},
+                  {1, 48, 0xE3},
+                  {1, 48, 0xA1},
+                  {1, 48, 0xD3},
+                  {1, 96, 0x81},
+                  {1, 96, 0xFF}}},
         WalkCase{"NotesOnChannel1", emNoteOn | emNoteOff, 1, {{1, 0, 0x91}, {1, 96, 0x81}}},
         WalkCase{"NotesOnChannel0", emNoteOn | emNoteOff, 0, {}},
-        WalkCase{"Channel3AllKinds", emAll, 3,
-                 {{0, 0, 0xFF}, {1, 10, 0xF0}, {0, 48, 0xFF}, {0, 48, 0xFF}, {1, 48, 0xB3},
-                  {1, 48, 0xE3}, {1, 48, 0xD3}, {1, 96, 0xFF}}},
-        WalkCase{"MetaOnly", emMeta, 16, {{0, 0, 0xFF}, {0, 48, 0xFF}, {0, 48, 0xFF}, {1, 96, 0xFF}}},
+        WalkCase{"Channel3AllKinds",
+                 emAll,
+                 3,
+                 {{0, 0, 0xFF},
+                  {1, 10, 0xF0},
+                  {0, 48, 0xFF},
+                  {0, 48, 0xFF},
+                  {1, 48, 0xB3},
+                  {1, 48, 0xE3},
+                  {1, 48, 0xD3},
+                  {1, 96, 0xFF}}},
+        WalkCase{
+            "MetaOnly", emMeta, 16, {{0, 0, 0xFF}, {0, 48, 0xFF}, {0, 48, 0xFF}, {1, 96, 0xFF}}},
         WalkCase{"SysExOnly", emSysEx, 5, {{1, 10, 0xF0}}},
-        WalkCase{"Controllers", emControlChange | emPitchBend | emKeyPressure, 16,
+        WalkCase{"Controllers",
+                 emControlChange | emPitchBend | emKeyPressure,
+                 16,
                  {{1, 48, 0xB3}, {1, 48, 0xE3}, {1, 48, 0xA1}}},
-        WalkCase{"ProgramAndPressure", emProgramChange | emChannelPressure, 16,
+        WalkCase{"ProgramAndPressure",
+                 emProgramChange | emChannelPressure,
+                 16,
                  {{1, 0, 0xC1}, {1, 48, 0xD3}}},
-        WalkCase{"ChannelBeyond16MatchesNoChannelMessage", emAll, 17,
+        WalkCase{"ChannelBeyond16MatchesNoChannelMessage",
+                 emAll,
+                 17,
                  {{0, 0, 0xFF}, {1, 10, 0xF0}, {0, 48, 0xFF}, {0, 48, 0xFF}, {1, 96, 0xFF}}},
         WalkCase{"Nothing", 0, 16, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -89,7 +115,8 @@ TEST(MergedWalkOrder, EqualTimesGoByTrackIndexAcrossManyTracks) {
         for (int k = 0; k < 40; ++k) {
             const std::int32_t delta = static_cast<std::int32_t>(random() % 3);
             time += delta;
-            track->AddShortMsg(delta, 0x90, static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(k));
+            track->AddShortMsg(delta, 0x90, static_cast<std::uint8_t>(t),
+                               static_cast<std::uint8_t>(k));
             expected.emplace_back(time, t, k);
         }
         ASSERT_TRUE(smf.AddTrack(std::move(track)));

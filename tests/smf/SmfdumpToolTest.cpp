@@ -35,7 +35,9 @@ ToolRun smfdump(const std::string& arguments) {
     return run;
 }
 
-std::string data(const std::string& name) { return "'" + (smftest::dataDir() / name).string() + "'"; }
+std::string data(const std::string& name) {
+    return "'" + (smftest::dataDir() / name).string() + "'";
+}
 
 TEST(Smfdump, ListsEveryEventInMergedOrderAndSumsUp) {
     const ToolRun run = smfdump(data("MIDIOkFormat1.mid"));

@@ -39,7 +39,9 @@ std::unique_ptr<TSMF> song(std::uint16_t division, const std::vector<Tempo>& tem
     return smf;
 }
 
-long double roundEven(long double x) { return std::nearbyint(x); }
+long double roundEven(long double x) {
+    return std::nearbyint(x);
+}
 
 // TicksToMs as a plain scan: every entry at or before the tick closes a segment.
 std::int64_t scanTicksToMs(const std::vector<Tempo>& map, std::uint16_t division, std::int64_t t,
@@ -50,13 +52,13 @@ std::int64_t scanTicksToMs(const std::vector<Tempo>& map, std::uint16_t division
     std::int64_t start = 0;
     std::uint32_t tempo = map[0].value;
     for (std::size_t i = 1; i < map.size() && map[i].time <= t; ++i) {
-        sum += static_cast<std::int64_t>(
-            roundEven((map[i].time - start) / 1000.0L * (tempo / static_cast<long double>(division))));
+        sum += static_cast<std::int64_t>(roundEven((map[i].time - start) / 1000.0L *
+                                                   (tempo / static_cast<long double>(division))));
         start = map[i].time;
         tempo = map[i].value;
     }
-    return sum + static_cast<std::int64_t>(
-                     roundEven((t - start) / 1000.0L * (tempo / static_cast<long double>(division))));
+    return sum + static_cast<std::int64_t>(roundEven((t - start) / 1000.0L *
+                                                     (tempo / static_cast<long double>(division))));
 }
 
 TEST(TempoMap, AFileWithoutTempoGains120BpmAtTickZeroOfItsFirstTrack) {
@@ -76,7 +78,8 @@ TEST(TempoMap, AFileWithoutTempoGains120BpmAtTickZeroOfItsFirstTrack) {
     smf.SaveToFile(dir.file("t.mid"));
     TSMF again;
     again.LoadFromFile(dir.file("t.mid"));
-    EXPECT_EQ(smftest::mergedEvents(again, emMeta, 16).front().data, (smftest::Bytes{0x07, 0xA1, 0x20}));
+    EXPECT_EQ(smftest::mergedEvents(again, emMeta, 16).front().data,
+              (smftest::Bytes{0x07, 0xA1, 0x20}));
 }
 
 TEST(TempoMap, AnObjectWithoutTracksConvertsAt120Bpm) {
@@ -115,32 +118,78 @@ TEST_P(Conversions, GiveTheSegmentWiseResults) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Conversions,
     ::testing::Values(
-        ConversionCase{"OneTempo", 96, {{0, 500000}}, 192, 200, {{96, 500}, {192, 1000}, {0, 0}},
-                       {{0, 500000}}, {{192, 500}}},
-        ConversionCase{"TwoTempos", 480, {{0, 500000}, {960, 250000}}, 1440, 100,
+        ConversionCase{"OneTempo",
+                       96,
+                       {{0, 500000}},
+                       192,
+                       200,
+                       {{96, 500}, {192, 1000}, {0, 0}},
+                       {{0, 500000}},
+                       {{192, 500}}},
+        ConversionCase{"TwoTempos",
+                       480,
+                       {{0, 500000}, {960, 250000}},
+                       1440,
+                       100,
                        {{1440, 1250}, {960, 1000}, {1200, 1125}},
-                       {{959, 500000}, {960, 250000}, {5000, 250000}}, {}},
+                       {{959, 500000}, {960, 250000}, {5000, 250000}},
+                       {}},
         // The first tempo applies from tick 0 even when its event lies later.
-        ConversionCase{"FirstTempoLater", 480, {{480, 600000}}, 960, 100, {{480, 600}},
-                       {{0, 600000}, {480, 600000}}, {}},
+        ConversionCase{"FirstTempoLater",
+                       480,
+                       {{480, 600000}},
+                       960,
+                       100,
+                       {{480, 600}},
+                       {{0, 600000}, {480, 600000}},
+                       {}},
         // A tick beyond the end converts as the end.
         ConversionCase{"BeyondTheEnd", 96, {{0, 500000}}, 192, 100, {{1000, 1000}}, {}, {}},
         // Three one-tick segments of 1/3 ms each round to 0 one by one (unsegmented: 1 ms).
-        ConversionCase{"EachSegmentRoundsOnItsOwn", 3, {{0, 1000}, {1, 1000}, {2, 1000}}, 3, 100,
-                       {{3, 0}, {2, 0}}, {}, {}},
+        ConversionCase{"EachSegmentRoundsOnItsOwn",
+                       3,
+                       {{0, 1000}, {1, 1000}, {2, 1000}},
+                       3,
+                       100,
+                       {{3, 0}, {2, 0}},
+                       {},
+                       {}},
         // Halves go to even: 0.5 ms -> 0, 1.5 ms -> 2, 2.5 ms -> 2, 3.5 ms -> 4.
-        ConversionCase{"HalvesToEven", 2, {{0, 1}}, 10000, 100,
-                       {{1000, 0}, {3000, 2}, {5000, 2}, {7000, 4}}, {}, {}},
+        ConversionCase{"HalvesToEven",
+                       2,
+                       {{0, 1}},
+                       10000,
+                       100,
+                       {{1000, 0}, {3000, 2}, {5000, 2}, {7000, 4}},
+                       {},
+                       {}},
         // Products of ticks and tempo far beyond 32 bits, results within.
-        ConversionCase{"LargeProducts", 96, {{0, 0xFFFFFF}}, 1000000, 100,
-                       {{1000000, 174762656}, {100000, 17476266}}, {{999999, 0xFFFFFF}}, {}},
+        ConversionCase{"LargeProducts",
+                       96,
+                       {{0, 0xFFFFFF}},
+                       1000000,
+                       100,
+                       {{1000000, 174762656}, {100000, 17476266}},
+                       {{999999, 0xFFFFFF}},
+                       {}},
         // Tempo 0 makes its segment take no time.
-        ConversionCase{"TempoZero", 96, {{0, 500000}, {96, 0}, {192, 500000}}, 288, 100,
-                       {{96, 500}, {150, 500}, {192, 500}, {288, 1000}}, {{100, 0}}, {}},
+        ConversionCase{"TempoZero",
+                       96,
+                       {{0, 500000}, {96, 0}, {192, 500000}},
+                       288,
+                       100,
+                       {{96, 500}, {150, 500}, {192, 500}, {288, 1000}},
+                       {{100, 0}},
+                       {}},
         // A song longer than 24.8 days of milliseconds stops at the largest 32-bit value.
-        ConversionCase{"LongerThan32BitMs", 1, {{0, 0xFFFFFF}}, 200000, 100,
+        ConversionCase{"LongerThan32BitMs",
+                       1,
+                       {{0, 0xFFFFFF}},
+                       200000,
+                       100,
                        {{100000, 1677721500}, {200000, std::numeric_limits<std::int32_t>::max()}},
-                       {}, {}}),
+                       {},
+                       {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TempoMap, ScaledFormsAndBeatsPerMinute) {
@@ -192,24 +241,32 @@ TEST(TempoMap, ASetTempoEventWithoutThreeBytesSaysNoTempo) {
 }
 
 // Tempo maps of many random changes: every tick converts as a plain scan of the whole map does,
-// whether the ticks come in order (the walk) or at random (seeking).
+// whether the ticks come in order (the walk) or at random (seeking). Every other map has
+// divisions and tempos that make many segments end exactly on half a millisecond.
 TEST(TempoMap, AgreesWithAPlainScanOfTheMap) {
     std::mt19937 random(11);
-    for (int round = 0; round < 20; ++round) {
-        const std::uint16_t division = static_cast<std::uint16_t>(1 + random() % 960);
+    const std::uint16_t roundDivisions[] = {1, 2, 4, 5, 8, 10, 16, 25, 40, 96, 125, 480, 1000};
+    for (int round = 0; round < 40; ++round) {
+        const bool halves = round % 2 == 1;
+        const std::uint16_t division = halves ? roundDivisions[random() % std::size(roundDivisions)]
+                                              : static_cast<std::uint16_t>(1 + random() % 960);
         std::vector<Tempo> map;
         std::int32_t time = static_cast<std::int32_t>(random() % 100);
         for (int i = 0, n = 1 + static_cast<int>(random() % 200); i < n; ++i) {
-            map.push_back({time, static_cast<std::uint32_t>(random() % 0x1000000)});
+            const std::uint32_t tempo = halves ? static_cast<std::uint32_t>(random() % 4000) * 125
+                                               : static_cast<std::uint32_t>(random() % 0x1000000);
+            map.push_back({time, tempo});
             time += static_cast<std::int32_t>(random() % 3 == 0 ? 0 : random() % 5000);
         }
         const std::int32_t length = time + static_cast<std::int32_t>(random() % 5000);
         auto smf = song(division, map, length);
         ASSERT_EQ(smf->GetLengthTicks(), length);
-        for (std::int32_t t = 0; t <= length + 10; t += 1 + static_cast<std::int32_t>(random() % 97))
+        for (std::int32_t t = 0; t <= length + 10;
+             t += 1 + static_cast<std::int32_t>(random() % 97))
             ASSERT_EQ(smf->TicksToMs(t), scanTicksToMs(map, division, t, length)) << "tick " << t;
         for (int k = 0; k < 300; ++k) {
-            const auto t = static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(length + 1));
+            const auto t =
+                static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(length + 1));
             ASSERT_EQ(smf->TicksToMs(t), scanTicksToMs(map, division, t, length)) << "tick " << t;
             std::uint32_t expected = map[0].value;
             for (std::size_t i = 1; i < map.size() && map[i].time <= t; ++i)

@@ -21,8 +21,7 @@ std::unique_ptr<TTrack> parse(const Bytes& chunk, ProgressDisplay* progress = nu
                               int share = 0) {
     THugeByteArray bytes(static_cast<std::int32_t>(chunk.size()));
     std::copy(chunk.begin(), chunk.end(), bytes.BytePtr(0));
-    return TTrack::CreateFromData(bytes, static_cast<std::int32_t>(chunk.size()), progress,
-                                  share);
+    return TTrack::CreateFromData(bytes, static_cast<std::int32_t>(chunk.size()), progress, share);
 }
 
 // The events before the end of track.
@@ -64,27 +63,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TrackChunk,
     ::testing::Values(
         ParseCase{"RunningStatusAcrossMeta",
-                  smftest::concat({{0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x01, 0x01, 'A', 0x10,
-                                    0x3E, 0x40},
+                  smftest::concat({{0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x01, 0x01, 'A', 0x10, 0x3E,
+                                    0x40},
                                    kEnd}),
                   {ch(0, 0x90, {0x3C, 0x40}), meta(0, 1, {'A'}), ch(16, 0x90, {0x3E, 0x40})}},
-        ParseCase{"RunningStatusAcrossSysEx",
-                  smftest::concat({{0x00, 0xB1, 0x07, 0x64, 0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x10,
-                                    0x0A, 0x40},
-                                   kEnd}),
-                  {ch(0, 0xB1, {0x07, 0x64}), sysex(0, {0xF0, 0x7E, 0xF7}),
-                   ch(16, 0xB1, {0x0A, 0x40})}},
+        ParseCase{
+            "RunningStatusAcrossSysEx",
+            smftest::concat(
+                {{0x00, 0xB1, 0x07, 0x64, 0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x10, 0x0A, 0x40}, kEnd}),
+            {ch(0, 0xB1, {0x07, 0x64}), sysex(0, {0xF0, 0x7E, 0xF7}), ch(16, 0xB1, {0x0A, 0x40})}},
         ParseCase{"OneDataByteMessages",
                   smftest::concat({{0x00, 0xC0, 0x05, 0x00, 0xD3, 0x40, 0x00, 0x05}, kEnd}),
                   {ch(0, 0xC0, {0x05}), ch(0, 0xD3, {0x40}), ch(0, 0xD3, {0x05})}},
         ParseCase{"SysExContinuationPackets",
-                  smftest::concat({{0x00, 0xF0, 0x03, 0x43, 0x12, 0x00, 0x10, 0xF7, 0x02, 0x34,
-                                    0xF7},
-                                   kEnd}),
+                  smftest::concat(
+                      {{0x00, 0xF0, 0x03, 0x43, 0x12, 0x00, 0x10, 0xF7, 0x02, 0x34, 0xF7}, kEnd}),
                   {sysex(0, {0xF0, 0x43, 0x12, 0x00}), sysex(16, {0xF7, 0x34, 0xF7})}},
         ParseCase{"OtherSystemStatusStoredLikeSysEx",
-                  smftest::concat({{0x00, 0xF3, 0x01, 0x05}, kEnd}), {sysex(0, {0xF3, 0x05})}},
-        ParseCase{"EmptyMetaEventIsKept", smftest::concat({{0x05, 0xFF, 0x01, 0x00}, kEnd}),
+                  smftest::concat({{0x00, 0xF3, 0x01, 0x05}, kEnd}),
+                  {sysex(0, {0xF3, 0x05})}},
+        ParseCase{"EmptyMetaEventIsKept",
+                  smftest::concat({{0x05, 0xFF, 0x01, 0x00}, kEnd}),
                   {meta(5, 1, {})}},
         ParseCase{"EndOfTrackEndsTheChunk",
                   smftest::concat({{0x00, 0x90, 0x3C, 0x40}, kEnd, {0x00, 0x90, 0x3E, 0x40}}),
@@ -93,9 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x01, 0x00, 0x00, 0x90, 0x3E, 0x40},
                   {ch(0, 0x90, {0x3C, 0x40})}},
         // Without an end of track, every complete event is read, the last one too.
-        ParseCase{"MissingEndOfTrack", {0x00, 0x90, 0x3C, 0x40, 0x60, 0xC0, 0x05},
+        ParseCase{"MissingEndOfTrack",
+                  {0x00, 0x90, 0x3C, 0x40, 0x60, 0xC0, 0x05},
                   {ch(0, 0x90, {0x3C, 0x40}), ch(96, 0xC0, {0x05})}},
-        ParseCase{"TruncatedLastEvent", {0x00, 0x90, 0x3C, 0x40, 0x60, 0x90, 0x3C},
+        ParseCase{"TruncatedLastEvent",
+                  {0x00, 0x90, 0x3C, 0x40, 0x60, 0x90, 0x3C},
                   {ch(0, 0x90, {0x3C, 0x40})}},
         ParseCase{"DataByteWithoutRunningStatus", smftest::concat({{0x00, 0x3C, 0x40}, kEnd}), {}},
         ParseCase{"DataByteAbove127",
@@ -106,14 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {0x00, 0x90, 0x3C, 0x40, 0x00, 0xF0, 0x7F, 0x01, 0x02, 0xF7},
                   {ch(0, 0x90, {0x3C, 0x40})}},
         ParseCase{"MetaLongerThanTheChunk", {0x00, 0xFF, 0x03, 0x85, 0x00, 'a', 'b'}, {}},
-        ParseCase{"FourByteDelta", smftest::concat({{0xFF, 0xFF, 0xFF, 0x7F, 0x90, 0x3C, 0x40}, kEnd}),
+        ParseCase{"FourByteDelta",
+                  smftest::concat({{0xFF, 0xFF, 0xFF, 0x7F, 0x90, 0x3C, 0x40}, kEnd}),
                   {ch(0x0FFFFFFF, 0x90, {0x3C, 0x40})}},
         ParseCase{"FiveByteDeltaIsDamage",
                   smftest::concat({{0x00, 0x90, 0x3C, 0x40, 0x80, 0x80, 0x80, 0x80, 0x00, 0x90,
                                     0x3C, 0x40},
                                    kEnd}),
                   {ch(0, 0x90, {0x3C, 0x40})}},
-        ParseCase{"DeltaAtTheVeryEnd", {0x00, 0x90, 0x3C, 0x40, 0x81}, {ch(0, 0x90, {0x3C, 0x40})}}),
+        ParseCase{
+            "DeltaAtTheVeryEnd", {0x00, 0x90, 0x3C, 0x40, 0x81}, {ch(0, 0x90, {0x3C, 0x40})}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrackChunk, TimesStopAtTheLargest32BitTime) {
@@ -133,8 +136,14 @@ TEST(TrackChunk, SysExLongerThanADataBlockGetsABlockOfItsOwn) {
         payload[i] = static_cast<std::uint8_t>(i % 128);
     payload.back() = 0xF7;
     const Bytes text(12000, 'z');
-    auto track = parse(smftest::concat({{0x00, 0xF0}, smftest::vlq(25000), payload, {0x00, 0xFF, 0x01},
-                                        smftest::vlq(12000), text, {0x00, 0x90, 0x3C, 0x40}, kEnd}));
+    auto track = parse(smftest::concat({{0x00, 0xF0},
+                                        smftest::vlq(25000),
+                                        payload,
+                                        {0x00, 0xFF, 0x01},
+                                        smftest::vlq(12000),
+                                        text,
+                                        {0x00, 0x90, 0x3C, 0x40},
+                                        kEnd}));
     std::vector<EventRecord> events = eventsOf(*track);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].data, smftest::concat({{0xF0}, payload}));
@@ -146,9 +155,9 @@ TEST(TrackChunk, SysExLongerThanADataBlockGetsABlockOfItsOwn) {
 // Every cut of a chunk reads a leading part of its events, never bytes beyond the cut.
 TEST(TrackChunk, EveryTruncationReadsALeadingPartOfTheEvents) {
     const Bytes full = smftest::concat(
-        {{0x00, 0xFF, 0x03, 0x04, 'N', 'a', 'm', 'e', 0x00, 0xC0, 0x05, 0x00, 0x90, 0x3C, 0x40,
-          0x83, 0x60, 0x3C, 0x00, 0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x81, 0x00,
-          0xE0, 0x00, 0x40, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x10, 0xB0, 0x07, 0x64},
+        {{0x00, 0xFF, 0x03, 0x04, 'N',  'a',  'm',  'e',  0x00, 0xC0, 0x05, 0x00, 0x90, 0x3C, 0x40,
+          0x83, 0x60, 0x3C, 0x00, 0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x81, 0x00, 0xE0,
+          0x00, 0x40, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x10, 0xB0, 0x07, 0x64},
          kEnd});
     const std::vector<EventRecord> all = eventsOf(*parse(full));
     ASSERT_EQ(all.size(), 8u);

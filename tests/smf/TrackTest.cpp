@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{"BeforeEqualTail", {0, 10}, 10, TiePlacement::BeforeEqual, {1, 99, 2}},
         InsertCase{"BeforeAll", {5, 10}, 1, TiePlacement::AfterEqual, {99, 1, 2}},
         InsertCase{"AmongEqualAfter", {5, 5, 5}, 5, TiePlacement::AfterEqual, {1, 2, 3, 99}},
-        InsertCase{"AmongEqualBefore", {0, 5, 5, 9}, 5, TiePlacement::BeforeEqual, {1, 99, 2, 3, 4}}),
+        InsertCase{
+            "AmongEqualBefore", {0, 5, 5, 9}, 5, TiePlacement::BeforeEqual, {1, 99, 2, 3, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Track, InsertIntoAnEmptyTrackMovesTheEndOfTrack) {
@@ -191,7 +192,8 @@ TEST_P(TrackUnlink, KeepsTheEndOfTrackAtTheTail) {
     TTrack track;
     std::vector<PTrackEvent> events;
     for (std::size_t i = 0; i < c.existing.size(); ++i)
-        events.push_back(track.InsertShortMsg(c.existing[i], 0x90, static_cast<std::uint8_t>(i + 1), 1));
+        events.push_back(
+            track.InsertShortMsg(c.existing[i], 0x90, static_cast<std::uint8_t>(i + 1), 1));
     const std::int32_t count = track.Count();
     track.UnlinkEvent(events[c.remove]);
     EXPECT_EQ(marks(track), c.order);
@@ -200,13 +202,12 @@ TEST_P(TrackUnlink, KeepsTheEndOfTrackAtTheTail) {
     expectInvariants(track);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TrackUnlink,
-    ::testing::Values(UnlinkCase{"OnlyEvent", {30}, 0, {}, 0},
-                      UnlinkCase{"Tail", {10, 20, 30}, 2, {1, 2}, 20},
-                      UnlinkCase{"Head", {10, 20, 30}, 0, {2, 3}, 30},
-                      UnlinkCase{"Middle", {10, 20, 30}, 1, {1, 3}, 30}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TrackUnlink,
+                         ::testing::Values(UnlinkCase{"OnlyEvent", {30}, 0, {}, 0},
+                                           UnlinkCase{"Tail", {10, 20, 30}, 2, {1, 2}, 20},
+                                           UnlinkCase{"Head", {10, 20, 30}, 0, {2, 3}, 30},
+                                           UnlinkCase{"Middle", {10, 20, 30}, 1, {1, 3}, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Track, UnlinkIgnoresTheEndOfTrackAndForeignEvents) {
     TTrack track;

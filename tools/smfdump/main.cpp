@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         std::printf("tracks not read: %u (at most %zu tracks are held)\n", smf.tracksNotRead(),
                     TSMF::kMaxTracks);
     std::printf("format %u, division %u, tracks %u, events %zu, length %d ticks, %d ms\n",
-                smf.Format(), smf.Division(), smf.TrackCount(), events.size(),
-                smf.GetLengthTicks(), smf.LengthMs());
+                smf.Format(), smf.Division(), smf.TrackCount(), events.size(), smf.GetLengthTicks(),
+                smf.LengthMs());
     return 0;
 }

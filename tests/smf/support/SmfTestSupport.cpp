@@ -11,7 +11,9 @@
 
 namespace smftest {
 
-std::filesystem::path dataDir() { return LORIMBEL_SMF_TEST_DATA; }
+std::filesystem::path dataDir() {
+    return LORIMBEL_SMF_TEST_DATA;
+}
 
 std::vector<std::filesystem::path> corpusFiles() {
     std::vector<std::filesystem::path> files;
@@ -79,11 +81,13 @@ Bytes header(std::uint16_t format, std::uint16_t tracks, std::uint16_t division)
 }
 
 Bytes chunk(const std::string& id, const Bytes& body) {
-    return concat({Bytes(id.begin(), id.end()), be32(static_cast<std::uint32_t>(body.size())),
-                   body});
+    return concat(
+        {Bytes(id.begin(), id.end()), be32(static_cast<std::uint32_t>(body.size())), body});
 }
 
-Bytes track(const Bytes& events) { return chunk("MTrk", events); }
+Bytes track(const Bytes& events) {
+    return chunk("MTrk", events);
+}
 
 Bytes midiFile(std::uint16_t format, std::uint16_t division, const std::vector<Bytes>& bodies) {
     Bytes out = header(format, static_cast<std::uint16_t>(bodies.size()), division);

@@ -8,9 +8,9 @@
 #include "platform/ui/Help.h"
 #include "shell/ProgramObjects.h"
 #include "shell/StartupSeam.h"
+#include "cs1x/ui/TFormSysEx.h"
 #include "player/TPlayer.h"
 #include "shell/PerformancePopup.h"
-#include "shell/ShellMessages.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -31,7 +31,7 @@ HWND TForm1::NotifyWindow() const { return m_window->handle(); }
 
 // Message 1026: the transfer window has replaced data; the edit buffer and the panel follow.
 void TForm1::handleMessage(UINT message) {
-    if (message != ReloadEditBufferMessage)
+    if (message != TFormSysEx::WM_RELOAD_CURRENT)
         return;
     LoadEditBuffer();
     RefreshControlPanel();

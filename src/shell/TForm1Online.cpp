@@ -5,18 +5,39 @@
 
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
+#include "cs1x/ui/TFormSysEx.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramObjects.h"
+#include "shell/TSettingForm.h"
+#include "shell/TSettings.h"
 
 #include <QToolButton>
 
+#include <cstring>
+
+// Online: the button was down, so the ports close; offline: they open, which also looks for
+// the synthesizer and brings the panel in step with it. The button then shows the truth.
 void TForm1::BOnLineMouseUp() {
+    bool wasOnline = !BOnLine->isChecked(); // the button has already toggled itself
     if (MidiKeyb)
         MidiKeyb->Keyboard1().ReleaseAll();
+    sending([wasOnline] {
+        if (!Settings)
+            return;
+        if (wasOnline)
+            Settings->CloseMidiPorts();
+        else
+            Settings->OpenMidiPorts();
+    });
     BOnLine->setChecked(IsOnline());
 }
 
-void TForm1::Send1Click() {}
+void TForm1::Send1Click() {
+    sending([] {
+        if (FormSysEx)
+            FormSysEx->SendItems(TFormSysEx::SelectionDialog::Show);
+    });
+}
 
 void TForm1::Receive1Click() {
     platform::ui::Answer answer = platform::ui::messageBox(
@@ -26,6 +47,27 @@ void TForm1::Receive1Click() {
         platform::ui::Ok | platform::ui::Cancel | platform::ui::Help, 43);
     if (answer != platform::ui::Answer::Ok)
         return;
+    sending([] {
+        if (FormSysEx)
+            FormSysEx->ReceiveItems(TFormSysEx::SelectionDialog::Show);
+    });
 }
 
-void TForm1::runSettings(const char*) {}
+// The settings dialog on the page the menu item names.
+void TForm1::runSettings(const char* page) {
+    struct Named {
+        const char* name;
+        TSettingForm::Page page;
+    };
+    static const Named pages[] = {{"General", TSettingForm::Page::General},
+                                  {"Player", TSettingForm::Page::Player},
+                                  {"Midi-Ports", TSettingForm::Page::MidiPorts},
+                                  {"Advanced", TSettingForm::Page::Advanced}};
+    if (!SettingForm)
+        return;
+    for (const Named& named : pages)
+        if (std::strcmp(named.name, page) == 0)
+            SettingForm->SelectPage(named.page);
+    sending([] { SettingForm->Execute(TSettingForm::Ports::IfChanged); });
+    BOnLine->setChecked(IsOnline());
+}

@@ -38,7 +38,7 @@ QFrame#OnlinePanel {
 QLabel { color: #dfe4ec; background: transparent; font-size: 12px; }
 QLabel#LPerfName {
     background: #0c1914; color: #8dffbf; border: 1px solid #04100a; border-radius: 4px;
-    padding-left: 10px;
+    padding-left: 12px; font-family: "Courier"; font-size: 26px; font-weight: bold;
 }
 QLineEdit {
     background: #12171e; color: #eef2f7; border: 1px solid #566070; border-radius: 3px;

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <csignal>
+#include <limits>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #ifdef SMF_BENCH_HAVE_LIBSMF
 #include <smf.h>
@@ -24,51 +30,150 @@ double since(Clock::time_point& mark) {
 
 void quiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
+// What the child reports: a pass without its free, the free of that pass, or the end.
+struct Message {
+    enum Kind : int { Pass, Free, Done } kind;
+    int file;
+    bool read;
+    std::uint64_t events;
+    std::int64_t ticks;
+    double ms;
+    Stages time;
+};
+
+bool send(int fd, const Message& m) {
+    return write(fd, &m, sizeof m) == static_cast<ssize_t>(sizeof m);
+}
+
+// One pass over a file; the pass's first three stages are sent before the free starts.
+void pass(int fd, int file, const std::string& in, const std::string& out, int maxTracks) {
+    Message m{Message::Pass, file, false, 0, 0, 0, {}};
+    auto mark = Clock::now();
+    smf_t* smf = smf_load(in.c_str());
+    m.time.load = since(mark);
+    if (!smf) {
+        send(fd, m);
+        return;
+    }
+    // Counted as read (saving may change the tracks).
+    const int tracks = std::min(smf->number_of_tracks, maxTracks);
+    for (int i = 1; i <= tracks; ++i) {
+        smf_track_t* track = smf_get_track_by_number(smf, i);
+        m.events += static_cast<std::uint64_t>(track->number_of_events);
+        if (smf_event_t* last = smf_track_get_last_event(track)) {
+            m.ticks = std::max<std::int64_t>(m.ticks, last->time_pulses);
+            m.ms = std::max(m.ms, last->time_seconds * 1000.0);
+        }
+    }
+    mark = Clock::now();
+    double sink = 0;
+    smf_rewind(smf);
+    for (smf_event_t* e = smf_get_next_event(smf); e; e = smf_get_next_event(smf))
+        sink += e->time_seconds;
+    m.time.walk = since(mark);
+    m.read = smf_save(smf, out.c_str()) == 0 && sink >= 0;
+    m.time.write = since(mark);
+    send(fd, m);
+    mark = Clock::now();
+    smf_delete(smf);
+    m.kind = Message::Free;
+    m.time.free = since(mark);
+    send(fd, m);
+}
+
+void child(int fd, const std::vector<std::string>& paths, const std::string& out, int maxTracks,
+           double budget, int maxReps) {
+    g_log_set_default_handler(quiet, nullptr);
+    for (int file = 0; file < static_cast<int>(paths.size()); ++file) {
+        const auto start = Clock::now();
+        pass(fd, file, paths[static_cast<std::size_t>(file)], out, maxTracks);
+        auto first = Clock::now();
+        const double one = std::chrono::duration<double>(first - start).count();
+        const int reps = std::clamp(static_cast<int>(budget / std::max(one, 1e-9)), 1, maxReps);
+        for (int r = 1; r < reps; ++r)
+            pass(fd, file, paths[static_cast<std::size_t>(file)], out, maxTracks);
+    }
+    send(fd, Message{Message::Done, 0, true, 0, 0, 0, {}});
+}
+
 } // namespace
 
 bool libsmfAvailable() {
     return true;
 }
 
-bool libsmfPass(const std::string& in, const std::string& out, int maxTracks, LibRun& run,
-                Stages& pass) {
-    static const bool silenced = (g_log_set_default_handler(quiet, nullptr), true);
-    (void)silenced;
-    auto mark = Clock::now();
-    smf_t* smf = smf_load(in.c_str());
-    pass.load = since(mark);
-    if (!smf)
-        return false;
-    // Counted as read (saving may change the tracks).
-    run.events = 0;
-    run.ticks = 0;
-    run.ms = 0;
-    const int tracks = std::min(smf->number_of_tracks, maxTracks);
-    for (int i = 1; i <= tracks; ++i) {
-        smf_track_t* track = smf_get_track_by_number(smf, i);
-        run.events += static_cast<std::uint64_t>(track->number_of_events);
-        if (smf_event_t* last = smf_track_get_last_event(track)) {
-            run.ticks = std::max<std::int64_t>(run.ticks, last->time_pulses);
-            run.ms = std::max(run.ms, last->time_seconds * 1000.0);
+void measureLibsmf(const std::vector<std::string>& paths, const std::string& out, int maxTracks,
+                   double budget, int maxReps, double freeLimit, LibRun& total) {
+    total = LibRun{};
+    int fds[2];
+    if (pipe(fds) != 0) {
+        total.note = "cannot make a pipe";
+        return;
+    }
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        child(fds[1], paths, out, maxTracks, budget, maxReps);
+        _exit(0);
+    }
+    close(fds[1]);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    std::vector<Stages> best(paths.size(), Stages{inf, inf, inf, inf});
+    std::vector<Message> counts(paths.size(), Message{});
+    bool done = false, awaitingFree = false, readAll = true;
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int waitMs = awaitingFree ? static_cast<int>(freeLimit * 1000) : 3600 * 1000;
+        if (poll(&p, 1, waitMs) <= 0) {
+            total.note = "libsmf's free did not finish within " +
+                         std::to_string(static_cast<int>(freeLimit)) +
+                         " s (it removes events one by one from an array)";
+            kill(pid, SIGKILL);
+            break;
+        }
+        Message m{};
+        if (read(fds[0], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) {
+            total.note = "libsmf stopped with a failed assertion or a crash on this input";
+            break;
+        }
+        if (m.kind == Message::Done) {
+            done = true;
+            break;
+        }
+        Stages& b = best[static_cast<std::size_t>(m.file)];
+        if (m.kind == Message::Pass) {
+            readAll = readAll && m.read;
+            counts[static_cast<std::size_t>(m.file)] = m;
+            b.load = std::min(b.load, m.time.load);
+            b.walk = std::min(b.walk, m.time.walk);
+            b.write = std::min(b.write, m.time.write);
+            awaitingFree = true;
+        } else {
+            b.free = std::min(b.free, m.time.free);
+            awaitingFree = false;
         }
     }
-    mark = Clock::now();
-    double sink = 0;
-    std::uint64_t walked = 0;
-    smf_rewind(smf);
-    for (smf_event_t* e = smf_get_next_event(smf); e; e = smf_get_next_event(smf)) {
-        sink += e->time_seconds;
-        ++walked;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    if (!readAll && total.note.empty())
+        total.note = "libsmf could not read every file";
+    // A measurement cut short at a free still gives the other stages of a single file.
+    const bool freeCut = !done && awaitingFree && paths.size() == 1;
+    if (!(done && readAll) && !freeCut)
+        return;
+    total.ran = true;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        total.events += counts[i].events;
+        total.ticks = std::max(total.ticks, counts[i].ticks);
+        total.ms += counts[i].ms;
+        total.time.load += best[i].load;
+        total.time.walk += best[i].walk;
+        total.time.write += best[i].write;
+        total.time.free += freeCut ? std::nan("") : best[i].free;
     }
-    pass.walk = since(mark);
-    const int saved = smf_save(smf, out.c_str());
-    pass.write = since(mark);
-
-    mark = Clock::now();
-    smf_delete(smf);
-    pass.free = since(mark);
-    run.ran = saved == 0 && sink >= 0 && walked > 0;
-    return run.ran;
+    if (paths.size() > 1)
+        total.ticks = -1;
 }
 
 #else
@@ -76,9 +181,11 @@ bool libsmfPass(const std::string& in, const std::string& out, int maxTracks, Li
 bool libsmfAvailable() {
     return false;
 }
-bool libsmfPass(const std::string&, const std::string&, int, LibRun& run, Stages&) {
-    run.note = "libsmf not found at build time (Debian libsmf-dev)";
-    return false;
+
+void measureLibsmf(const std::vector<std::string>&, const std::string&, int, double, int, double,
+                   LibRun& total) {
+    total = LibRun{};
+    total.note = "libsmf not found at build time (Debian libsmf-dev)";
 }
 
 #endif

@@ -16,13 +16,15 @@ double nsPerEvent(const LibRun& r, double seconds) {
 void cell(const Case& c, const LibRun& r, double seconds) {
     if (!r.ran)
         std::printf(" %22s", "-");
+    else if (std::isnan(seconds))
+        std::printf(" %22s", "did not finish");
     else
         std::printf(" %9.1f MB/s %6.1f ns", mbps(c, seconds), nsPerEvent(r, seconds));
 }
 
 // How many times the peer takes per event what we take.
 void ratio(const char* name, const LibRun& ours, const LibRun& peer, double oursS, double peerS) {
-    if (!peer.ran || !ours.ran || oursS <= 0)
+    if (!peer.ran || !ours.ran || oursS <= 0 || std::isnan(peerS))
         return;
     std::printf("  %s %.2fx", name, nsPerEvent(peer, peerS) / nsPerEvent(ours, oursS));
 }
@@ -82,7 +84,7 @@ void printCase(const Case& c) {
         std::printf("%s mido %.1f", c.libsmf.ran ? "," : " (", c.mido.ms);
     std::printf("%s -> %s\n", c.libsmf.ran || c.mido.ran ? ")" : "", agree ? "agree" : "DISAGREE");
     for (const LibRun* r : {&c.libsmf, &c.mido})
-        if (!r->ran && !r->note.empty())
+        if (!r->note.empty())
             std::printf("   %s: %s\n", r == &c.libsmf ? "libsmf" : "mido", r->note.c_str());
 
     std::printf("   %-6s %22s %22s %22s %22s\n", "stage", "lorimbel", "libsmf", "mido",

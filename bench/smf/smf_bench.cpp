@@ -183,46 +183,6 @@ void measure(const Input& input, LibRun& total, double budget, int maxReps, Pass
         total.ticks = -1;
 }
 
-// Runs fn in a child process and copies its result back; false when the child did not finish.
-template <typename Fn> bool isolated(LibRun& result, Fn fn) {
-    struct Plain {
-        bool ran;
-        std::uint64_t events;
-        std::int64_t ticks;
-        double ms;
-        Stages time;
-    };
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        LibRun run;
-        fn(run);
-        const Plain plain{run.ran, run.events, run.ticks, run.ms, run.time};
-        const bool sent = write(fds[1], &plain, sizeof plain) == static_cast<ssize_t>(sizeof plain);
-        _exit(sent ? 0 : 1);
-    }
-    close(fds[1]);
-    Plain plain{};
-    const bool got =
-        child > 0 && read(fds[0], &plain, sizeof plain) == static_cast<ssize_t>(sizeof plain);
-    close(fds[0]);
-    int status = 0;
-    if (child > 0)
-        waitpid(child, &status, 0);
-    if (!got)
-        return false;
-    result.ran = plain.ran;
-    result.events = plain.events;
-    result.ticks = plain.ticks;
-    result.ms = plain.ms;
-    result.time = plain.time;
-    return true;
-}
-
 // mido over all files of an input, in one Python process.
 void measureMido(const Input& input, const std::string& out, LibRun& total) {
     const std::string python = SMF_BENCH_PYTHON;
@@ -376,28 +336,10 @@ int main(int argc, char** argv) {
         c.rssBytesPerEvent = rss / static_cast<double>(c.ours.events);
         measure(input, c.plain, perFile, 2000,
                 [&](const std::string& p, LibRun& r) { return plainPass(p, out, r); });
-        if (libsmfAvailable() && c.bytes > libsmfMaxMb * MB) {
+        if (libsmfAvailable() && c.bytes > libsmfMaxMb * MB)
             c.libsmf.note = "not run above --libsmf-max-mb";
-        } else if (libsmfAvailable()) {
-            // In a child process: libsmf stops the program with an assertion on some input.
-            const bool finished = isolated(c.libsmf, [&](LibRun& result) {
-                measure(input, result, perFile, 200, [&](const std::string& p, LibRun& r) {
-                    Stages s;
-                    if (!libsmfPass(p, out, kMaxTracks, r, s))
-                        r.ran = false;
-                    return s;
-                });
-            });
-            if (!finished)
-                c.libsmf.note = "libsmf stopped with a failed assertion or a crash on this input";
-            else if (!c.libsmf.ran)
-                c.libsmf.note = "libsmf could not read every file";
-        } else {
-            LibRun absent;
-            Stages s;
-            libsmfPass("", "", 0, absent, s);
-            c.libsmf.note = absent.note;
-        }
+        else
+            measureLibsmf(input.paths, out, kMaxTracks, perFile, 200, 60.0, c.libsmf);
         if (!withMido)
             c.mido.note = "switched off";
         else if (c.bytes > midoMaxMb * MB)

@@ -1,0 +1,130 @@
+// The send engine against the virtual CS1x: a bank sent and read back from the synthesizer
+// byte for byte, the pauses of Pace, cancel, and the small entry points.
+
+#include "TransferFixture.h"
+
+#include "sim/FactoryBanks.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QEvent>
+#include <QLabel>
+
+#include <cstring>
+
+namespace transfer_test {
+namespace {
+
+using SendTest = TransferFixture;
+
+// The bank the tests send: the preset performances, unlike anything the synthesizer holds.
+void fillWithPresets(cs1x::TBank& bank) {
+    for (std::size_t p = 0; p < 128; ++p)
+        std::memcpy(&bank[p], sim::PresetBankImages[p].data(), sizeof bank[p]);
+}
+
+TEST_F(SendTest, ASentBankReadsBackFromTheSynthesizerByteForByte) {
+    start();
+    fillWithPresets(bank);
+    form->SendSpeed = 231; // no pauses: the test is about the bytes
+    selectWholeBank();
+    form->SendItems(TFormSysEx::SelectionDialog::Skip);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    backend->synth().settle();
+    sim::SynthMemory synth = memory();
+    for (std::size_t p = 0; p < 128; ++p) {
+        sim::PerformanceData sent = sim::PerformanceData::fromImage(sim::PresetBankImages[p]);
+        EXPECT_TRUE(sameUserData(bank[p], synth.user[p])) << "slot " << p;
+        EXPECT_EQ(synth.user[p].common, sent.common) << "slot " << p;
+    }
+}
+
+TEST_F(SendTest, PaceFollowsTheSendSpeed) {
+    struct Row {
+        int speed, length, ms;
+    };
+    for (Row row : {Row{100, 57, 44}, Row{100, 52, 40}, Row{0, 57, 908}, Row{0, 52, 828},
+                    Row{230, 57, 0}, Row{231, 57, 0}, Row{231, 5000, 0}})
+        EXPECT_EQ(TFormSysEx::PaceMs(row.speed, row.length), row.ms)
+            << row.speed << " / " << row.length;
+}
+
+TEST_F(SendTest, EachBlockIsFollowedByItsPause) {
+    start();
+    form->SendSpeed = 100;
+    selectItems({0});
+    const DWORD before = timeGetTime();
+    form->SendItems(TFormSysEx::SelectionDialog::Skip);
+    // common 44, effect (32 bytes) 23, controller (20 bytes) 13, four layers of 40.
+    EXPECT_EQ(timeGetTime() - before, 44u + 23u + 13u + 4u * 40u);
+}
+
+TEST_F(SendTest, TheUtilityAloneIsFollowedByFourHundredMilliseconds) {
+    start();
+    for (bool alone : {true, false}) {
+        if (alone)
+            selectItems({cs1x::ItemUtility});
+        else
+            selectItems({cs1x::ItemUtility, 3});
+        form->SendSpeed = 231;
+        const DWORD before = timeGetTime();
+        form->SendItems(TFormSysEx::SelectionDialog::Skip);
+        EXPECT_EQ(timeGetTime() - before, alone ? 400u : 0u);
+    }
+}
+
+TEST_F(SendTest, CancelEndsTheSendBeforeTheNextItemWithoutABox) {
+    start();
+    fillWithPresets(bank);
+    selectWholeBank();
+    form->SendSpeed = 100;
+    // Cancel while the status line shows the tenth performance.
+    struct CancelAtTen : QObject {
+        TFormSysEx& form;
+        explicit CancelAtTen(TFormSysEx& f) : form(f) { f.LStatus->installEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && form.LStatus->text().startsWith("Send 10 "))
+                form.BCancel->click();
+            return false;
+        }
+    } cancel(*form);
+    form->SendItems(TFormSysEx::SelectionDialog::Skip);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(form->isVisible());
+    backend->synth().settle();
+    sim::SynthMemory synth = memory();
+    int sent = 0;
+    for (std::size_t p = 0; p < 128; ++p)
+        sent += sameUserData(bank[p], synth.user[p]);
+    EXPECT_EQ(sent, 9) << "the tenth and later are not sent";
+}
+
+TEST_F(SendTest, TheCurrentPerformanceGoesOutAsAUserPerformance) {
+    start();
+    std::memcpy(&current, sim::PresetBankImages[17].data(), sizeof current);
+    form->SendSpeed = 231;
+    form->SendCurrentAsUser(70);
+    backend->synth().settle();
+    EXPECT_TRUE(sameUserData(current, memory().user[70]));
+    EXPECT_EQ(form->Gauge1->value(), 100);
+}
+
+TEST_F(SendTest, TheSelectionDialogStartsWithTheBankAndTheUtility) {
+    start();
+    modal.answer = [this](QDialog&) {
+        std::vector<int> tags = select->SelectedTags();
+        EXPECT_EQ(tags.size(), 129u);
+        EXPECT_EQ(std::count(tags.begin(), tags.end(), cs1x::ItemCurrent), 0);
+        EXPECT_TRUE(select->BAll->isVisibleTo(select.get()));
+        select->BNoneClick();
+        EXPECT_TRUE(select->SelectedTags().empty());
+        select->BInvertClick();
+        EXPECT_EQ(select->SelectedTags().size(), 130u);
+        return int(QDialog::Rejected);
+    };
+    form->SendItems(TFormSysEx::SelectionDialog::Show);
+    EXPECT_EQ(modal.shown, std::vector<std::string>{"Select"});
+}
+
+} // namespace
+} // namespace transfer_test

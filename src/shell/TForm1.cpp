@@ -6,6 +6,7 @@
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
+#include "shell/GoingOnline.h"
 #include "shell/ProgramObjects.h"
 #include "shell/StartupSeam.h"
 #include "cs1x/ui/TFormSysEx.h"
@@ -97,7 +98,7 @@ void TForm1::OnClose() {
         step(0);
         platform::ui::setScreenCursor(platform::ui::ScreenCursor::Hourglass);
         step(20);
-        // The settings file is written here once the settings object exists (issue 5).
+        shell::saveAndFreeSettings();
         step(25);
         if (Player && Player->isVisible()) {
             platform::ui::setScreenCursor(platform::ui::ScreenCursor::Normal);

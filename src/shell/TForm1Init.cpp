@@ -15,6 +15,8 @@
 #include "banktools/TRandomizer.h"
 #include "cs1x/ui/TUtility.h"
 #include "shell/DataFiles.h"
+#include "shell/GoingOnline.h"
+#include "shell/TSettingForm.h"
 #include "shell/ProgramObjects.h"
 #include "shell/PictureWidget.h"
 #include "shell/StartupSeam.h"
@@ -76,6 +78,10 @@ void TForm1::InitControlPanel() {
     initStep(13);
     MidiInPort->OnMidiInput = [this](TMidiInput* sender) { OnMidiInput(sender); };
 
+    initStep(16);
+    shell::connectTransfers();
+    SettingForm->Init();
+
     initStep(500);
     PEdit->InitEditor();
 
@@ -117,6 +123,19 @@ void TForm1::InitControlPanel() {
 
     initStep(2003);
     LoadEditBuffer();
+
+    initStep(2004);
+    shell::createSettings();
+
+    initStep(2005);
+    shell::openPortsAtStart();
+
+    initStep(2006);
+    if (!IsOnline())
+        RefreshControlPanel();
+
+    initStep(2007);
+    BOnLine->setChecked(IsOnline());
 
     initStep(2008);
     MidiKeyb->SetChannel(UtilityData(0x00) & 0x0F);

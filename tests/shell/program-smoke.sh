@@ -10,6 +10,8 @@ mode=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work XDG_CONFIG_HOME=$work/config LORIMBEL_INI=$work/Lorimbel.ini
+# The built-in virtual CS1x as both ports: the program goes online at start without a question.
+printf '[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\n' >"$LORIMBEL_INI"
 
 start_and_close() {
     "$program" >"$work/out.log" 2>&1 &

@@ -30,27 +30,27 @@ double since(Clock::time_point& mark) {
 
 void quiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
-// What the child reports: a pass without its free, the free of that pass, or the end.
+// What the child reports: one stage of a pass (with the counts after the load), or the end.
 struct Message {
-    enum Kind : int { Pass, Free, Done } kind;
+    enum Kind : int { Load, Walk, Write, Free, Done } kind;
     int file;
     bool read;
     std::uint64_t events;
     std::int64_t ticks;
     double ms;
-    Stages time;
+    double seconds;
 };
 
 bool send(int fd, const Message& m) {
     return write(fd, &m, sizeof m) == static_cast<ssize_t>(sizeof m);
 }
 
-// One pass over a file; the pass's first three stages are sent before the free starts.
+// One pass over a file; each stage is reported as soon as it has ended.
 void pass(int fd, int file, const std::string& in, const std::string& out, int maxTracks) {
-    Message m{Message::Pass, file, false, 0, 0, 0, {}};
+    Message m{Message::Load, file, false, 0, 0, 0, 0};
     auto mark = Clock::now();
     smf_t* smf = smf_load(in.c_str());
-    m.time.load = since(mark);
+    m.seconds = since(mark);
     if (!smf) {
         send(fd, m);
         return;
@@ -65,19 +65,26 @@ void pass(int fd, int file, const std::string& in, const std::string& out, int m
             m.ms = std::max(m.ms, last->time_seconds * 1000.0);
         }
     }
+    m.read = true;
+    send(fd, m);
     mark = Clock::now();
     double sink = 0;
     smf_rewind(smf);
     for (smf_event_t* e = smf_get_next_event(smf); e; e = smf_get_next_event(smf))
         sink += e->time_seconds;
-    m.time.walk = since(mark);
-    m.read = smf_save(smf, out.c_str()) == 0 && sink >= 0;
-    m.time.write = since(mark);
+    m.kind = Message::Walk;
+    m.seconds = since(mark);
+    m.read = sink >= 0;
+    send(fd, m);
+    mark = Clock::now();
+    m.read = smf_save(smf, out.c_str()) == 0;
+    m.kind = Message::Write;
+    m.seconds = since(mark);
     send(fd, m);
     mark = Clock::now();
     smf_delete(smf);
     m.kind = Message::Free;
-    m.time.free = since(mark);
+    m.seconds = since(mark);
     send(fd, m);
 }
 
@@ -93,7 +100,7 @@ void child(int fd, const std::vector<std::string>& paths, const std::string& out
         for (int r = 1; r < reps; ++r)
             pass(fd, file, paths[static_cast<std::size_t>(file)], out, maxTracks);
     }
-    send(fd, Message{Message::Done, 0, true, 0, 0, 0, {}});
+    send(fd, Message{Message::Done, 0, true, 0, 0, 0, 0});
 }
 
 } // namespace
@@ -103,7 +110,7 @@ bool libsmfAvailable() {
 }
 
 void measureLibsmf(const std::vector<std::string>& paths, const std::string& out, int maxTracks,
-                   double budget, int maxReps, double freeLimit, LibRun& total) {
+                   double budget, int maxReps, double stageLimit, LibRun& total) {
     total = LibRun{};
     int fds[2];
     if (pipe(fds) != 0) {
@@ -121,14 +128,13 @@ void measureLibsmf(const std::vector<std::string>& paths, const std::string& out
     constexpr double inf = std::numeric_limits<double>::infinity();
     std::vector<Stages> best(paths.size(), Stages{inf, inf, inf, inf});
     std::vector<Message> counts(paths.size(), Message{});
-    bool done = false, awaitingFree = false, readAll = true;
+    bool done = false, readAll = true;
     for (;;) {
         pollfd p{fds[0], POLLIN, 0};
-        const int waitMs = awaitingFree ? static_cast<int>(freeLimit * 1000) : 3600 * 1000;
-        if (poll(&p, 1, waitMs) <= 0) {
-            total.note = "libsmf's free did not finish within " +
-                         std::to_string(static_cast<int>(freeLimit)) +
-                         " s (it removes events one by one from an array)";
+        if (poll(&p, 1, static_cast<int>(stageLimit * 1000)) <= 0) {
+            total.note = "a libsmf stage did not finish within " +
+                         std::to_string(static_cast<int>(stageLimit)) +
+                         " s (its save and free remove and search events one by one in arrays)";
             kill(pid, SIGKILL);
             break;
         }
@@ -141,36 +147,42 @@ void measureLibsmf(const std::vector<std::string>& paths, const std::string& out
             done = true;
             break;
         }
+        readAll = readAll && m.read;
         Stages& b = best[static_cast<std::size_t>(m.file)];
-        if (m.kind == Message::Pass) {
-            readAll = readAll && m.read;
+        switch (m.kind) {
+        case Message::Load:
             counts[static_cast<std::size_t>(m.file)] = m;
-            b.load = std::min(b.load, m.time.load);
-            b.walk = std::min(b.walk, m.time.walk);
-            b.write = std::min(b.write, m.time.write);
-            awaitingFree = true;
-        } else {
-            b.free = std::min(b.free, m.time.free);
-            awaitingFree = false;
+            b.load = std::min(b.load, m.seconds);
+            break;
+        case Message::Walk:
+            b.walk = std::min(b.walk, m.seconds);
+            break;
+        case Message::Write:
+            b.write = std::min(b.write, m.seconds);
+            break;
+        default:
+            b.free = std::min(b.free, m.seconds);
         }
     }
     close(fds[0]);
     waitpid(pid, nullptr, 0);
     if (!readAll && total.note.empty())
         total.note = "libsmf could not read every file";
-    // A measurement cut short at a free still gives the other stages of a single file.
-    const bool freeCut = !done && awaitingFree && paths.size() == 1;
-    if (!(done && readAll) && !freeCut)
+    // A measurement of one file cut short (time limit, assertion) still gives the stages that
+    // ended.
+    const bool partial = !done && readAll && paths.size() == 1 && best[0].load != inf;
+    if (!(done && readAll) && !partial)
         return;
     total.ran = true;
+    auto finished = [inf](double s) { return s == inf ? std::nan("") : s; };
     for (std::size_t i = 0; i < paths.size(); ++i) {
         total.events += counts[i].events;
         total.ticks = std::max(total.ticks, counts[i].ticks);
         total.ms += counts[i].ms;
-        total.time.load += best[i].load;
-        total.time.walk += best[i].walk;
-        total.time.write += best[i].write;
-        total.time.free += freeCut ? std::nan("") : best[i].free;
+        total.time.load += finished(best[i].load);
+        total.time.walk += finished(best[i].walk);
+        total.time.write += finished(best[i].write);
+        total.time.free += finished(best[i].free);
     }
     if (paths.size() > 1)
         total.ticks = -1;

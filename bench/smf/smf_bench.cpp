@@ -3,7 +3,8 @@
 // the libraries must first agree on event counts and song length. Prints MB/s and ns per event
 // per stage, the ratios, memory per event, and the goals.
 //
-// usage: smf_bench [--quick] [--no-mido] [--mido-max-mb N] [--libsmf-max-mb N] [--keep DIR]
+// usage: smf_bench [--quick] [--no-mido] [--mido-max-mb N] [--libsmf-max-mb N] [--keep-heap]
+// [--keep DIR]
 
 #include "BenchFiles.h"
 #include "LibsmfPeer.h"
@@ -240,27 +241,40 @@ void measureMido(const Input& input, const std::string& out, LibRun& total) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false, withMido = true;
+    bool quick = false, withMido = true, keepHeap = false;
     double midoMaxMb = 16.5;
     double libsmfMaxMb = 1e9;
+    double libsmfStageLimit = 300;
     std::string keep;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--quick")
             quick = true;
+        else if (arg == "--keep-heap")
+            keepHeap = true;
         else if (arg == "--no-mido")
             withMido = false;
         else if (arg == "--mido-max-mb" && i + 1 < argc)
             midoMaxMb = std::atof(argv[++i]);
         else if (arg == "--libsmf-max-mb" && i + 1 < argc)
             libsmfMaxMb = std::atof(argv[++i]);
+        else if (arg == "--libsmf-stage-limit" && i + 1 < argc)
+            libsmfStageLimit = std::atof(argv[++i]);
         else if (arg == "--keep" && i + 1 < argc)
             keep = argv[++i];
         else {
-            std::fprintf(stderr, "usage: smf_bench [--quick] [--no-mido] [--mido-max-mb N] "
-                                 "[--libsmf-max-mb N] [--keep DIR]\n");
+            std::fprintf(
+                stderr,
+                "usage: smf_bench [--quick] [--no-mido] [--mido-max-mb N] "
+                "[--libsmf-max-mb N] [--libsmf-stage-limit S] [--keep-heap] [--keep DIR]\n");
             return 2;
         }
+    }
+    if (keepHeap) {
+        // Freed memory stays with the process, as in a program that has held files before: the
+        // times then leave out the operating system's cost of handing out fresh pages.
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
     }
     std::string dirPattern = (fs::temp_directory_path() / "smf-bench-XXXXXX").string();
     const fs::path dir = keep.empty() ? fs::path(mkdtemp(dirPattern.data())) : fs::path(keep);
@@ -308,6 +322,8 @@ int main(int argc, char** argv) {
                 libsmfAvailable() ? "" : " (absent)", withMido ? "" : " (off)");
     std::printf("files in %s; times are the best of repeated passes from the page cache\n",
                 dir.c_str());
+    std::printf("memory: %s\n", keepHeap ? "freed memory stays with the process (--keep-heap)"
+                                         : "freed memory goes back to the system between passes");
     std::vector<Case> cases;
     for (const Input& input : inputs) {
         Case c;
@@ -339,7 +355,7 @@ int main(int argc, char** argv) {
         if (libsmfAvailable() && c.bytes > libsmfMaxMb * MB)
             c.libsmf.note = "not run above --libsmf-max-mb";
         else
-            measureLibsmf(input.paths, out, kMaxTracks, perFile, 200, 60.0, c.libsmf);
+            measureLibsmf(input.paths, out, kMaxTracks, perFile, 200, libsmfStageLimit, c.libsmf);
         if (!withMido)
             c.mido.note = "switched off";
         else if (c.bytes > midoMaxMb * MB)

@@ -34,6 +34,8 @@ struct SynthMemory {
     BYTE masterVolume = 127;
     PerformanceBankKind selectedBank = PerformanceBankKind::User;
     int selectedProgram = 0;
+    // Where the six knobs stand, as last moved by their controllers (utility data 0F..14).
+    std::array<BYTE, 6> knobs{};
 
     // As the synthesizer leaves the factory: the factory user bank, user performance 1 in the
     // edit buffer, the default utility settings.

@@ -93,6 +93,10 @@ void VirtualSynth::receiveChannel(std::span<const BYTE> m) {
             m_bankMsb = m[2];
         else if (m[1] == 32)
             m_bankLsb = m[2];
+        // A knob's controller moves every knob assigned to it.
+        for (std::size_t k = 0; k < m_memory.knobs.size(); ++k)
+            if ((m_memory.utility[UtilityKnob1Controller + k] & 0x7F) == m[1])
+                m_memory.knobs[k] = m[2] & 0x7F;
     } else if (kind == ProgramChange && m.size() >= 2) {
         // Performances are bank 63/64 (preset) and 63/65 (user); other banks hold voices,
         // which a performance does not change to.

@@ -226,3 +226,15 @@ TEST(Simulator, UserPerformanceParameterChangesGoToTheBank) {
     EXPECT_EQ(s.memory().user[9].effect[20], 7);
     EXPECT_EQ(s.memory().user[9].effect[21], sim::SynthMemory::factory().user[9].effect[21]);
 }
+
+TEST(Simulator, KnobControllersOnTheReceiveChannelMoveTheKnobsAssignedToThem) {
+    Simulator s;
+    auto& u = s.memory().utility;
+    u[0x00] = 2;           // receive channel 3
+    u[0x0F + 2] = 16;      // knob 3 on controller 16
+    u[0x0F + 4] = 16;      // knob 5 too
+    u[0x0F + 0] = 74;
+    s.feed(Bytes{0xB2, 16, 100});
+    s.feed(Bytes{0xB5, 74, 9}); // another channel: ignored
+    EXPECT_EQ(s.memory().knobs, (std::array<BYTE, 6>{0, 0, 100, 0, 100, 0}));
+}

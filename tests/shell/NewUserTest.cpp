@@ -1,0 +1,136 @@
+// The program started as a new user starts it: no settings file, the built-in virtual CS1x
+// chosen when the program asks for the ports. The panel comes up online with the preset bank
+// and performance 1, and what the user does on the panel changes the synthesizer's state.
+
+#include "controls/TWheel.h"
+#include "cs1x/ui/ModalSeam.h"
+#include "platform/Clock.h"
+#include "platform/MidiBackend.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/ProgramObjects.h"
+#include "shell/Program.h"
+#include "shell/TForm1.h"
+#include "shell/TSettingForm.h"
+#include "sim/VirtualCS1xBackend.h"
+#include "support/MidiTestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using platform::ui::Answer;
+
+// Chooses `name` in a port list of the settings dialog.
+void choose(QListWidget* list, const char* name) {
+    auto found = list->findItems(name, Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << name;
+    list->setCurrentItem(found.front());
+}
+
+class NewUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ini = dir.filePath("Lorimbel.ini").toStdString();
+        setenv("LORIMBEL_INI", ini.c_str(), 1);
+        backend = sim::makeVirtualCS1xBackend();
+        platform::addMidiBackend(backend);
+    }
+    void TearDown() override {
+        program.reset();
+        platform::removeMidiBackend(backend.get());
+        unsetenv("LORIMBEL_INI");
+    }
+    sim::SynthMemory synth() {
+        backend->synth().settle();
+        sim::SynthMemory copy;
+        backend->synth().withSimulator([&](sim::Simulator& s) { copy = s.memory(); });
+        return copy;
+    }
+    // Lets what the panel sent reach the synthesizer.
+    void deliver() {
+        testing_support::pumpUntil([] { return false; }, 100);
+        backend->synth().settle();
+    }
+
+    QTemporaryDir dir;
+    std::string ini;
+    platform::ui::DialogScript dialogs;
+    cs1x::ui::ModalScript modal;
+    std::shared_ptr<sim::VirtualCS1xBackend> backend;
+    std::unique_ptr<shell::Program> program;
+};
+
+TEST_F(NewUserTest, ComesUpOnlineAndThePanelPlaysTheSynthesizer) {
+    // "Do you want to select them now ?" — yes, and the virtual CS1x is picked for both.
+    dialogs.answers = {Answer::Yes};
+    modal.answer = [](QDialog&) {
+        choose(SettingForm->ListMidiIn, "Virtual CS1x");
+        choose(SettingForm->ListMidiOut, "Virtual CS1x");
+        return int(QDialog::Accepted);
+    };
+    program = std::make_unique<shell::Program>(
+        *qobject_cast<QApplication*>(QCoreApplication::instance()));
+    ASSERT_TRUE(program->CreateWindows());
+    Form1->StartControlPanel();
+    ASSERT_FALSE(Form1->AbortStart);
+    Form1->ShowHelp = false;
+    Form1->ShowStartWindows();
+
+    EXPECT_TRUE(Form1->IsOnline());
+    EXPECT_TRUE(Form1->BOnLine->isChecked());
+    EXPECT_TRUE(Form1->BPreset->isChecked());
+    EXPECT_FALSE(Form1->BUser->isChecked());
+    EXPECT_EQ(SelectedPerformance, 0);
+    EXPECT_EQ(Form1->EPerfNumber->text(), "1");
+    EXPECT_EQ(Form1->UtilityData(0x00), synth().utility[0x00])
+        << "the synthesizer's utility settings were fetched";
+
+    // Performance 10 of the user bank, typed in.
+    QTest::mouseClick(Form1->BUser, Qt::LeftButton);
+    Form1->EPerfNumber->selectAll();
+    QTest::keyClicks(Form1->EPerfNumber, "10");
+    QTest::keyClick(Form1->EPerfNumber, Qt::Key_Return);
+    deliver();
+    sim::SynthMemory state = synth();
+    EXPECT_EQ(state.selectedBank, sim::PerformanceBankKind::User);
+    EXPECT_EQ(state.selectedProgram, 9);
+    EXPECT_EQ(state.edit, state.user[9]) << "the synthesizer plays user performance 10";
+
+    // Back to the preset bank: the synthesizer follows.
+    QTest::mouseClick(Form1->BPreset, Qt::LeftButton);
+    deliver();
+    state = synth();
+    EXPECT_EQ(state.selectedBank, sim::PerformanceBankKind::Preset);
+    EXPECT_EQ(state.selectedProgram, 9);
+
+    // Knob 1 turned up with the keys: the synthesizer's knob follows its controller.
+    TWheel* knob = Form1->Wheel(1);
+    knob->setFocus();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(knob, Qt::Key_Up);
+    deliver();
+    EXPECT_EQ(synth().knobs[0], knob->Position());
+
+    // Both scenes, then scene 1 off: the scene bits of the synthesizer.
+    QTest::mouseClick(Form1->SBScene1, Qt::LeftButton);
+    QTest::mouseClick(Form1->SBScene2, Qt::LeftButton);
+    deliver();
+    EXPECT_EQ(synth().utility[0x17], 3);
+    QTest::mouseClick(Form1->SBScene1, Qt::LeftButton);
+    deliver();
+    EXPECT_EQ(synth().utility[0x17], 2);
+
+    Form1->close();
+}
+
+} // namespace

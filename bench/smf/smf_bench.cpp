@@ -3,8 +3,13 @@
 // the libraries must first agree on event counts and song length. Prints MB/s and ns per event
 // per stage, the ratios, memory per event, and the goals.
 //
-// usage: smf_bench [--quick] [--no-mido] [--mido-max-mb N] [--libsmf-max-mb N] [--keep-heap]
-// [--keep DIR]
+// usage: smf_bench [--quick] [--no-mido] [--mido-max-mb N] [--libsmf-max-mb N]
+//                  [--libsmf-stage-limit S] [--keep-heap] [--keep DIR]
+//   --quick               the small files only (1 MB instead of 16 and 64 MB)
+//   --keep-heap           freed memory stays with the process (times without fresh-page costs)
+//   --mido-max-mb N       files above N MB are not given to mido (default 16.5: its objects
+//                         need several GB)
+//   --libsmf-stage-limit  seconds a libsmf stage may take before it is stopped (default 300)
 
 #include "BenchFiles.h"
 #include "LibsmfPeer.h"

@@ -72,8 +72,8 @@ bool TSMF::MergeTrack(std::unique_ptr<TTrack>& track, int index) {
         return false;
     if (index == m_trackCount)
         return AddTrack(std::move(track));
+    trackSetChanged(); // first: a copy cut short by a memory failure has changed the track too
     m_tracks[static_cast<std::size_t>(index)]->CopyEventsFrom(*track);
-    trackSetChanged();
     return true;
 }
 
@@ -94,15 +94,26 @@ bool TSMF::ReplaceTrack(int index, std::unique_ptr<TTrack>&& track) {
 }
 
 void TSMF::MergeAllTracks() {
-    if (m_trackCount > 1) {
-        m_walk.clear();
+    trackSetChanged();
+    if (m_trackCount <= 1)
+        return;
+    m_walk.clear();
+    // A track is destroyed only after its events are in the first one; after a memory failure
+    // the tracks not merged yet stay, moved up behind the first.
+    std::size_t kept = 1;
+    try {
         for (std::size_t i = 1; i < m_trackCount; ++i) {
             m_tracks[0]->CopyEventsFrom(*m_tracks[i]);
             m_tracks[i].reset();
         }
-        m_trackCount = 1;
+    } catch (...) {
+        for (std::size_t i = 1; i < m_trackCount; ++i)
+            if (m_tracks[i])
+                m_tracks[kept++] = std::move(m_tracks[i]);
+        m_trackCount = static_cast<std::uint16_t>(kept);
+        throw;
     }
-    trackSetChanged();
+    m_trackCount = 1;
 }
 
 int TSMF::TrackIndexOf(const TTrackEvent* event) const noexcept {

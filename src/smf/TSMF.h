@@ -93,6 +93,10 @@ public:
     static std::string StatusText(int code);
 
     // --- Tempo map and time conversion ---
+    // The map and the song's length are built on first use and again after every read and
+    // every change of the track set (Add/Merge/ReplaceTrack, MergeAllTracks, Clear); changes
+    // made inside a held track are seen after the next of these. The Scaled forms give the
+    // value at the tempo factor F: value / F * 100, rounded half to even.
 
     // Tempo value of a set-tempo event: its three data bytes, most significant first; 0 for an
     // event with fewer than three bytes.

@@ -72,6 +72,33 @@ TEST_F(AllocationFailures, AFullEventPoolLeavesTheTrackAsItWas) {
     EXPECT_NE(track.AddShortMsg(1, 0x90, 61, 1), nullptr);
 }
 
+// The second of two merges runs out of memory: the first track holds the first merge, the
+// track not merged yet stays, and no destroyed track is left in the set.
+TEST_F(AllocationFailures, MergeAllTracksOutOfMemoryKeepsTheTracksNotMerged) {
+    TSMF smf(1, 96);
+    auto first = std::make_unique<TTrack>();
+    while (first->Events().Count() < first->Events().PerBlock() - 10)
+        first->AddShortMsg(1, 0x90, 1, 1); // room for ten more records in its block
+    smf.AddTrack(std::move(first));
+    for (int t = 0; t < 2; ++t) {
+        auto track = std::make_unique<TTrack>();
+        for (int k = 0; k < 10; ++k)
+            track->AddShortMsg(3, 0x91, static_cast<std::uint8_t>(t), 1);
+        smf.AddTrack(std::move(track));
+    }
+    const auto third = smftest::trackEvents(*smf.GetTrack(2));
+    const std::size_t total = smftest::mergedEvents(smf, 0xFFFF, 16).size();
+    platform::failAllocations(0, 1);
+    EXPECT_THROW(smf.MergeAllTracks(), EMemory);
+    platform::failAllocations(0, 0);
+    ASSERT_EQ(smf.TrackCount(), 2);
+    EXPECT_EQ(smftest::trackEvents(*smf.GetTrack(1)), third);
+    EXPECT_EQ(smftest::mergedEvents(smf, 0xFFFF, 16).size(), total - 1);
+    smf.MergeAllTracks();
+    EXPECT_EQ(smf.TrackCount(), 1);
+    EXPECT_EQ(smftest::mergedEvents(smf, 0xFFFF, 16).size(), total - 2);
+}
+
 TEST_F(AllocationFailures, ASysExFileThatDoesNotFitKeepsTheTracksHeld) {
     smftest::TempDir dir;
     smftest::writeFile(dir.file("a.syx"), {0xF0, 0x01, 0xF7});

@@ -8,8 +8,8 @@
 #include "cs1x/ui/TSelect.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
-#include "platform/MidiBackend.h"
 #include "platform/Messages.h"
+#include "platform/MidiBackend.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramObjects.h"
 #include "sim/VirtualCS1xBackend.h"
@@ -51,8 +51,7 @@ void untilReceived(sim::VirtualCS1xBackend& backend, const cs1x::TBank& bank) {
     }
 }
 
-template <typename Work>
-double seconds(Work&& work) {
+template <typename Work> double seconds(Work&& work) {
     auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -139,11 +138,11 @@ int main(int argc, char** argv) {
         form.SendItems(TFormSysEx::SelectionDialog::Skip);
         untilReceived(*backend, bank);
     });
-    double pauses = 128.0 *
-                    (TFormSysEx::PaceMs(form.SendSpeed, 57) + TFormSysEx::PaceMs(form.SendSpeed, 32) +
-                     TFormSysEx::PaceMs(form.SendSpeed, 20) +
-                     4 * TFormSysEx::PaceMs(form.SendSpeed, 52)) /
-                    1000.0;
+    double pauses =
+        128.0 *
+        (TFormSysEx::PaceMs(form.SendSpeed, 57) + TFormSysEx::PaceMs(form.SendSpeed, 32) +
+         TFormSysEx::PaceMs(form.SendSpeed, 20) + 4 * TFormSysEx::PaceMs(form.SendSpeed, 52)) /
+        1000.0;
     report("send, speed 100 (896)", send, BankBytes / WireBytesPerSecond + pauses);
 
     form.SendSpeed = 231;

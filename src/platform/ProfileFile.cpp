@@ -195,8 +195,8 @@ void ProfileFile::writeString(const std::string& section, const std::string& key
                               const std::string& value) {
     // A value is one line: line breaks would start new keys.
     std::string clean = value;
-    std::replace_if(clean.begin(), clean.end(), [](char c) { return c == '\n' || c == '\r'; },
-                    ' ');
+    std::replace_if(
+        clean.begin(), clean.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     Section* s = find(section);
     if (!s) {
         m_sections.push_back({section, {}});
@@ -227,7 +227,9 @@ void ProfileFile::eraseKey(const std::string& section, const std::string& key) {
         std::erase_if(s->entries, [&](const Entry& e) { return sameName(e.first, key); });
 }
 
-bool ProfileFile::hasSection(const std::string& section) const { return find(section); }
+bool ProfileFile::hasSection(const std::string& section) const {
+    return find(section);
+}
 
 std::vector<ProfileFile::Entry> ProfileFile::entries(const std::string& section) const {
     if (const Section* s = find(section))

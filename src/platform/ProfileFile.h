@@ -40,8 +40,7 @@ public:
     // Any number but 0 is true; `fallback` when missing or unreadable.
     bool readBool(const std::string& section, const std::string& key, bool fallback) const;
 
-    void writeString(const std::string& section, const std::string& key,
-                     const std::string& value);
+    void writeString(const std::string& section, const std::string& key, const std::string& value);
     void writeInteger(const std::string& section, const std::string& key, long value);
     // Booleans are written as 0 or 1.
     void writeBool(const std::string& section, const std::string& key, bool value);

@@ -1,11 +1,11 @@
 #include "shell/GoingOnline.h"
 
+#include "controls/ScrollLever.h"
 #include "cs1x/Messages.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "editor/TPEdit.h"
 #include "midi/TMidiOutput.h"
 #include "shell/ProgramObjects.h"
-#include "controls/ScrollLever.h"
 #include "shell/TForm1.h"
 #include "shell/TSettingForm.h"
 #include "shell/TSettings.h"

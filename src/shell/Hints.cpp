@@ -19,7 +19,6 @@ public:
     }
 };
 
-
 } // namespace
 
 void setHintsShown(bool shown) {
@@ -34,6 +33,8 @@ void setHintsShown(bool shown) {
     }
 }
 
-bool hintsShown() { return g_shown; }
+bool hintsShown() {
+    return g_shown;
+}
 
 } // namespace shell

@@ -117,10 +117,10 @@ void TSettingForm::createGeneralPage() {
     hints->layout()->addWidget(CBShowHints);
     connect(CBShowHints, &QCheckBox::clicked, this, &TSettingForm::CBShowHintsClick);
 
-    QGroupBox* keyb = group(
-        page, "Bank Compiler: Show Mouse-Keyboard",
-        {"When pressing \"Listen\", the Mouse Keyboard pops up, when you checked this.",
-         "In case you don't use the Mouse Keyboard, uncheck this."});
+    QGroupBox* keyb =
+        group(page, "Bank Compiler: Show Mouse-Keyboard",
+              {"When pressing \"Listen\", the Mouse Keyboard pops up, when you checked this.",
+               "In case you don't use the Mouse Keyboard, uncheck this."});
     CBShowMouseKeyb = new QCheckBox(" Enabled", keyb);
     keyb->layout()->addWidget(CBShowMouseKeyb);
 
@@ -137,18 +137,18 @@ void TSettingForm::createGeneralPage() {
 
 void TSettingForm::createPlayerPage() {
     QWidget* page = newPage(SetTab, "Player");
-    QGroupBox* clock = group(
-        page, "Send Midi Clock",
-        {"When this is checked, the Player sends the Midi Clock (MTC) while playing and",
-         "recording. This is necessary when having the Arpeggiator speed set to MIDI."});
+    QGroupBox* clock =
+        group(page, "Send Midi Clock",
+              {"When this is checked, the Player sends the Midi Clock (MTC) while playing and",
+               "recording. This is necessary when having the Arpeggiator speed set to MIDI."});
     CBSendMTC = new QCheckBox(" Enabled", clock);
     clock->layout()->addWidget(CBSendMTC);
 
-    QGroupBox* accuracy = group(
-        page, "Playing accuracy",
-        {"This is the accuracy of the timer when playing or recording. That means, a low",
-         "accuracy might result in slightly delayed notes. But a high accuracy takes a ",
-         "considerable amount of CPU power."});
+    QGroupBox* accuracy =
+        group(page, "Playing accuracy",
+              {"This is the accuracy of the timer when playing or recording. That means, a low",
+               "accuracy might result in slightly delayed notes. But a high accuracy takes a ",
+               "considerable amount of CPU power."});
     RBHigh = new QRadioButton(" High (Pentium, 1ms)", accuracy);
     RBMiddle = new QRadioButton(" Middle (486, 3 ms)", accuracy);
     RBLow = new QRadioButton(" Low (386, 6 ms)", accuracy);
@@ -220,11 +220,17 @@ void TSettingForm::createAdvancedPage() {
     static_cast<QVBoxLayout*>(speed->layout())->addLayout(grid);
 }
 
-void TSettingForm::CBShowHintsClick() { shell::setHintsShown(CBShowHints->isChecked()); }
+void TSettingForm::CBShowHintsClick() {
+    shell::setHintsShown(CBShowHints->isChecked());
+}
 
-void TSettingForm::CAutoModelNrClick() { CBModelNr->setEnabled(!CAutoModelNr->isChecked()); }
+void TSettingForm::CAutoModelNrClick() {
+    CBModelNr->setEnabled(!CAutoModelNr->isChecked());
+}
 
-void TSettingForm::SelectPage(Page page) { SetTab->setCurrentIndex(static_cast<int>(page)); }
+void TSettingForm::SelectPage(Page page) {
+    SetTab->setCurrentIndex(static_cast<int>(page));
+}
 
 void TSettingForm::Init() {
     ListMidiIn->clear();

@@ -8,10 +8,10 @@
 #include "cs1x/ui/TFormSysEx.h"
 #include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
-#include "player/TPlayer.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/Error.h"
+#include "player/TPlayer.h"
 #include "shell/DataFiles.h"
 #include "shell/Hints.h"
 #include "shell/ProgramObjects.h"
@@ -37,7 +37,9 @@ QSize screenSize() {
     return {1024, 768};
 }
 
-std::int16_t toShort(long v) { return static_cast<std::int16_t>(v); }
+std::int16_t toShort(long v) {
+    return static_cast<std::int16_t>(v);
+}
 
 // Places `window` from its two keys in "Last"; `left` and `top` are the defaults.
 void placeWindow(const platform::ProfileFile& ini, QWidget* window, const char* topKey,
@@ -61,8 +63,8 @@ long nearBottom(QWidget* window) {
 std::string settingsFilePath() {
     if (const char* env = std::getenv("LORIMBEL_INI"); env && *env)
         return env;
-    const QString beside = QDir(QString::fromStdString(shell::programDirectory()))
-                               .filePath("Lorimbel.ini");
+    const QString beside =
+        QDir(QString::fromStdString(shell::programDirectory())).filePath("Lorimbel.ini");
     if (QFileInfo::exists(beside) ||
         QFileInfo(QString::fromStdString(shell::programDirectory())).isWritable())
         return beside.toStdString();

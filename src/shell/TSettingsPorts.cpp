@@ -29,8 +29,7 @@ bool offerAnotherPort(const std::string& error, const std::string& product, cons
                                     42) == platform::ui::Answer::Yes;
 }
 
-template <typename Message>
-void sendDevice(const Message& message) {
+template <typename Message> void sendDevice(const Message& message) {
     MidiOutPort->PutDeviceLong(message.data(), static_cast<WORD>(message.size()));
 }
 

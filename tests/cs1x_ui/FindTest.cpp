@@ -3,9 +3,9 @@
 
 #include "TransferFixture.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QEvent>
 #include <QStackedWidget>
 
 namespace transfer_test {

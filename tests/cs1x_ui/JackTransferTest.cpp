@@ -90,8 +90,8 @@ TEST_F(JackTransferTest, TheWholeBankComesInAndASentBankReadsBack) {
     ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
     EXPECT_TRUE(dialogs.boxes.empty());
     for (std::size_t p = 0; p < 128; ++p)
-        EXPECT_TRUE(sameUserData(
-            bank[p], sim::PerformanceData::fromImage(sim::FactoryUserBankImages[p])))
+        EXPECT_TRUE(
+            sameUserData(bank[p], sim::PerformanceData::fromImage(sim::FactoryUserBankImages[p])))
             << "slot " << p;
 
     // Send the preset bank, then read three of the performances back.

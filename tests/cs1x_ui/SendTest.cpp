@@ -5,10 +5,10 @@
 
 #include "sim/FactoryBanks.h"
 
-#include <QProgressBar>
-#include <QPushButton>
 #include <QEvent>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include <cstring>
 
@@ -30,7 +30,7 @@ TEST_F(SendTest, ASentBankReadsBackFromTheSynthesizerByteForByte) {
     selectWholeBank();
     form->SendItems(TFormSysEx::SelectionDialog::Skip);
     EXPECT_TRUE(dialogs.boxes.empty());
-    backend->synth().settle();
+    untilPlayed(128 * 7);
     sim::SynthMemory synth = memory();
     for (std::size_t p = 0; p < 128; ++p) {
         sim::PerformanceData sent = sim::PerformanceData::fromImage(sim::PresetBankImages[p]);
@@ -91,7 +91,7 @@ TEST_F(SendTest, CancelEndsTheSendBeforeTheNextItemWithoutABox) {
     form->SendItems(TFormSysEx::SelectionDialog::Skip);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_FALSE(form->isVisible());
-    backend->synth().settle();
+    untilPlayed(9 * 7);
     sim::SynthMemory synth = memory();
     int sent = 0;
     for (std::size_t p = 0; p < 128; ++p)
@@ -104,7 +104,7 @@ TEST_F(SendTest, TheCurrentPerformanceGoesOutAsAUserPerformance) {
     std::memcpy(&current, sim::PresetBankImages[17].data(), sizeof current);
     form->SendSpeed = 231;
     form->SendCurrentAsUser(70);
-    backend->synth().settle();
+    untilPlayed(7);
     EXPECT_TRUE(sameUserData(current, memory().user[70]));
     EXPECT_EQ(form->Gauge1->value(), 100);
 }

@@ -17,6 +17,7 @@
 #include "sim/SimOptions.h"
 #include "sim/SynthMemory.h"
 #include "sim/VirtualCS1xBackend.h"
+#include "support/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,7 @@ protected:
         out = std::make_unique<TMidiOutput>();
         out->ChannelRef = &cs1x::dataByte(utility, 0);
         out->DeviceNumberRef = &DeviceNumber;
+        out->OnDone = [this](TMidiOutput*) { ++played; };
         MidiInPort = in.get();
         MidiOutPort = out.get();
         form = std::make_unique<TFormSysEx>();
@@ -99,6 +101,15 @@ protected:
             platform::removeMidiBackend(backend.get());
     }
 
+    // Waits until the port has played `count` dumps since the last call (a send returns when
+    // they are handed to the port) and the synthesizer has taken them.
+    void untilPlayed(int count) {
+        testing_support::pumpUntil([&] { return played >= count; }, 10000);
+        EXPECT_GE(played, count);
+        played = 0;
+        backend->synth().settle();
+    }
+
     // Looks at (or changes) the synthesizer's memory.
     sim::SynthMemory memory() {
         sim::SynthMemory copy;
@@ -136,6 +147,7 @@ protected:
     cs1x::TBank initial{};
     cs1x::TPerformanceImage current{};
     cs1x::TUtilityImage utility{};
+    int played = 0;
 };
 
 } // namespace transfer_test

@@ -33,11 +33,11 @@ TEST(ProfileFileTest, NumbersAreReadAsTheProfileServicesDo) {
         const char* text;
         std::optional<long> value;
     };
-    for (Row row : {Row{"42", 42}, Row{" -7 ", -7}, Row{"0x1F", 31}, Row{"0XFFFFFFFF", -1},
-                    Row{"$10", 16}, Row{"", std::nullopt}, Row{"12abc", std::nullopt},
-                    Row{"abc", std::nullopt}, Row{"0x", std::nullopt},
-                    Row{"99999999999", std::nullopt}, Row{"2147483647", 2147483647L},
-                    Row{"1.5", std::nullopt}})
+    for (Row row :
+         {Row{"42", 42}, Row{" -7 ", -7}, Row{"0x1F", 31}, Row{"0XFFFFFFFF", -1}, Row{"$10", 16},
+          Row{"", std::nullopt}, Row{"12abc", std::nullopt}, Row{"abc", std::nullopt},
+          Row{"0x", std::nullopt}, Row{"99999999999", std::nullopt}, Row{"2147483647", 2147483647L},
+          Row{"1.5", std::nullopt}})
         EXPECT_EQ(platform::parseProfileInteger(row.text), row.value) << row.text;
 }
 

@@ -17,7 +17,11 @@ int runModal(QDialog& dialog) {
     return dialog.exec();
 }
 
-ModalScript::ModalScript() { g_script = this; }
-ModalScript::~ModalScript() { g_script = nullptr; }
+ModalScript::ModalScript() {
+    g_script = this;
+}
+ModalScript::~ModalScript() {
+    g_script = nullptr;
+}
 
 } // namespace cs1x::ui

@@ -81,12 +81,13 @@ std::string TFormSysEx::StatusText(int item) {
 }
 
 int TFormSysEx::ProgressPercent(std::int32_t received, std::int16_t expected) {
-    long value = expected == 1 ? long(received) * 100
-                               : long(received) * 100 / (long(expected) - 1);
+    long value = expected == 1 ? long(received) * 100 : long(received) * 100 / (long(expected) - 1);
     return static_cast<int>(std::clamp(value, 0L, 100L));
 }
 
-void TFormSysEx::DownloadTimerTimer() { Gauge1->setValue(ProgressPercent(ReceivedCount, ExpectedCount)); }
+void TFormSysEx::DownloadTimerTimer() {
+    Gauge1->setValue(ProgressPercent(ReceivedCount, ExpectedCount));
+}
 
 void TFormSysEx::BCancelClick() {
     Cancelled = true;
@@ -228,8 +229,8 @@ void TFormSysEx::noteCounting(std::span<const BYTE> message) {
         return;
     }
     ArrivedItem = static_cast<std::int16_t>(block->item);
-    bool& flag = RecvFlags[static_cast<std::size_t>(block->item)]
-                          [static_cast<std::size_t>(block->index())];
+    bool& flag =
+        RecvFlags[static_cast<std::size_t>(block->item)][static_cast<std::size_t>(block->index())];
     if (!flag) {
         flag = true;
         ++ReceivedCount;

@@ -106,10 +106,10 @@ public:
     cs1x::TUtilityImage* UtilityImage = nullptr;
 
     // Hooks the main window attaches. Each may be empty.
-    std::function<void()> RefreshControlPanel;   // redraw the panel, editor pages too
+    std::function<void()> RefreshControlPanel;    // redraw the panel, editor pages too
     std::function<void(int p)> SelectPerformance; // select user performance p on the synth
-    std::function<void()> UtilityChanged;        // scene buttons and utility window
-    std::function<void()> GoOnline;              // open the ports (and search)
+    std::function<void()> UtilityChanged;         // scene buttons and utility window
+    std::function<void()> GoOnline;               // open the ports (and search)
     // Runs the settings dialog on "Advanced" (true) or "Midi-Ports" (false) with the ports
     // applied; true when the program is online afterwards.
     std::function<bool(bool advanced)> RunSettings;
@@ -165,18 +165,16 @@ private:
     // Waits until `ms` have passed since `start`, or `done` holds, or Cancelled.
     void waitUntil(DWORD start, DWORD ms, const std::function<bool()>& done);
     void Wait(DWORD ms);
-    void sendBlock(BYTE kind, int layer, BYTE low, int number, std::span<BYTE> image,
-                   bool pace);
+    void sendBlock(BYTE kind, int layer, BYTE low, int number, std::span<BYTE> image, bool pace);
     // Sends the seven blocks of `source` as user performance `number` (kind 70h) or as the
     // current performance (60h), each paced, with the gauge stepping after the common blocks
     // and after the layers.
-    void sendPerformance(cs1x::TPerformanceImage& source, BYTE kind, int number, int& k,
-                         int count);
+    void sendPerformance(cs1x::TPerformanceImage& source, BYTE kind, int number, int& k, int count);
     void sendRequest(int item, int block, bool layerPhase);
     void clearKeyDisplay();
     void selectOnly(int item);
-    void setSwitches(bool acceptCurrent, bool acceptUser, bool acceptUtility,
-                     bool userToCurrent, bool keepNumbers);
+    void setSwitches(bool acceptCurrent, bool acceptUser, bool acceptUtility, bool userToCurrent,
+                     bool keepNumbers);
 
     Handler m_handler = Handler::Requested;
     std::deque<std::unique_ptr<TMidiEvent>> m_queue;

@@ -79,8 +79,7 @@ bool TFormSysEx::ReceiveItems(SelectionDialog dialog, Continuation continuation)
                                 cs1x::PerformanceLabel(i, *UserBank, *EditBuffer) + ")",
                             i);
         Select->AddLine("Current: (" +
-                            cs1x::PerformanceLabel(cs1x::ItemCurrent, *UserBank, *EditBuffer) +
-                            ")",
+                            cs1x::PerformanceLabel(cs1x::ItemCurrent, *UserBank, *EditBuffer) + ")",
                         cs1x::ItemCurrent);
         Select->AddLine("Utility (System-Dump)", cs1x::ItemUtility);
         Select->SetCaptions("Select the Items to receive:", "In brackets the current.");

@@ -50,8 +50,8 @@ void TFormSysEx::sendBlock(BYTE kind, int layer, BYTE low, int number, std::span
         Wait(static_cast<DWORD>(PaceMs(SendSpeed, length)));
 }
 
-void TFormSysEx::sendPerformance(cs1x::TPerformanceImage& source, BYTE kind, int number,
-                                 int& k, int count) {
+void TFormSysEx::sendPerformance(cs1x::TPerformanceImage& source, BYTE kind, int number, int& k,
+                                 int count) {
     auto step = [&] {
         ++k;
         Gauge1->setValue(std::clamp(k * 100 / std::max(2 * count - 1, 1), 0, 100));
@@ -69,9 +69,7 @@ void TFormSysEx::SendItems(SelectionDialog dialog) {
     if (!IsOnlineOrGoOnline())
         return;
     setWindowTitle("Send");
-    auto label = [this](int item) {
-        return cs1x::PerformanceLabel(item, *UserBank, *EditBuffer);
-    };
+    auto label = [this](int item) { return cs1x::PerformanceLabel(item, *UserBank, *EditBuffer); };
     if (dialog == SelectionDialog::Show) {
         Select->Clear(TSelect::Selection::Several);
         Select->SetCaptions("Select the Items to send:", "");
@@ -184,8 +182,7 @@ void TFormSysEx::ReceivePresets() {
         const cs1x::TPerformanceImage& current = *EditBuffer;
         std::copy_n(current.Common.begin(), cs1x::CommonImageSize, slot.Common.begin());
         std::copy_n(current.Effect.begin(), cs1x::UserEffectImageSize, slot.Effect.begin());
-        std::copy_n(current.Controller.begin(), cs1x::ControllerImageSize,
-                    slot.Controller.begin());
+        std::copy_n(current.Controller.begin(), cs1x::ControllerImageSize, slot.Controller.begin());
         for (int layer = 1; layer <= cs1x::LayerCount; ++layer)
             std::copy_n(current.layer(layer).begin(), cs1x::LayerImageSize,
                         slot.layer(layer).begin());

@@ -50,36 +50,34 @@ TNoResponse::TNoResponse(QWidget* parent) : QDialog(parent) {
     layout->addWidget(heading);
 
     Notebook = new QStackedWidget(this);
-    QWidget* noAuto = textPage(
-        Notebook,
-        {"There are three possibilities:",
-         "1. As you specified a certain device number in the program:",
-         "you may want to change the device number at the synth",
-         "(Utility / device number) to this value (or ALL) and press Retry.",
-         "2. You want to set the device number of the program to the",
-         "corresponding one of your CS1x. Check the device number",
-         "and set it in the advanced settings.",
-         "3. Your specified Midi ports are not connected with the CS1x",
-         "or the cables are not properly set up. To change the midi",
-         "ports now, press Midi Ports."},
-        &LModelNr, 1);
+    QWidget* noAuto = textPage(Notebook,
+                               {"There are three possibilities:",
+                                "1. As you specified a certain device number in the program:",
+                                "you may want to change the device number at the synth",
+                                "(Utility / device number) to this value (or ALL) and press Retry.",
+                                "2. You want to set the device number of the program to the",
+                                "corresponding one of your CS1x. Check the device number",
+                                "and set it in the advanced settings.",
+                                "3. Your specified Midi ports are not connected with the CS1x",
+                                "or the cables are not properly set up. To change the midi",
+                                "ports now, press Midi Ports."},
+                               &LModelNr, 1);
     noAuto->setObjectName("NoAutoFind");
-    QWidget* autoFind = textPage(Notebook, {"Check for the following errors:",
-                                            "1. The synth is not switched on.",
-                                            "Press Retry after turning it on.",
-                                            "2. The two midi cables are not properly connected, "
-                                            "or your ",
-                                            "To-Host cable is not set up correctly.",
-                                            "3. The device number at your synth is set to 'Off'. "
-                                            "In this case",
-                                            "it can't receive SysEx. Change this by pressing "
-                                            "Utility ",
-                                            "and set the device number, e.g. to All, then press "
-                                            "Retry.",
-                                            "4. The CS1x is not connected  to the midi ports you "
-                                            "specified",
-                                            "in Settings. To change the midi ports now, press",
-                                            "Midi Ports."});
+    QWidget* autoFind =
+        textPage(Notebook, {"Check for the following errors:", "1. The synth is not switched on.",
+                            "Press Retry after turning it on.",
+                            "2. The two midi cables are not properly connected, "
+                            "or your ",
+                            "To-Host cable is not set up correctly.",
+                            "3. The device number at your synth is set to 'Off'. "
+                            "In this case",
+                            "it can't receive SysEx. Change this by pressing "
+                            "Utility ",
+                            "and set the device number, e.g. to All, then press "
+                            "Retry.",
+                            "4. The CS1x is not connected  to the midi ports you "
+                            "specified",
+                            "in Settings. To change the midi ports now, press", "Midi Ports."});
     autoFind->setObjectName("AutoFind");
     Notebook->addWidget(noAuto);
     Notebook->addWidget(autoFind);

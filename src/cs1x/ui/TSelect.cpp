@@ -70,7 +70,9 @@ void TSelect::SetCaptions(const std::string& first, const std::string& second) {
     Label2->setText(QString::fromStdString(second));
 }
 
-bool TSelect::Execute() { return cs1x::ui::runModal(*this) == QDialog::Accepted; }
+bool TSelect::Execute() {
+    return cs1x::ui::runModal(*this) == QDialog::Accepted;
+}
 
 std::vector<int> TSelect::SelectedTags() const {
     std::vector<int> tags;
@@ -94,7 +96,9 @@ void TSelect::BAllClick() {
     LBSelect->verticalScrollBar()->setValue(scroll);
 }
 
-void TSelect::BNoneClick() { LBSelect->clearSelection(); }
+void TSelect::BNoneClick() {
+    LBSelect->clearSelection();
+}
 
 void TSelect::BInvertClick() {
     const int scroll = LBSelect->verticalScrollBar()->value();

@@ -27,6 +27,8 @@ void connectTransfers() {
     FormSysEx->EditBuffer = &PEdit->EditBuffer;
     FormSysEx->RefreshControlPanel = [] { Form1->RefreshControlPanel(); };
     FormSysEx->UtilityChanged = [] { Form1->ShowScenes(); };
+    FormSysEx->SelectPerformance = [](int p) { Form1->SelectUserPerformance(p); };
+    FormSysEx->ShowPresetSelected = [](int p) { Form1->ShowSelectedPerformance(p); };
     FormSysEx->MainNotifyWindow = Form1->NotifyWindow();
     FormSysEx->GoOnline = [] {
         if (Settings)

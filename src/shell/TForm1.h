@@ -55,6 +55,11 @@ public:
     void SetSelectedPerformance(int n);
     // Bank select and program change of the selected performance in the bank of the buttons.
     void SendBankAndProgram();
+    // After a transfer stored user performances: the synthesizer selects user performance p
+    // and loads it again; the panel shows it.
+    void SelectUserPerformance(int p);
+    // Shows performance p as the selected one without sending or loading anything.
+    void ShowSelectedPerformance(int p);
     // Redraws the whole panel from the selection and the edit buffer; the editor reloads.
     void RefreshControlPanel();
     // The edit buffer takes over the selected performance of the bank the buttons select.

@@ -9,6 +9,7 @@
 #include "cs1x/LoadConstantTables.h"
 #include "cs1x/Messages.h"
 #include "cs1x/PerformanceData.h"
+#include "cs1x/SelectPerformance.h"
 #include "editor/TPEdit.h"
 #include "midi/TMidiOutput.h"
 #include "platform/ui/Cursor.h"
@@ -107,6 +108,24 @@ void TForm1::SendBankAndProgram() {
     for (const cs1x::ShortMessage& m :
          cs1x::performanceBankSelect(bank, BYTE(SelectedPerformance)))
         MidiOutPort->PutChannelShort(m.status, m.data1, m.data2);
+}
+
+void TForm1::SelectUserPerformance(int p) {
+    cs1x::PanelSelection selection{SelectedPerformance, BUser->isChecked()};
+    cs1x::SelectionMessages select = cs1x::SelectPerformance(selection, p);
+    sending([&select] {
+        if (MidiOutPort)
+            for (const cs1x::ShortMessage& m : select.messages)
+                MidiOutPort->PutChannelShort(m.status, m.data1, m.data2);
+    });
+    if (select.switchedToUserBank)
+        BUser->setChecked(true); // the bank buttons are one group: Preset comes up
+    SetSelectedPerformance(selection.lastSelected);
+}
+
+void TForm1::ShowSelectedPerformance(int p) {
+    SelectedPerformance = std::int16_t(std::clamp(p, 0, 127));
+    RefreshControlPanel();
 }
 
 // The bar moves: the name follows, nothing is sent.

@@ -80,14 +80,17 @@ TEST_F(ControlPanelPicturesTest, NothingIsClippedOrOverlaps) {
                 continue;
             EXPECT_TRUE(panel->rect().contains(child->geometry()))
                 << child->objectName().toStdString() << " in " << panel->objectName().toStdString();
-            for (QWidget* other : children)
-                if (other != child && !other->isWindow())
+            for (QWidget* other : children) {
+                if (other != child && !other->isWindow()) {
                     EXPECT_FALSE(child->geometry().intersects(other->geometry()))
                         << child->objectName().toStdString() << " and "
                         << other->objectName().toStdString();
+                }
+            }
         }
-        if (auto* label = qobject_cast<QLabel*>(panel))
+        if (auto* label = qobject_cast<QLabel*>(panel)) {
             EXPECT_LE(label->sizeHint().width(), label->width());
+        }
     }
     for (QLabel* label : Form1->findChildren<QLabel*>()) {
         if (label == Form1->LPerfName)

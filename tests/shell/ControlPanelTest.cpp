@@ -179,6 +179,23 @@ TEST_F(ControlPanelTest, KnobsShowTheSelectedPerformancesPositions) {
     EXPECT_EQ(wire(0), std::vector<Bytes>{}) << "showing sends nothing";
 }
 
+TEST_F(ControlPanelTest, ATransferSelectsTheLowestStoredUserPerformance) {
+    // From the preset bank: the panel switches to the user bank, which sends the bank select.
+    Form1->SelectUserPerformance(4);
+    EXPECT_EQ(wire(3), (std::vector<Bytes>{{0xB5, 0x00, 0x3F}, {0xB5, 0x20, 0x41}, {0xC5, 0x04}}));
+    EXPECT_TRUE(Form1->BUser->isChecked());
+    EXPECT_FALSE(Form1->BPreset->isChecked());
+    EXPECT_EQ(SelectedPerformance, 4);
+    EXPECT_EQ(Form1->EPerfNumber->text(), "5");
+    // The same one again: a program change elsewhere first, so the synthesizer reloads it.
+    Form1->SelectUserPerformance(4);
+    EXPECT_EQ(wire(2), (std::vector<Bytes>{{0xC5, 0x00}, {0xC5, 0x04}}));
+    Form1->SelectUserPerformance(0);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{{0xC5, 0x00}}));
+    Form1->SelectUserPerformance(0);
+    EXPECT_EQ(wire(2), (std::vector<Bytes>{{0xC5, 0x01}, {0xC5, 0x00}}));
+}
+
 TEST_F(ControlPanelTest, PanicSilencesEveryChannelInOrder) {
     click(Form1->SBPanic);
     std::vector<Bytes> expected;

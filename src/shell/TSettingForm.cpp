@@ -1,6 +1,5 @@
 #include "shell/TSettingForm.h"
 
-#include "cs1x/ui/ModalSeam.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
@@ -289,7 +288,7 @@ bool TSettingForm::Execute(Ports ports) {
     ESendSpeed->setText(QString::number(sysEx ? sysEx->SendSpeed : 100));
     EMidiSendSpeed->setText(QString::number(sysEx ? sysEx->MidiFileSpeed : 100));
 
-    if (cs1x::ui::runModal(*this) != QDialog::Accepted)
+    if (platform::ui::runModal(*this) != QDialog::Accepted)
         return false;
 
     AutoFindDevice = CAutoModelNr->isChecked();

@@ -4,7 +4,6 @@
 // time-outs of seconds pass at once.
 
 #include "cs1x/PerformanceData.h"
-#include "cs1x/ui/ModalSeam.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "cs1x/ui/TNoResponse.h"
 #include "cs1x/ui/TSelect.h"
@@ -136,7 +135,7 @@ protected:
 
     platform::ScopedManualClock clock;
     platform::ui::DialogScript dialogs;
-    cs1x::ui::ModalScript modal;
+    platform::ui::ModalScript modal;
     std::shared_ptr<sim::VirtualCS1xBackend> backend;
     std::unique_ptr<TMidiInput> in;
     std::unique_ptr<TMidiOutput> out;

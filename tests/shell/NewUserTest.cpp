@@ -3,7 +3,6 @@
 // and performance 1, and what the user does on the panel changes the synthesizer's state.
 
 #include "controls/TWheel.h"
-#include "cs1x/ui/ModalSeam.h"
 #include "platform/Clock.h"
 #include "platform/MidiBackend.h"
 #include "platform/ui/Dialogs.h"
@@ -65,7 +64,7 @@ protected:
     QTemporaryDir dir;
     std::string ini;
     platform::ui::DialogScript dialogs;
-    cs1x::ui::ModalScript modal;
+    platform::ui::ModalScript modal;
     std::shared_ptr<sim::VirtualCS1xBackend> backend;
     std::unique_ptr<shell::Program> program;
 };

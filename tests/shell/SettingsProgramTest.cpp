@@ -2,7 +2,6 @@
 // damaged file gives, what is written at exit, port matching by cleaned name, the questions
 // when no port is chosen, and the start-up that finds the virtual CS1x and stays online.
 
-#include "cs1x/ui/ModalSeam.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
@@ -73,7 +72,7 @@ protected:
     QTemporaryDir dir;
     std::string ini;
     platform::ui::DialogScript dialogs;
-    cs1x::ui::ModalScript modal;
+    platform::ui::ModalScript modal;
     std::shared_ptr<sim::VirtualCS1xBackend> backend;
     std::unique_ptr<shell::Program> program;
 };

@@ -1,7 +1,7 @@
 #include "cs1x/ui/TNoResponse.h"
 
 #include "cs1x/DeviceNumber.h"
-#include "cs1x/ui/ModalSeam.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 
 #include <QGuiApplication>
@@ -116,7 +116,7 @@ TNoResponse::Result TNoResponse::ShowNoResponse(Page page) {
         Notebook->setCurrentIndex(1);
         BAdvanced->setVisible(false);
     }
-    int result = cs1x::ui::runModal(*this);
+    int result = platform::ui::runModal(*this);
     switch (result) {
     case Advanced:
     case MidiPorts:

@@ -1,6 +1,6 @@
 #include "cs1x/ui/TSelect.h"
 
-#include "cs1x/ui/ModalSeam.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 
 #include <QGuiApplication>
@@ -71,7 +71,7 @@ void TSelect::SetCaptions(const std::string& first, const std::string& second) {
 }
 
 bool TSelect::Execute() {
-    return cs1x::ui::runModal(*this) == QDialog::Accepted;
+    return platform::ui::runModal(*this) == QDialog::Accepted;
 }
 
 std::vector<int> TSelect::SelectedTags() const {

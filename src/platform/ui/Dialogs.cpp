@@ -11,6 +11,7 @@ namespace platform::ui {
 namespace {
 
 DialogScript* g_script = nullptr;
+ModalScript* g_modalScript = nullptr;
 
 QMessageBox::Icon qtIcon(Icon icon) {
     switch (icon) {
@@ -108,5 +109,16 @@ std::optional<std::string> fileDialog(const FileDialogRequest& request) {
         return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
 }
+
+int runModal(QDialog& dialog) {
+    if (g_modalScript) {
+        g_modalScript->shown.push_back(dialog.windowTitle().toStdString());
+        return g_modalScript->answer ? g_modalScript->answer(dialog) : int(QDialog::Rejected);
+    }
+    return dialog.exec();
+}
+
+ModalScript::ModalScript() { g_modalScript = this; }
+ModalScript::~ModalScript() { g_modalScript = nullptr; }
 
 } // namespace platform::ui

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace platform::ui {
@@ -72,6 +73,24 @@ public:
     std::deque<std::optional<std::string>> files;
     // Called for every box as it is shown (after recording it), for tests that act meanwhile.
     std::function<void(const MessageBoxRequest&)> onBox;
+};
+
+// Shows one of the program's own dialogs modally and returns its result (QDialog::Accepted,
+// Rejected or the value given to done()). While a ModalScript lives, it decides instead.
+int runModal(QDialog& dialog);
+
+// Test seam for the program's own modal dialogs (item selection, "No response", settings):
+// records the caption of every dialog run and answers it by calling `answer`, which may set
+// the dialog's controls first. Without an answer function, dialogs are rejected.
+class ModalScript {
+public:
+    ModalScript();
+    ~ModalScript();
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+    std::function<int(QDialog&)> answer;
+    std::vector<std::string> shown;
 };
 
 } // namespace platform::ui

@@ -1,4 +1,5 @@
-// One QApplication for every test of the transfer windows, on the offscreen platform.
+// One QApplication for every test of a widget test program, on the offscreen platform. Link
+// it into a test program that uses GoogleTest's own main.
 
 #include <QApplication>
 
@@ -18,7 +19,7 @@ public:
 
 private:
     int m_argc = 1;
-    char m_name[16] = "cs1x_ui_tests";
+    char m_name[16] = "lorimbel_tests";
     char* m_argv[2] = {m_name, nullptr};
     std::unique_ptr<QApplication> m_app;
 };

@@ -15,8 +15,28 @@ struct BlockHeader {
 constexpr std::uint32_t kMagic = 0x474D454Du; // "GMEM"
 constexpr std::size_t kHeaderSize = (sizeof(BlockHeader) + 15) & ~std::size_t{15};
 
-std::atomic<int> g_skip{0};
-std::atomic<int> g_fail{0};
+// Injected failures: how many successes to let pass first, then how many to fail.
+struct FailureSeam {
+    std::atomic<int> skip{0};
+    std::atomic<int> fail{0};
+
+    bool strikes() noexcept {
+        if (fail.load(std::memory_order_relaxed) <= 0)
+            return false;
+        if (skip.load(std::memory_order_relaxed) > 0) {
+            skip.fetch_sub(1, std::memory_order_relaxed);
+            return false;
+        }
+        return fail.fetch_sub(1, std::memory_order_relaxed) > 0;
+    }
+    void set(int s, int f) noexcept {
+        skip.store(s, std::memory_order_relaxed);
+        fail.store(f, std::memory_order_relaxed);
+    }
+};
+
+FailureSeam g_allocFailures;
+FailureSeam g_lockFailures;
 std::atomic<long> g_live{0};
 
 BlockHeader* header(HGLOBAL handle) noexcept {
@@ -24,20 +44,10 @@ BlockHeader* header(HGLOBAL handle) noexcept {
     return (h && h->magic == kMagic) ? h : nullptr;
 }
 
-bool injectedFailure() noexcept {
-    if (g_fail.load(std::memory_order_relaxed) <= 0)
-        return false;
-    if (g_skip.load(std::memory_order_relaxed) > 0) {
-        g_skip.fetch_sub(1, std::memory_order_relaxed);
-        return false;
-    }
-    return g_fail.fetch_sub(1, std::memory_order_relaxed) > 0;
-}
-
 } // namespace
 
 HGLOBAL GlobalAlloc(UINT /*flags*/, std::size_t bytes) noexcept {
-    if (injectedFailure())
+    if (g_allocFailures.strikes())
         return 0;
     void* raw = std::calloc(1, kHeaderSize + (bytes ? bytes : 1));
     if (!raw)
@@ -49,7 +59,7 @@ HGLOBAL GlobalAlloc(UINT /*flags*/, std::size_t bytes) noexcept {
 
 void* GlobalLock(HGLOBAL handle) noexcept {
     BlockHeader* h = header(handle);
-    if (!h)
+    if (!h || g_lockFailures.strikes())
         return nullptr;
     h->locks.fetch_add(1, std::memory_order_relaxed);
     return reinterpret_cast<char*>(h) + kHeaderSize;
@@ -83,10 +93,9 @@ std::size_t GlobalSize(HGLOBAL handle) noexcept {
 
 namespace platform {
 
-void failAllocations(int skip, int count) noexcept {
-    g_skip.store(skip, std::memory_order_relaxed);
-    g_fail.store(count, std::memory_order_relaxed);
-}
+void failAllocations(int skip, int count) noexcept { g_allocFailures.set(skip, count); }
+
+void failLocks(int skip, int count) noexcept { g_lockFailures.set(skip, count); }
 
 long liveGlobalBlocks() noexcept { return g_live.load(std::memory_order_relaxed); }
 

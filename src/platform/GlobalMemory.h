@@ -27,6 +27,9 @@ namespace platform {
 // Test seam: the next `count` allocations after `skip` successful ones fail, as a full heap
 // would. Safe from any thread.
 void failAllocations(int skip, int count) noexcept;
+// Test seam: the next `count` locks after `skip` successful ones fail, as a lock of a discarded
+// block would. Safe from any thread.
+void failLocks(int skip, int count) noexcept;
 // Number of global memory blocks alive now (for leak checks in tests).
 long liveGlobalBlocks() noexcept;
 

@@ -89,6 +89,22 @@ TEST(DynamicArray, FailedBlockLeavesThePoolAsItWas) {
     EXPECT_EQ(next, pool.Block(1));
 }
 
+TEST(DynamicArray, BlockThatCannotBeLockedIsFreedAndReported) {
+    TDynamicArray pool(19, 600);
+    const long before = platform::liveGlobalBlocks();
+    platform::failLocks(0, 1);
+    try {
+        pool.Add();
+        FAIL() << "no failure";
+    } catch (const EMemory& failure) {
+        EXPECT_STREQ(failure.what(), "TMemory: Error allocating Memory ! (GlobalLock)");
+    }
+    platform::failLocks(0, 0);
+    EXPECT_EQ(platform::liveGlobalBlocks(), before) << "the unlocked block was not freed";
+    EXPECT_EQ(pool.Count(), 0);
+    EXPECT_NE(pool.Add(), nullptr);
+}
+
 TEST(DynamicArray, FreesItsBlocksWhenDestroyed) {
     const long before = platform::liveGlobalBlocks();
     {

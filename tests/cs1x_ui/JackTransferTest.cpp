@@ -31,12 +31,7 @@ protected:
         ASSERT_TRUE(process->waitUntilListening(10000)) << process->output();
         jack = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
         platform::addMidiBackend(jack);
-        in = std::make_unique<TMidiInput>();
-        out = std::make_unique<TMidiOutput>();
-        out->ChannelRef = &cs1x::dataByte(utility, 0);
-        out->DeviceNumberRef = &DeviceNumber;
-        MidiInPort = in.get();
-        MidiOutPort = out.get();
+        createPorts();
         int inId = -1, outId = -1;
         for (int i = 0; i < in->NumDevs; ++i) {
             in->SetDeviceID(i);
@@ -55,18 +50,7 @@ protected:
         ASSERT_TRUE(in->Open());
         in->Start();
         ASSERT_TRUE(out->Open());
-        form = std::make_unique<TFormSysEx>();
-        select = std::make_unique<TSelect>();
-        noResponse = std::make_unique<TNoResponse>();
-        FormSysEx = form.get();
-        Select = select.get();
-        NoResponse = noResponse.get();
-        form->UserBank = &bank;
-        form->EditBuffer = &current;
-        form->UtilityImage = &utility;
-        for (int p = 0; p < 128; ++p)
-            cs1x::InitBankSlot(bank, p);
-        cs1x::InitUtility(utility);
+        createWindows();
         DeviceNumber = 0;
         AutoFindDevice = false;
         // JACK joins the ports within a period or two: the search is asked until it answers.

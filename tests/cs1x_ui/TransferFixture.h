@@ -47,6 +47,16 @@ protected:
     void start(sim::SimOptions options = {}) {
         backend = sim::makeVirtualCS1xBackend(options);
         platform::addMidiBackend(backend);
+        createPorts();
+        createWindows();
+        openPorts();
+        DeviceNumber = 0;
+        AutoFindDevice = true;
+    }
+
+    // The two ports, with the program's channel and device-number references (after the
+    // devices are there).
+    void createPorts() {
         in = std::make_unique<TMidiInput>();
         out = std::make_unique<TMidiOutput>();
         out->ChannelRef = &cs1x::dataByte(utility, 0);
@@ -54,6 +64,10 @@ protected:
         out->OnDone = [this](TMidiOutput*) { ++played; };
         MidiInPort = in.get();
         MidiOutPort = out.get();
+    }
+
+    // The transfer window and its dialogs, on a freshly initialised bank and utility image.
+    void createWindows() {
         form = std::make_unique<TFormSysEx>();
         select = std::make_unique<TSelect>();
         noResponse = std::make_unique<TNoResponse>();
@@ -68,9 +82,6 @@ protected:
         cs1x::InitBankSlot(initial, 0);
         current = initial[0];
         cs1x::InitUtility(utility);
-        openPorts();
-        DeviceNumber = 0;
-        AutoFindDevice = true;
     }
 
     void openPorts() {

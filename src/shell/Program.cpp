@@ -56,11 +56,7 @@ struct Program::Windows {
         SMFInfo = nullptr, Utility = nullptr, Select = nullptr, NoResponse = nullptr;
         AboutBox = nullptr, PEdit = nullptr, FormSysEx = nullptr, Question = nullptr;
         MidiKeyb = nullptr, SettingForm = nullptr;
-        settingForm.reset(), midiKeyb.reset(), question.reset(), formSysEx.reset();
-        pEdit.reset(), aboutBox.reset(), noResponse.reset(), select.reset(), utility.reset();
-        smfInfo.reset(), player.reset(), giveName.reset(), bankCompiler.reset();
-        welcome.reset(), scrMsg.reset(), randomizer.reset(), setSMFInit.reset();
-        form1.reset();
+        // The members go in reverse order of declaration, the reverse of creation.
     }
 };
 

@@ -109,7 +109,9 @@ void OutputDriver::process(const Command& command) noexcept {
 void OutputDriver::sendShort(DWORD message) noexcept {
     BYTE bytes[3] = {BYTE(message), BYTE(message >> 8), BYTE(message >> 16)};
     unsigned length = shortMessageLength(bytes[0]);
-    if (length == 0)
+    // A burst of short messages is spaced to the wire as well, so a hardware port's buffer
+    // never overflows.
+    if (length == 0 || !waitForWire(length))
         return;
     BYTE kind = bytes[0] & 0xF0, channel = bytes[0] & 0x0F, key = bytes[1] & 0x7F;
     if (kind == 0x90 && bytes[2] != 0)

@@ -12,7 +12,9 @@ if ! command -v jackd >/dev/null 2>&1; then
     exit 0
 fi
 export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$pidfile.log" 2>&1 &
+# Synchronous mode: a client that is late on a busy machine delays the cycle instead of
+# losing its MIDI for that cycle.
+jackd --no-realtime --sync -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$pidfile.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 50); do
     if jack_lsp >/dev/null 2>&1; then

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 using platform::internal::InputDriver;
 using platform::internal::OutputDriver;
@@ -17,26 +18,85 @@ namespace {
 
 constexpr std::size_t kMaxOpen = 64;
 
-// Handles are slot numbers + 1. Senders on other threads (the playback timer) look drivers up
-// while the GUI thread opens and closes them, hence the atomics.
-std::array<std::atomic<OutputDriver*>, kMaxOpen> g_outputs{};
-std::array<std::atomic<InputDriver*>, kMaxOpen> g_inputs{};
-std::array<UINT, kMaxOpen> g_inputIds{};
+// The drivers of the open devices by handle (slot number + 1). Senders on other threads (the
+// playback timer, the output worker's callback) look drivers up while the GUI thread opens and
+// closes them. Each slot counts the callers inside a look-up; close takes the driver out of its
+// slot and frees it only once no caller still uses it. Look-up costs two atomic increments:
+// no lock, no allocation, so real-time threads may send.
+template <typename T> class OpenDrivers {
+public:
+    OpenDrivers() = default;
+    OpenDrivers(const OpenDrivers&) = delete;
+    OpenDrivers& operator=(const OpenDrivers&) = delete;
 
-template <typename T>
-T* lookup(std::array<std::atomic<T*>, kMaxOpen>& table, WORD handle) noexcept {
-    if (handle == 0 || handle > kMaxOpen)
-        return nullptr;
-    return table[handle - 1].load(std::memory_order_acquire);
-}
+    // A driver in use: the slot's driver, kept alive until this goes. Safe from any thread.
+    class Ref {
+    public:
+        Ref(OpenDrivers& table, WORD handle) noexcept {
+            if (handle == 0 || handle > kMaxOpen)
+                return;
+            m_slot = &table.m_slots[handle - 1];
+            // Counted before the driver is read: a close that takes the driver out afterwards
+            // sees this caller and waits for it (both orders are sequentially consistent).
+            m_slot->users.fetch_add(1);
+            m_driver = m_slot->driver.load();
+        }
+        ~Ref() {
+            if (m_slot)
+                m_slot->users.fetch_sub(1);
+        }
+        Ref(const Ref&) = delete;
+        Ref& operator=(const Ref&) = delete;
 
-template <typename T>
-int freeSlot(std::array<std::atomic<T*>, kMaxOpen>& table) noexcept {
-    for (std::size_t i = 0; i < kMaxOpen; ++i)
-        if (!table[i].load())
-            return static_cast<int>(i);
-    return -1;
-}
+        T* operator->() const noexcept { return m_driver; }
+        explicit operator bool() const noexcept { return m_driver != nullptr; }
+
+    private:
+        typename OpenDrivers::Slot* m_slot = nullptr;
+        T* m_driver = nullptr;
+    };
+
+    // A free slot, or -1. GUI thread.
+    int freeSlot() const noexcept {
+        for (std::size_t i = 0; i < kMaxOpen; ++i)
+            if (!m_slots[i].driver.load())
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    // Publishes a new driver in a free slot. GUI thread.
+    void publish(int slot, std::unique_ptr<T> driver) noexcept {
+        m_slots[slot].driver.store(driver.release());
+    }
+
+    // Takes the driver out of its slot and hands it over once no caller uses it any more;
+    // nullptr when the handle names no driver. The callers inside a look-up never block, so
+    // the wait is short. GUI thread; never from inside a Ref of the same table.
+    std::unique_ptr<T> take(WORD handle) noexcept {
+        if (handle == 0 || handle > kMaxOpen)
+            return nullptr;
+        Slot& slot = m_slots[handle - 1];
+        std::unique_ptr<T> driver(slot.driver.exchange(nullptr));
+        if (driver)
+            while (slot.users.load() != 0)
+                std::this_thread::yield();
+        return driver;
+    }
+
+private:
+    struct Slot {
+        std::atomic<T*> driver{nullptr};
+        std::atomic<int> users{0};
+    };
+    std::array<Slot, kMaxOpen> m_slots{};
+};
+
+OpenDrivers<OutputDriver> g_outputs;
+OpenDrivers<InputDriver> g_inputs;
+std::array<std::atomic<UINT>, kMaxOpen> g_inputIds{};
+
+using OutputRef = OpenDrivers<OutputDriver>::Ref;
+using InputRef = OpenDrivers<InputDriver>::Ref;
 
 MMRESULT errorTextInto(MMRESULT error, char* text, UINT size) noexcept {
     const char* t = platform::internal::errorText(error);
@@ -110,7 +170,7 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, UINT deviceId, MidiCallback callback, DWO
         deviceId = 0;
     if (deviceId >= devices.size())
         return MMSYSERR_BADDEVICEID;
-    int slot = freeSlot(g_outputs);
+    int slot = g_outputs.freeSlot();
     if (slot < 0)
         return MMSYSERR_NOMEM;
     MMRESULT error = MMSYSERR_NOERROR;
@@ -122,7 +182,7 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, UINT deviceId, MidiCallback callback, DWO
         WORD h = static_cast<WORD>(slot + 1);
         auto driver = std::make_unique<OutputDriver>(std::move(device), h,
                                                      flags ? callback : nullptr, instance);
-        g_outputs[slot].store(driver.release(), std::memory_order_release);
+        g_outputs.publish(slot, std::move(driver));
         *handle = h;
         return MMSYSERR_NOERROR;
     } catch (...) {
@@ -131,36 +191,37 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, UINT deviceId, MidiCallback callback, DWO
 }
 
 MMRESULT midiOutClose(HMIDIOUT handle) noexcept {
-    OutputDriver* driver = lookup(g_outputs, handle);
-    if (!driver)
-        return MMSYSERR_INVALHANDLE;
-    if (driver->buffersPending())
-        return MIDIERR_STILLPLAYING;
-    g_outputs[handle - 1].store(nullptr, std::memory_order_release);
-    std::unique_ptr<OutputDriver> owned(driver);
-    return MMSYSERR_NOERROR;
+    {
+        OutputRef driver(g_outputs, handle);
+        if (!driver)
+            return MMSYSERR_INVALHANDLE;
+        if (driver->buffersPending())
+            return MIDIERR_STILLPLAYING;
+    }
+    // Freed here, after every sender that still held it has let go.
+    return g_outputs.take(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiOutReset(HMIDIOUT handle) noexcept {
-    OutputDriver* driver = lookup(g_outputs, handle);
+    OutputRef driver(g_outputs, handle);
     return driver ? driver->reset() : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message) noexcept {
-    OutputDriver* driver = lookup(g_outputs, handle);
+    OutputRef driver(g_outputs, handle);
     return driver ? driver->shortMessage(message) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT size) noexcept {
-    return lookup(g_outputs, handle) ? prepare(header, size) : MMSYSERR_INVALHANDLE;
+    return OutputRef(g_outputs, handle) ? prepare(header, size) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT size) noexcept {
-    return lookup(g_outputs, handle) ? unprepare(header, size) : MMSYSERR_INVALHANDLE;
+    return OutputRef(g_outputs, handle) ? unprepare(header, size) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT size) noexcept {
-    OutputDriver* driver = lookup(g_outputs, handle);
+    OutputRef driver(g_outputs, handle);
     if (!driver)
         return MMSYSERR_INVALHANDLE;
     if (!header || size != sizeof(MIDIHDR))
@@ -202,7 +263,7 @@ MMRESULT midiInOpen(HMIDIIN* handle, UINT deviceId, MidiCallback callback, DWORD
     const auto& devices = platform::internal::inputDevices();
     if (deviceId >= devices.size())
         return MMSYSERR_BADDEVICEID;
-    int slot = freeSlot(g_inputs);
+    int slot = g_inputs.freeSlot();
     if (slot < 0)
         return MMSYSERR_NOMEM;
     try {
@@ -215,8 +276,8 @@ MMRESULT midiInOpen(HMIDIIN* handle, UINT deviceId, MidiCallback callback, DWORD
             return error ? error : MMSYSERR_ERROR;
         driver->attach(std::move(device));
         driver->notifyFromDeviceThread(MIM_OPEN);
-        g_inputIds[slot] = deviceId;
-        g_inputs[slot].store(driver.release(), std::memory_order_release);
+        g_inputIds[slot].store(deviceId);
+        g_inputs.publish(slot, std::move(driver));
         *handle = h;
         return MMSYSERR_NOERROR;
     } catch (...) {
@@ -225,38 +286,42 @@ MMRESULT midiInOpen(HMIDIIN* handle, UINT deviceId, MidiCallback callback, DWORD
 }
 
 MMRESULT midiInClose(HMIDIIN handle) noexcept {
-    InputDriver* driver = lookup(g_inputs, handle);
+    {
+        InputRef driver(g_inputs, handle);
+        if (!driver)
+            return MMSYSERR_INVALHANDLE;
+        if (driver->buffersQueued())
+            return MIDIERR_STILLPLAYING;
+    }
+    // Out of the table first, so that no caller reaches a driver that is closing.
+    std::unique_ptr<InputDriver> driver = g_inputs.take(handle);
     if (!driver)
         return MMSYSERR_INVALHANDLE;
-    if (driver->buffersQueued())
-        return MIDIERR_STILLPLAYING;
     driver->stop();
     driver->detach();
     driver->notifyFromDeviceThread(MIM_CLOSE);
-    g_inputs[handle - 1].store(nullptr, std::memory_order_release);
-    std::unique_ptr<InputDriver> owned(driver);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiInGetID(HMIDIIN handle, UINT* deviceId) noexcept {
-    if (!lookup(g_inputs, handle))
+    if (!InputRef(g_inputs, handle))
         return MMSYSERR_INVALHANDLE;
     if (!deviceId)
         return MMSYSERR_INVALPARAM;
-    *deviceId = g_inputIds[handle - 1];
+    *deviceId = g_inputIds[handle - 1].load();
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiInPrepareHeader(HMIDIIN handle, MIDIHDR* header, UINT size) noexcept {
-    return lookup(g_inputs, handle) ? prepare(header, size) : MMSYSERR_INVALHANDLE;
+    return InputRef(g_inputs, handle) ? prepare(header, size) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT size) noexcept {
-    return lookup(g_inputs, handle) ? unprepare(header, size) : MMSYSERR_INVALHANDLE;
+    return InputRef(g_inputs, handle) ? unprepare(header, size) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiInAddBuffer(HMIDIIN handle, MIDIHDR* header, UINT size) noexcept {
-    InputDriver* driver = lookup(g_inputs, handle);
+    InputRef driver(g_inputs, handle);
     if (!driver)
         return MMSYSERR_INVALHANDLE;
     if (!header || size != sizeof(MIDIHDR))
@@ -265,17 +330,17 @@ MMRESULT midiInAddBuffer(HMIDIIN handle, MIDIHDR* header, UINT size) noexcept {
 }
 
 MMRESULT midiInStart(HMIDIIN handle) noexcept {
-    InputDriver* driver = lookup(g_inputs, handle);
+    InputRef driver(g_inputs, handle);
     return driver ? driver->start() : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiInStop(HMIDIIN handle) noexcept {
-    InputDriver* driver = lookup(g_inputs, handle);
+    InputRef driver(g_inputs, handle);
     return driver ? driver->stop() : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiInReset(HMIDIIN handle) noexcept {
-    InputDriver* driver = lookup(g_inputs, handle);
+    InputRef driver(g_inputs, handle);
     return driver ? driver->reset() : MMSYSERR_INVALHANDLE;
 }
 

@@ -63,17 +63,32 @@ void TMidiInput::SetDeviceID(int id) {
 bool TMidiInput::Open() {
     if (DeviceID == kNoDevice || !PortClosed)
         return !PortClosed;
+    // Leaves no device open behind a port that counts as closed.
+    auto abandonOpen = [this]() noexcept {
+        if (Handle != 0) {
+            midiInReset(Handle);
+            freeBuffers();
+            midiInClose(Handle);
+            Handle = 0;
+        }
+        m_buffers.clear();
+        freeShared();
+    };
     try {
         if (!Ring) {
             Ring = CreateEventRing(Capacity);
-            if (!Ring)
-                throw EMidiInputError(ErrorText(MMSYSERR_NOMEM));
+            if (!Ring) {
+                LastError = MMSYSERR_NOMEM;
+                throw EMidiInputError(ErrorText(LastError));
+            }
         }
         if (!Block) {
             HGLOBAL handle = 0;
             Block = static_cast<CallbackBlock*>(AllocShared(kCallbackBlockSize, handle));
-            if (!Block)
-                throw EMidiInputError(ErrorText(MMSYSERR_NOMEM));
+            if (!Block) {
+                LastError = MMSYSERR_NOMEM;
+                throw EMidiInputError(ErrorText(LastError));
+            }
             Block->Handle = handle;
         }
         Block->Ring = Ring;
@@ -91,16 +106,11 @@ bool TMidiInput::Open() {
                 throw EMidiInputError(ErrorText(LastError));
         }
         PortClosed = false;
+    } catch (const EMidiInputError&) {
+        abandonOpen(); // LastError tells why
     } catch (...) {
-        // Leave no device open behind a port that counts as closed.
-        if (Handle != 0) {
-            midiInReset(Handle);
-            freeBuffers();
-            midiInClose(Handle);
-            Handle = 0;
-        }
-        m_buffers.clear();
-        freeShared();
+        LastError = MMSYSERR_NOMEM; // a buffer that could not be made
+        abandonOpen();
     }
     return !PortClosed;
 }

@@ -77,8 +77,10 @@ bool TMidiOutput::Open() {
         if (!Block) {
             HGLOBAL handle = 0;
             Block = static_cast<CallbackBlock*>(AllocShared(kCallbackBlockSize, handle));
-            if (!Block)
-                throw EmidioutputError(ErrorText(MMSYSERR_NOMEM));
+            if (!Block) {
+                LastError = MMSYSERR_NOMEM;
+                throw EmidioutputError(ErrorText(LastError));
+            }
             Block->Handle = handle;
         }
         Block->Ring = nullptr;
@@ -89,7 +91,10 @@ bool TMidiOutput::Open() {
         if (LastError != MMSYSERR_NOERROR && midiOutShortMsg(Handle, 0) == MMSYSERR_INVALHANDLE)
             throw EmidioutputError(ErrorText(LastError));
         PortClosed = false;
+    } catch (const EmidioutputError&) {
+        freeBlock(); // LastError tells why
     } catch (...) {
+        LastError = MMSYSERR_NOMEM; // only memory can fail here without a device's answer
         freeBlock();
     }
     return !PortClosed;

@@ -186,6 +186,36 @@ TEST_F(MidiInputTest, FailedOpenLeavesNothingBehind) {
     EXPECT_TRUE(port.Open());
 }
 
+// A memory failure at each step of the open: the ring, the callback block, a SysEx buffer.
+TEST_F(MidiInputTest, AnOpenThatRunsOutOfMemorySaysSo) {
+    struct Row {
+        const char* step;
+        void (*seam)(int, int);
+        int skip;
+    };
+    const Row rows[] = {
+        {"ring", platform::failAllocations, 0},  {"ring items", platform::failLocks, 1},
+        {"block", platform::failAllocations, 2}, {"buffer", platform::failAllocations, 100},
+        {"buffer", platform::failLocks, 100},
+    };
+    port.SetDeviceID(0);
+    long before = platform::liveGlobalBlocks();
+    for (const Row& row : rows) {
+        ASSERT_EQ(port.LastError, MMSYSERR_NOERROR) << row.step;
+        row.seam(row.skip, 1);
+        EXPECT_FALSE(port.Open()) << row.step;
+        row.seam(0, 0);
+        EXPECT_EQ(port.LastError, MMSYSERR_NOMEM) << row.step;
+        EXPECT_EQ(port.ErrorText(port.LastError),
+                  "There is not enough memory for the MIDI device.");
+        EXPECT_FALSE(loop->inputOpen()) << row.step;
+        EXPECT_EQ(platform::liveGlobalBlocks(), before) << row.step;
+        ASSERT_TRUE(port.Open()) << row.step;
+        EXPECT_EQ(port.LastError, MMSYSERR_NOERROR);
+        port.Close();
+    }
+}
+
 TEST_F(MidiInputTest, NothingArrivesBeforeStartOrAfterStop) {
     port.SetDeviceID(0);
     ASSERT_TRUE(port.Open());

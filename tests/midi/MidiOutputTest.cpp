@@ -85,7 +85,7 @@ TEST_F(MidiOutputTest, ChannelAndDeviceNumberAreFilledInAtSendTime) {
     EXPECT_EQ(wire(4), (Bytes{0xB2, 0x07, 0x64,                                     //
                               0xF0, 0x43, 0x15, 0x4B, 0x50, 0x00, 0x17, 0x03, 0xF7, //
                               0xF0, 0x43, 0x19, 0x4B, 0x50, 0x00, 0x17, 0x03, 0xF7, //
-                              0x93, 60, 1}));
+                              0x93, 60,   1}));
     EXPECT_EQ(message[2], 0x10) << "the caller's bytes changed";
 }
 
@@ -106,7 +106,7 @@ TEST_F(MidiOutputTest, ZeroLengthOrClosedPortSendsAndRecordsNothingButShortsStil
     RecordingSpy spy;
     port.Recorder = &spy;
     const BYTE message[] = {0xF0, 0x01, 0xF7};
-    port.PutLong(message, 3);      // closed
+    port.PutLong(message, 3);     // closed
     port.PutShort(0x90, 60, 100); // closed: reaches the recorder only
     openDevice0();
     port.PutLong(message, 0);
@@ -140,6 +140,24 @@ TEST_F(MidiOutputTest, APortThatCannotBeOpenedReportsWhyAndStaysClosed) {
               "The MIDI device is already in use by another program.");
     EXPECT_EQ(port.Block, nullptr);
     EXPECT_TRUE(port.Open()) << "a second try after the device is free";
+}
+
+TEST_F(MidiOutputTest, AnOpenThatRunsOutOfMemorySaysSo) {
+    for (auto seam : {platform::failAllocations, platform::failLocks}) {
+        TMidiOutput fresh;
+        fresh.SetDeviceID(0);
+        ASSERT_EQ(fresh.LastError, MMSYSERR_NOERROR);
+        seam(0, 1);
+        EXPECT_FALSE(fresh.Open());
+        seam(0, 0);
+        EXPECT_TRUE(fresh.PortClosed);
+        EXPECT_EQ(fresh.Block, nullptr);
+        EXPECT_EQ(fresh.LastError, MMSYSERR_NOMEM);
+        EXPECT_EQ(fresh.ErrorText(fresh.LastError),
+                  "There is not enough memory for the MIDI device.");
+        EXPECT_FALSE(loop->outputOpen());
+        EXPECT_TRUE(fresh.Open()) << "a second try once the memory is there";
+    }
 }
 
 TEST_F(MidiOutputTest, ErrorNumbersWithoutTextSayOutOfRange) {

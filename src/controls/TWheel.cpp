@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <numbers>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -319,16 +320,22 @@ bool TWheel::canTakeFocus() const {
     return focusPolicy() != Qt::NoFocus && isEnabled() && isVisible();
 }
 
-// A click on a knob without focus only focuses it. Qt normally hands click focus over before
-// the press arrives, so in an active window the same click starts the drag.
+// A click on a knob without focus only focuses it, so that clicking a knob to reach it never
+// sends a value. Qt hands click focus over just before the press arrives; the focus that came
+// with this very press tells that the knob had none.
 void TWheel::mousePressEvent(QMouseEvent* event) {
+    const bool focusedByThisPress = std::exchange(m_focusedByPress, false);
     if (event->button() != Qt::LeftButton) {
         TTransparent::mousePressEvent(event);
         return;
     }
     m_savedPosition = m_position;
+    if (focusedByThisPress) {
+        return;
+    }
     if (canTakeFocus() && !hasFocus()) {
         setFocus(Qt::MouseFocusReason);
+        m_focusedByPress = false;
         return;
     }
     m_dragging = true;
@@ -443,11 +450,13 @@ void TWheel::wheelEvent(QWheelEvent* event) {
 }
 
 void TWheel::focusInEvent(QFocusEvent* event) {
+    m_focusedByPress = event->reason() == Qt::MouseFocusReason;
     update();
     TTransparent::focusInEvent(event);
 }
 
 void TWheel::focusOutEvent(QFocusEvent* event) {
+    m_focusedByPress = false;
     update();
     TTransparent::focusOutEvent(event);
 }

@@ -148,5 +148,7 @@ private:
     QSize m_acceptedSize{47, 47};
     int m_savedPosition = 0;
     bool m_dragging = false;
+    // The focus came with a mouse press that has not been handled yet.
+    bool m_focusedByPress = false;
     int m_wheelDelta = 0;
 };

@@ -3,6 +3,7 @@
 #include "controls/TWheel.h"
 #include "ControlsTestSupport.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -138,10 +139,31 @@ TEST_F(WheelTest, FirstClickOnAnUnfocusedKnobOnlyFocusesIt) {
     EXPECT_EQ(selects, 0);
 }
 
-TEST_F(WheelTest, ClickInAnActiveWindowFocusesAndDragsAtOnce) {
+// In an active window Qt focuses the knob before the press arrives; the press that brought
+// the focus still only focuses, whichever button it was, and the next drag turns the knob.
+TEST_F(WheelTest, ClickInAnActiveWindowOnlyFocusesThenTheNextDragTurns) {
+    for (Qt::MouseButton first : {Qt::LeftButton, Qt::RightButton}) {
+        focusElsewhere();
+        wheel->SetPosition(10);
+        tracks = selects = 0;
+        QTest::mousePress(wheel, first, {}, {23, 23});
+        QTest::mouseMove(wheel, {23, 0});
+        QTest::mouseRelease(wheel, first, {}, {23, 0});
+        EXPECT_TRUE(wheel->hasFocus()) << first;
+        EXPECT_EQ(wheel->Position(), 10) << first;
+        EXPECT_EQ(tracks, 0) << first;
+        EXPECT_EQ(selects, 0) << first;
+        drag({23, 23}, {23, 0});
+        EXPECT_EQ(wheel->Position(), 50) << first;
+        EXPECT_EQ(selects, 1) << first;
+    }
+}
+
+TEST_F(WheelTest, FocusByKeyboardThenAClickDragsAtOnce) {
     focusElsewhere();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(wheel->hasFocus());
     drag({23, 23}, {23, 0});
-    EXPECT_TRUE(wheel->hasFocus());
     EXPECT_EQ(wheel->Position(), 50);
     EXPECT_EQ(selects, 1);
 }

@@ -435,40 +435,54 @@ void TKeyboard::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- computer keyboard ----
 
-void TKeyboard::keyPressEvent(QKeyEvent* event) {
-    const int semitone = semitoneForKey(event->key());
+bool TKeyboard::pressLetterKey(const QKeyEvent& event) {
+    const int semitone = semitoneForKey(event.key());
     if (semitone < 0 ||
-        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        QWidget::keyPressEvent(event);
-        return;
+        (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        return false;
     }
-    event->accept();
-    if (event->isAutoRepeat() || m_typedNotes.contains(event->key())) {
-        return;
+    if (event.isAutoRepeat() || m_typedNotes.contains(event.key())) {
+        return true;
     }
     const int firstC = (m_baseNote + 11) / 12 * 12;
     const int note = firstC + semitone;
     if (!isNote(note)) {
-        return;
+        return true;
     }
     releaseHoldNote();
     PlayChord(note, m_velocity);
-    m_typedNotes[event->key()] = note;
+    m_typedNotes[event.key()] = note;
+    return true;
 }
 
-void TKeyboard::keyReleaseEvent(QKeyEvent* event) {
-    const auto typed = m_typedNotes.find(event->key());
+bool TKeyboard::releaseLetterKey(const QKeyEvent& event) {
+    const auto typed = m_typedNotes.find(event.key());
     if (typed == m_typedNotes.end()) {
-        QWidget::keyReleaseEvent(event);
-        return;
+        return false;
     }
-    event->accept();
-    if (event->isAutoRepeat()) {
-        return;
+    if (event.isAutoRepeat()) {
+        return true;
     }
     const int note = typed->second;
     m_typedNotes.erase(typed);
     PlayChord(note, 0);
+    return true;
+}
+
+void TKeyboard::keyPressEvent(QKeyEvent* event) {
+    if (pressLetterKey(*event)) {
+        event->accept();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TKeyboard::keyReleaseEvent(QKeyEvent* event) {
+    if (releaseLetterKey(*event)) {
+        event->accept();
+    } else {
+        QWidget::keyReleaseEvent(event);
+    }
 }
 
 // Key releases go elsewhere once the focus leaves: the typed notes stop now.

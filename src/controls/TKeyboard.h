@@ -92,6 +92,13 @@ public:
     bool HoldWasActive() const { return m_holdWasActive; }
     // Forgets every shown key and the hold note without sending anything.
     void ClearKeys();
+    // A letter key pressed or released wherever the focus is (the window that holds the keys
+    // passes them on): plays or ends its chord. True when the key is one of the letter rows
+    // and was taken; keys with Ctrl, Alt or Meta are never taken.
+    bool pressLetterKey(const QKeyEvent& event);
+    bool releaseLetterKey(const QKeyEvent& event);
+    // Ends the chords of the letter keys held down, as when their releases go elsewhere.
+    void releaseTypedNotes();
     // The note at a point (upper zone at half-key resolution); outside the control the last
     // note under the mouse.
     int NoteAt(int x, int y) const;
@@ -127,7 +134,6 @@ private:
     void trackHold(QPoint point);
     void showNoteUnderMouse();
     void updateKey(int note);
-    void releaseTypedNotes();
 
     void paintWhiteKey(QPainter& painter, int note, int left) const;
     void paintBlackKey(QPainter& painter, int note, int left) const;

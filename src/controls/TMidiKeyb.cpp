@@ -4,12 +4,16 @@
 #include "controls/SpinButton.h"
 #include "controls/TKeyboard.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <array>
@@ -53,6 +57,69 @@ ScrollLever* makeLever(QWidget* parent, const char* name, int min, int max, int 
     return lever;
 }
 
+// Whether the user types text into the widget, so that letters are not notes.
+bool takesText(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
+        return !line->isReadOnly();
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        return combo->isEditable();
+    }
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) {
+        return !text->isReadOnly();
+    }
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
+        return !plain->isReadOnly();
+    }
+    return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+// Plays the letter rows whenever the window is active and no text field has the focus, not
+// only while the keys themselves have it: the letters would otherwise go to a list's search or
+// nowhere. Watches the whole program's key events, because the widget with the focus sees them
+// before its window does. A key held down ends when its release arrives anywhere in the window
+// or when the window goes inactive (the release then goes elsewhere).
+class LetterKeys final : public QObject {
+public:
+    explicit LetterKeys(TMidiKeyb* window) : QObject(window), m_window(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::WindowDeactivate && watched == m_window) {
+            m_window->Keyboard1().releaseTypedNotes();
+            return false;
+        }
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+            return false;
+        }
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        TKeyboard& keys = m_window->Keyboard1();
+        // The keys take what reaches them themselves.
+        if (!widget || widget == &keys || widget->window() != m_window) {
+            return false;
+        }
+        auto& key = static_cast<QKeyEvent&>(*event);
+        bool taken = false;
+        if (type == QEvent::KeyPress) {
+            if (!m_window->isActiveWindow() || takesText(QApplication::focusWidget())) {
+                return false;
+            }
+            taken = keys.pressLetterKey(key);
+        } else {
+            taken = keys.releaseLetterKey(key);
+        }
+        if (taken) {
+            key.accept();
+        }
+        return taken;
+    }
+
+private:
+    TMidiKeyb* m_window;
+};
+
 } // namespace
 
 TMidiKeyb::TMidiKeyb(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -68,6 +135,7 @@ TMidiKeyb::TMidiKeyb(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(createdWidth, createdHeight);
     fitToKeyboard();
     showChannel();
+    new LetterKeys(this);
 }
 
 void TMidiKeyb::createLevers() {

@@ -197,6 +197,74 @@ TEST_F(MidiKeybTest, LetterKeysPlayOnceTheWindowIsShown) {
               (Calls{noteOn(36, 100), sent(0x90, 36, 100), noteOn(36, 0), sent(0x90, 36, 0)}));
 }
 
+// The letter rows play whichever control of the window has the focus, except a text field.
+// M is also the first letter of "Major": a list that took it would change the chord.
+struct LetterFocusCase {
+    const char* name;
+    const char* focus; // object name of the control with the focus
+    bool plays;
+};
+
+void PrintTo(const LetterFocusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MidiKeybLetters : public MidiKeybTest,
+                        public ::testing::WithParamInterface<LetterFocusCase> {};
+
+TEST_P(MidiKeybLetters, LetterKeysPlayUnlessATextFieldHasTheFocus) {
+    const LetterFocusCase& c = GetParam();
+    QWidget& focus = child<QWidget>(c.focus);
+    focus.setFocus();
+    ASSERT_TRUE(focus.hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
+    const Calls played{noteOn(47, 100), sent(0x90, 47, 100), noteOn(47, 0), sent(0x90, 47, 0)};
+    EXPECT_EQ(calls, c.plays ? played : Calls{});
+    EXPECT_EQ(child<QComboBox>("CBChord").currentText(), QStringLiteral("None"));
+    EXPECT_EQ(keys().Chord(), TChord::chNone);
+    EXPECT_EQ(child<QLineEdit>("EChannel").text(),
+              c.plays ? QStringLiteral("1") : QStringLiteral("1m"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, MidiKeybLetters,
+                         ::testing::Values(LetterFocusCase{"Keys", "Keyboard1", true},
+                                           LetterFocusCase{"ModulationWheel", "SMW", true},
+                                           LetterFocusCase{"PitchLever", "SPitch", true},
+                                           LetterFocusCase{"BaseNoteBar", "SBBaseNote", true},
+                                           LetterFocusCase{"ChordList", "CBChord", true},
+                                           LetterFocusCase{"KeyWidthList", "CBKeyWidth", true},
+                                           LetterFocusCase{"ChannelField", "EChannel", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MidiKeybTest, LetterKeysStopAndStaySilentWhileTheWindowIsInactive) {
+    QWidget& lever = window->SMW();
+    lever.setFocus();
+    QTest::keyPress(&lever, Qt::Key_M);
+    EXPECT_EQ(calls, (Calls{noteOn(47, 100), sent(0x90, 47, 100)}));
+    calls.clear();
+    QWidget other;
+    ASSERT_TRUE(showActive(other));
+    ASSERT_FALSE(window->isActiveWindow());
+    EXPECT_EQ(calls, (Calls{noteOn(47, 0), sent(0x90, 47, 0)}))
+        << "the release will go to the other window";
+    calls.clear();
+    QTest::keyRelease(&lever, Qt::Key_M);
+    QTest::keyClick(&lever, Qt::Key_Z);
+    EXPECT_EQ(calls, Calls{});
+}
+
+TEST_F(MidiKeybTest, AKeyHeldWhileTheFocusMovesToTheChannelFieldEndsOnItsRelease) {
+    window->SMW().setFocus();
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Z);
+    QLineEdit& field = child<QLineEdit>("EChannel");
+    field.setFocus();
+    ASSERT_TRUE(field.hasFocus());
+    QTest::keyRelease(&field, Qt::Key_Z);
+    EXPECT_EQ(calls,
+              (Calls{noteOn(36, 100), sent(0x90, 36, 100), noteOn(36, 0), sent(0x90, 36, 0)}));
+    EXPECT_EQ(field.text(), QStringLiteral("1"));
+}
+
 // ---- pitch lever ----
 
 TEST_F(MidiKeybTest, PitchLeverEndsSendTheExtremeBends) {

@@ -135,7 +135,13 @@ TMidiKeyb::TMidiKeyb(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(createdWidth, createdHeight);
     fitToKeyboard();
     showChannel();
-    new LetterKeys(this);
+    m_letterKeys = new LetterKeys(this);
+}
+
+// The window's last events (deactivation while it closes) come after this part of it is gone:
+// the letter keys stop watching first.
+TMidiKeyb::~TMidiKeyb() {
+    QCoreApplication::instance()->removeEventFilter(m_letterKeys);
 }
 
 void TMidiKeyb::createLevers() {

@@ -23,6 +23,7 @@ class TMidiKeyb : public QWidget {
     Q_OBJECT
 public:
     explicit TMidiKeyb(QWidget* parent = nullptr);
+    ~TMidiKeyb() override;
 
     // Help topic of this window.
     static constexpr int HelpContext = 60;
@@ -94,6 +95,9 @@ private:
     QLineEdit* m_channelText = nullptr;
     SpinButton* m_channelSpin = nullptr;
     QLabel* m_noteLabel = nullptr;
+    // Passes the letter keys typed anywhere in the window on to the keys; watches the
+    // application's events while the window lives.
+    QObject* m_letterKeys = nullptr;
 
     const int m_modulationController = 1;
     const std::uint8_t m_defaultFootController = 16;

@@ -19,10 +19,10 @@ namespace {
 constexpr std::size_t kMaxOpen = 64;
 
 // The drivers of the open devices by handle (slot number + 1). Senders on other threads (the
-// playback timer, the output worker's callback) look drivers up while the GUI thread opens and
-// closes them. Each slot counts the callers inside a look-up; close takes the driver out of its
-// slot and frees it only once no caller still uses it. Look-up costs two atomic increments:
-// no lock, no allocation, so real-time threads may send.
+// playback timer) look drivers up while the GUI thread opens and closes them. Each slot counts
+// the callers inside a look-up; close takes the driver out of its slot and frees it only once
+// no caller still uses it. A look-up costs one atomic increment and one decrement: no lock, no
+// allocation, so real-time threads may send.
 template <typename T> class OpenDrivers {
 public:
     OpenDrivers() = default;

@@ -125,7 +125,7 @@ TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
     ASSERT_GE(compiler.size(), 5u);
     EXPECT_EQ(compiler[0], (platform::ProfileFile::Entry{"Name1", "Mine"}));
     EXPECT_EQ(compiler[3], (platform::ProfileFile::Entry{"Dir2", "/var"}));
-    EXPECT_EQ(file.readString("Last", "MKChord", ""), "99") << "kept for its window";
+    EXPECT_EQ(file.readString("Last", "MKChord", ""), "7") << "the last chord item";
     EXPECT_EQ(file.readString("Last", "Randomizer", ""), "abc");
     EXPECT_EQ(file.readString("Last", "FilterIndex2", ""), "2");
 }

@@ -19,59 +19,61 @@ constexpr long sizeMin = 1, sizeMax = 9999;
 
 SettingKey boolean(const char* section, const char* name, Setting<bool> R::*field, bool fallback) {
     // Any number but 0 is true: no limits.
-    return {section,
-            name,
-            field,
-            fallback ? 1 : 0,
-            "",
-            INT32_MIN,
-            INT32_MAX,
-            OutOfRange::Clamp,
-            Written::Always,
-            ListOf::None};
+    SettingKey key{section, name, field};
+    key.number = fallback ? 1 : 0;
+    return key;
 }
 
 SettingKey number(const char* section, const char* name, Setting<long> R::*field, long fallback,
                   long min, long max, OutOfRange outOfRange, Written written = Written::Always) {
-    return {section, name, field, fallback, "", min, max, outOfRange, written, ListOf::None};
+    SettingKey key{section, name, field};
+    key.number = fallback;
+    key.min = min;
+    key.max = max;
+    key.outOfRange = outOfRange;
+    key.written = written;
+    return key;
 }
 
 SettingKey place(const char* section, const char* name, Setting<WindowValue> R::*field,
                  WindowValue fallback = std::nullopt) {
-    return {
-        section,         name,        field, fallback, "", placeMin, placeMax, OutOfRange::Clamp,
-        Written::Always, ListOf::None};
+    SettingKey key{section, name, field};
+    key.number = fallback;
+    key.min = placeMin;
+    key.max = placeMax;
+    return key;
 }
 
 SettingKey size(const char* section, const char* name, Setting<WindowValue> R::*field) {
-    return {section,
-            name,
-            field,
-            std::nullopt,
-            "",
-            sizeMin,
-            sizeMax,
-            OutOfRange::UseDefault,
-            Written::Always,
-            ListOf::None};
+    SettingKey key{section, name, field};
+    key.min = sizeMin;
+    key.max = sizeMax;
+    key.outOfRange = OutOfRange::UseDefault;
+    return key;
 }
 
 // An item of a list or a scroll-bar position on a window: limited to the control's range.
 SettingKey choice(const char* section, const char* name, Setting<WindowValue> R::*field,
                   long last) {
-    return {section,         name,        field, std::nullopt, "", 0, last, OutOfRange::Clamp,
-            Written::Always, ListOf::None};
+    SettingKey key{section, name, field};
+    key.min = 0;
+    key.max = last;
+    return key;
 }
 
 SettingKey text(const char* section, const char* name, Setting<std::string> R::*field,
                 const char* fallback, Written written) {
-    return {section,           name,    field,       std::nullopt, fallback, 0, 0,
-            OutOfRange::Clamp, written, ListOf::None};
+    SettingKey key{section, name, field};
+    key.text = fallback;
+    key.written = written;
+    return key;
 }
 
 SettingKey list(const char* section, const char* name, Setting<SettingEntries> R::*field,
                 ListOf kind) {
-    return {section, name, field, std::nullopt, "", 0, 0, OutOfRange::Clamp, Written::Always, kind};
+    SettingKey key{section, name, field};
+    key.list = kind;
+    return key;
 }
 
 constexpr auto Clamp = OutOfRange::Clamp;

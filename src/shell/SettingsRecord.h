@@ -5,6 +5,7 @@
 // theirs from the record and give it back at close. A key that no window gave back is written
 // back as it was read, so a key whose window is not there is never lost. No windows here.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,13 +62,14 @@ struct SettingKey {
     const char* name;
     SettingField field;
     // The default: a number (Booleans 0 or 1), a text, or none for the window's own.
-    std::optional<long> number;
-    const char* text;
-    long min;
-    long max;
-    OutOfRange outOfRange;
-    Written written;
-    ListOf list;
+    std::optional<long> number{};
+    const char* text = "";
+    // The limits of a number.
+    long min = INT32_MIN;
+    long max = INT32_MAX;
+    OutOfRange outOfRange = OutOfRange::Clamp;
+    Written written = Written::Always;
+    ListOf list = ListOf::None;
 };
 
 // Every key of the settings file, in the order it is read.

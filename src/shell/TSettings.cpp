@@ -22,10 +22,12 @@
 #include "shell/WindowPlacement.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -127,8 +129,16 @@ void applyMouseKeyboard(const SettingsRecord& r, TMidiKeyb& keyb) {
         keyb.CBKeyWidth().setCurrentIndex(width);
         keyb.CBKeyWidthClick(width);
     }
-    if (r.MKWidth.value)
+    if (r.MKWidth.value) {
+        const QSize before = keyb.size();
         keyb.resize(int(*r.MKWidth.value), keyb.height());
+        // A hidden window gets its resize event only when it shows: the keyboard must take its
+        // width now, as it limits the base note.
+        if (!keyb.isVisible()) {
+            QResizeEvent resized(keyb.size(), before);
+            QCoreApplication::sendEvent(&keyb, &resized);
+        }
+    }
     shell::restoreWindowPlace(keyb, r.MKLeft.value.value_or(10), r.MKTop.value.value_or(245));
     if (r.MKChord.value) {
         const int chord = item(keyb.CBChord(), *r.MKChord.value);

@@ -52,6 +52,16 @@ public:
     ScrollLever& SBFC() const { return *m_foot; }
     // Name of the note under the mouse (or of a received note).
     QLabel& LNote() const { return *m_noteLabel; }
+    // Base-note bar (0..100), chord list and key-width list, which the settings restore.
+    ScrollLever& SBBaseNote() const { return *m_baseNote; }
+    QComboBox& CBChord() const { return *m_chord; }
+    QComboBox& CBKeyWidth() const { return *m_keyWidth; }
+
+    // What a choice on the base-note bar, the chord list or the key-width list does; also
+    // taken when the settings restore them.
+    void SBBaseNoteScroll(int position);
+    void CBChordClick(int index);
+    void CBKeyWidthClick(int index);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,9 +79,6 @@ private:
     void SPitchScrollEnd();
     void SMWScroll(int position);
     void SBFCScroll(int position);
-    void SBBaseNoteScroll(int position);
-    void CBChordClick(int index);
-    void CBKeyWidthClick(int index);
     void SBChannelUpClick();
     void SBChannelDownClick();
     void EChannelChange(const QString& text);

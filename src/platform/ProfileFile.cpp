@@ -9,16 +9,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace platform {
 namespace {
 
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+std::string lowered(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
 }
 
 std::string trimmed(const std::string& s) {
@@ -76,21 +80,27 @@ std::optional<long> parseProfileInteger(const std::string& text) {
 ProfileFile::ProfileFile(std::string path) : m_path(std::move(path)) {}
 
 void ProfileFile::load() {
-    m_sections.clear();
     QFile file(QString::fromStdString(m_path));
-    if (!file.exists())
+    if (!file.exists()) {
+        loadText({});
         return;
+    }
     if (!file.open(QIODevice::ReadOnly))
         throw Error("Cannot read " + m_path + ": " + file.errorString().toStdString());
     QByteArray all = file.readAll();
-    std::string text(all.constData(), static_cast<std::size_t>(all.size()));
+    loadText(std::string_view(all.constData(), static_cast<std::size_t>(all.size())));
+}
+
+void ProfileFile::loadText(std::string_view text) {
+    m_sections.clear();
+    m_index.clear();
     Section* current = nullptr;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = text.size();
-        std::string line = trimmed(text.substr(pos, end - pos));
+        std::string line = trimmed(std::string(text.substr(pos, end - pos)));
         pos = end + 1;
         if (line.empty() || line[0] == ';')
             continue;
@@ -98,12 +108,7 @@ void ProfileFile::load() {
             std::size_t close = line.find(']');
             if (close == std::string::npos)
                 continue;
-            std::string name = trimmed(line.substr(1, close - 1));
-            current = find(name);
-            if (!current) {
-                m_sections.push_back({name, {}});
-                current = &m_sections.back();
-            }
+            current = &findOrAdd(trimmed(line.substr(1, close - 1)));
             continue;
         }
         std::size_t eq = line.find('=');
@@ -112,12 +117,10 @@ void ProfileFile::load() {
         std::string key = trimmed(line.substr(0, eq));
         if (key.empty())
             continue;
-        std::string value = trimmed(line.substr(eq + 1));
-        auto& entries = current->entries;
         // The first of repeated keys is the one read; the others are dropped.
-        if (std::none_of(entries.begin(), entries.end(),
-                         [&](const Entry& e) { return sameName(e.first, key); }))
-            entries.emplace_back(key, value);
+        auto [where, added] = current->index.try_emplace(lowered(key), current->entries.size());
+        if (added)
+            current->entries.emplace_back(std::move(key), trimmed(line.substr(eq + 1)));
     }
 }
 
@@ -135,38 +138,97 @@ std::string ProfileFile::text() const {
     return out;
 }
 
+namespace {
+
+ProfileSaveFailure g_saveFailure;
+
+// Rewrites the file where it is: its old contents are overwritten from the start and cut to the
+// new length, then flushed and synced, so that a completed save is on the disk.
+bool writeInPlace(const QString& path, const std::string& content, std::string& reason) {
+    if (g_saveFailure.inPlace) {
+        reason = std::strerror(EACCES);
+        return false;
+    }
+    QFile file(path);
+    const auto size = static_cast<qint64>(content.size());
+    if (!file.open(QIODevice::ReadWrite) || file.write(content.data(), size) != size ||
+        !file.flush() || !file.resize(size)) {
+        reason = file.errorString().toStdString();
+        return false;
+    }
+    if (::fsync(file.handle()) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    file.close();
+    return true;
+}
+
+} // namespace
+
+void failProfileSaves(ProfileSaveFailure failure) noexcept {
+    g_saveFailure = failure;
+}
+
 void ProfileFile::save() const {
-    QString path = QString::fromStdString(m_path);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString path = QString::fromStdString(m_path);
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    const std::string content = text();
     QSaveFile file(path);
-    std::string content = text();
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(content.data(), static_cast<qint64>(content.size())) !=
-            static_cast<qint64>(content.size()) ||
-        !file.commit()) {
+    file.setDirectWriteFallback(false);
+    if (!g_saveFailure.temporaryFile && file.open(QIODevice::WriteOnly)) {
+        if (file.write(content.data(), static_cast<qint64>(content.size())) ==
+                static_cast<qint64>(content.size()) &&
+            file.commit())
+            return;
         std::string reason = file.errorString().toStdString();
         file.cancelWriting();
         throw Error("Cannot write " + m_path + ": " + reason);
     }
+    const std::string noTemporary =
+        g_saveFailure.temporaryFile ? std::strerror(EACCES) : file.errorString().toStdString();
+    std::string notInPlace;
+    if (writeInPlace(path, content, notInPlace))
+        return;
+    throw Error("Cannot write " + m_path + ": no new file can be made in the folder " +
+                QDir::toNativeSeparators(folder).toStdString() + " (" + noTemporary +
+                "), and the file itself cannot be written (" + notInPlace + ").");
 }
 
 ProfileFile::Section* ProfileFile::find(const std::string& section) {
-    for (Section& s : m_sections)
-        if (sameName(s.name, section))
-            return &s;
-    return nullptr;
+    auto it = m_index.find(lowered(section));
+    return it == m_index.end() ? nullptr : &m_sections[it->second];
 }
 
 const ProfileFile::Section* ProfileFile::find(const std::string& section) const {
     return const_cast<ProfileFile*>(this)->find(section);
 }
 
+ProfileFile::Section& ProfileFile::findOrAdd(const std::string& section) {
+    auto [where, added] = m_index.try_emplace(lowered(section), m_sections.size());
+    if (added)
+        m_sections.push_back({section, {}, {}});
+    return m_sections[where->second];
+}
+
+void ProfileFile::reindex() {
+    m_index.clear();
+    for (std::size_t i = 0; i < m_sections.size(); ++i)
+        m_index.emplace(lowered(m_sections[i].name), i);
+}
+
+void ProfileFile::Section::reindex() {
+    index.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        index.emplace(lowered(entries[i].first), i);
+}
+
 std::optional<std::string> ProfileFile::value(const std::string& section,
                                               const std::string& key) const {
     if (const Section* s = find(section))
-        for (const Entry& e : s->entries)
-            if (sameName(e.first, key))
-                return e.second;
+        if (auto it = s->index.find(lowered(key)); it != s->index.end())
+            return s->entries[it->second].second;
     return std::nullopt;
 }
 
@@ -197,17 +259,12 @@ void ProfileFile::writeString(const std::string& section, const std::string& key
     std::string clean = value;
     std::replace_if(
         clean.begin(), clean.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    Section* s = find(section);
-    if (!s) {
-        m_sections.push_back({section, {}});
-        s = &m_sections.back();
-    }
-    for (Entry& e : s->entries)
-        if (sameName(e.first, key)) {
-            e.second = clean;
-            return;
-        }
-    s->entries.emplace_back(key, clean);
+    Section& s = findOrAdd(section);
+    auto [where, added] = s.index.try_emplace(lowered(key), s.entries.size());
+    if (added)
+        s.entries.emplace_back(key, std::move(clean));
+    else
+        s.entries[where->second].second = std::move(clean);
 }
 
 void ProfileFile::writeInteger(const std::string& section, const std::string& key, long value) {
@@ -219,12 +276,22 @@ void ProfileFile::writeBool(const std::string& section, const std::string& key, 
 }
 
 void ProfileFile::eraseSection(const std::string& section) {
-    std::erase_if(m_sections, [&](const Section& s) { return sameName(s.name, section); });
+    auto it = m_index.find(lowered(section));
+    if (it == m_index.end())
+        return;
+    m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(it->second));
+    reindex();
 }
 
 void ProfileFile::eraseKey(const std::string& section, const std::string& key) {
-    if (Section* s = find(section))
-        std::erase_if(s->entries, [&](const Entry& e) { return sameName(e.first, key); });
+    Section* s = find(section);
+    if (!s)
+        return;
+    auto it = s->index.find(lowered(key));
+    if (it == s->index.end())
+        return;
+    s->entries.erase(s->entries.begin() + static_cast<std::ptrdiff_t>(it->second));
+    s->reindex();
 }
 
 bool ProfileFile::hasSection(const std::string& section) const {

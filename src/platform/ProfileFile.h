@@ -4,10 +4,13 @@
 // the file, a written key keeps its place and a new one goes to the end of its section; a whole
 // section can be erased. Values are strings. Lines that are neither a section nor a key=value
 // line are ignored. Saving writes a temporary file beside the old one and renames it over the
-// old one only when it is complete, so a failed write leaves the old file as it was.
+// old one only when it is complete, so a failed write leaves the old file as it was; where no
+// temporary file can be made (a folder that cannot be written), the file is written in place.
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,8 +26,12 @@ public:
     // Reads the file; a missing file gives an empty profile. Throws platform::Error when the
     // file exists but cannot be read.
     void load();
+    // Takes `text` as the file's contents, as load() reads them.
+    void loadText(std::string_view text);
     // Writes the profile (temporary file, then rename). Creates the folder if it is missing.
-    // Throws platform::Error naming the file when it cannot be written.
+    // When no temporary file can be made beside the file, the file itself is rewritten, flushed
+    // and synced. Throws platform::Error "Cannot write <path>: ..." saying in plain words what
+    // could not be written when neither works.
     void save() const;
 
     const std::string& path() const { return m_path; }
@@ -59,19 +66,34 @@ public:
     std::string text() const;
 
 private:
+    // Keys are looked up through an index by their lower-case name, so that reading a file
+    // and looking up its keys take time in proportion to its size.
     struct Section {
         std::string name;
         std::vector<Entry> entries;
+        std::unordered_map<std::string, std::size_t> index;
+        void reindex();
     };
     Section* find(const std::string& section);
     const Section* find(const std::string& section) const;
+    Section& findOrAdd(const std::string& section);
+    void reindex();
 
     std::string m_path;
     std::vector<Section> m_sections;
+    std::unordered_map<std::string, std::size_t> m_index;
 };
 
 // Reads a number as the profile services do: optional blanks and sign, then decimal digits, or
 // 0x and hexadecimal digits; nothing when anything else follows or it does not fit 32 bits.
 std::optional<long> parseProfileInteger(const std::string& text);
+
+// Test seam: the next saves cannot make their temporary file (as in a folder that cannot be
+// written) and, when `inPlace` is set too, cannot write the file itself. GUI thread.
+struct ProfileSaveFailure {
+    bool temporaryFile = false;
+    bool inPlace = false;
+};
+void failProfileSaves(ProfileSaveFailure failure) noexcept;
 
 } // namespace platform

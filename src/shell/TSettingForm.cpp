@@ -308,6 +308,8 @@ bool TSettingForm::Execute(Ports ports) {
         try {
             MidiInPort->SetDeviceID(inChosen);
             MidiOutPort->SetDeviceID(outChosen);
+            if (Settings)
+                Settings->PortsChosen(inChosen, outChosen);
         } catch (const std::exception& e) {
             platform::ui::messageBox(std::string(e.what()) + "\r\n" + "Please choose another port.",
                                      platform::ui::Icon::Error, platform::ui::Ok);

@@ -4,6 +4,7 @@
 
 #include "banktools/TBankCompiler.h"
 #include "banktools/TRandomizer.h"
+#include "controls/ScrollLever.h"
 #include "controls/TMidiKeyb.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "cs1x/ui/TUtility.h"
@@ -18,16 +19,25 @@
 #include "shell/TForm1.h"
 #include "shell/TSettingForm.h"
 #include "shell/TextFilters.h"
+#include "shell/WindowPlacement.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QResizeEvent>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
+
+using shell::Setting;
+using shell::SettingsRecord;
+using shell::WindowValue;
 
 constexpr int NoDevice = 30000;
 
@@ -41,25 +51,113 @@ std::int16_t toShort(long v) {
     return static_cast<std::int16_t>(v);
 }
 
-// Places `window` from its two keys in "Last"; `left` and `top` are the defaults.
-void placeWindow(const platform::ProfileFile& ini, QWidget* window, const char* topKey,
-                 long topDefault, const char* leftKey, long leftDefault) {
-    long top = ini.readInteger("Last", topKey, topDefault);
-    long left = ini.readInteger("Last", leftKey, leftDefault);
-    if (window)
-        window->move(int(left), int(top));
-}
-
 long centredLeft(QWidget* window) {
-    return screenSize().width() / 2 - (window ? window->frameGeometry().width() : 0) / 2;
+    return screenSize().width() / 2 - window->frameGeometry().width() / 2;
 }
 
 long nearBottom(QWidget* window) {
-    return screenSize().height() - (window ? window->frameGeometry().height() : 0) - 30;
+    return screenSize().height() - window->frameGeometry().height() - 30;
+}
+
+// Places `window` from its two keys, or where its defaults put it, on a screen that is there.
+void applyPlace(QWidget* window, const Setting<WindowValue>& top, long (*topDefault)(QWidget*),
+                const Setting<WindowValue>& left, long (*leftDefault)(QWidget*)) {
+    if (!window)
+        return;
+    auto value = [window](const Setting<WindowValue>& key, long (*fallback)(QWidget*)) {
+        return key.value ? *key.value : fallback ? fallback(window) : 0L;
+    };
+    shell::restoreWindowPlace(*window, value(left, leftDefault), value(top, topDefault));
+}
+
+void collectPlace(const QWidget* window, Setting<WindowValue>& top, Setting<WindowValue>& left) {
+    if (!window)
+        return;
+    top.collect(window->pos().y());
+    left.collect(window->pos().x());
+}
+
+// The transfer window keeps the file dialogs' memory (kinds 1..3) and the transfer settings.
+void applyTransfers(const SettingsRecord& r, TFormSysEx& sysEx) {
+    sysEx.FilterIndex = {int(r.FilterIndex1.value), int(r.FilterIndex2.value),
+                         int(r.FilterIndex3.value)};
+    sysEx.InitialDir = {r.InitialDir1.value, r.InitialDir2.value, r.InitialDir3.value};
+    sysEx.SendSpeed = toShort(r.SendSpeed.value);
+    sysEx.MidiFileSpeed = toShort(r.MidiFileSpeed.value);
+    sysEx.SelfReceiveWait = toShort(r.SelfReceiveWait.value);
+}
+
+void collectTransfers(SettingsRecord& r, const TFormSysEx& sysEx) {
+    r.FilterIndex1.collect(sysEx.FilterIndex[0]);
+    r.FilterIndex2.collect(sysEx.FilterIndex[1]);
+    r.FilterIndex3.collect(sysEx.FilterIndex[2]);
+    r.InitialDir1.collect(sysEx.InitialDir[0]);
+    r.InitialDir2.collect(sysEx.InitialDir[1]);
+    r.InitialDir3.collect(sysEx.InitialDir[2]);
+    r.SendSpeed.collect(sysEx.SendSpeed);
+    r.MidiFileSpeed.collect(sysEx.MidiFileSpeed);
+    r.SelfReceiveWait.collect(sysEx.SelfReceiveWait);
+}
+
+void applyControlPanel(const SettingsRecord& r, TForm1& form) {
+    form.ReplaceDevNum = r.ReplaceDevNum.value;
+    applyPlace(&form, r.CPTop, nullptr, r.CPLeft, centredLeft);
+    form.ShowMK = r.ShowMK.value;
+    form.ShowPE = r.ShowPE.value;
+    form.ShowUT = r.ShowUT.value;
+    form.ShowRA = r.ShowRA.value;
+    form.ShowBC = r.ShowBC.value;
+    form.ShowPL = r.ShowPL.value;
+    form.ShowHelp = r.ShowHelp.value == 1;
+}
+
+void collectControlPanel(SettingsRecord& r, const TForm1& form) {
+    r.ReplaceDevNum.collect(form.ReplaceDevNum);
+    collectPlace(&form, r.CPTop, r.CPLeft);
+    // The first-start guide opens once.
+    r.ShowHelp.collect(0);
+}
+
+// The key width first, which sets the widths the window may take, then the window's width and
+// place, then the base note, which the keyboard limits by its width.
+void applyMouseKeyboard(const SettingsRecord& r, TMidiKeyb& keyb) {
+    auto item = [](QComboBox& list, long value) {
+        return int(std::clamp(value, 0L, long(std::max(list.count() - 1, 0))));
+    };
+    if (r.MKKeyWidth.value) {
+        const int width = item(keyb.CBKeyWidth(), *r.MKKeyWidth.value);
+        keyb.CBKeyWidth().setCurrentIndex(width);
+        keyb.CBKeyWidthClick(width);
+    }
+    if (r.MKWidth.value) {
+        const QSize before = keyb.size();
+        keyb.resize(int(*r.MKWidth.value), keyb.height());
+        // A hidden window gets its resize event only when it shows: the keyboard must take its
+        // width now, as it limits the base note.
+        if (!keyb.isVisible()) {
+            QResizeEvent resized(keyb.size(), before);
+            QCoreApplication::sendEvent(&keyb, &resized);
+        }
+    }
+    shell::restoreWindowPlace(keyb, r.MKLeft.value.value_or(10), r.MKTop.value.value_or(245));
+    if (r.MKChord.value) {
+        const int chord = item(keyb.CBChord(), *r.MKChord.value);
+        keyb.CBChord().setCurrentIndex(chord);
+        keyb.CBChordClick(chord);
+    }
+    if (r.MKBase.value)
+        keyb.SBBaseNoteScroll(int(*r.MKBase.value));
+}
+
+void collectMouseKeyboard(SettingsRecord& r, const TMidiKeyb& keyb) {
+    collectPlace(&keyb, r.MKTop, r.MKLeft);
+    r.MKWidth.collect(keyb.width());
+    r.MKBase.collect(keyb.SBBaseNote().value());
+    r.MKChord.collect(keyb.CBChord().currentIndex());
+    r.MKKeyWidth.collect(keyb.CBKeyWidth().currentIndex());
 }
 
 } // namespace
-
 std::string settingsFilePath() {
     if (const char* env = std::getenv("LORIMBEL_INI"); env && *env)
         return env;
@@ -87,84 +185,44 @@ TSettings::TSettings(std::string path) : m_profile(std::move(path)) {
 TSettings::~TSettings() = default;
 
 void TSettings::read() {
-    platform::ProfileFile& ini = m_profile;
-    ini.load();
-    shell::setHintsShown(ini.readBool("Settings", "ShowHint", true));
+    m_profile.load();
+    m_record.read(m_profile);
+    apply();
+}
 
-    // The file dialogs' memory (kinds 1..3) is kept by the transfer window.
-    for (int kind = 1; kind <= 3; ++kind) {
-        long index = ini.readInteger("Last", "FilterIndex" + std::to_string(kind), 1);
-        if (FormSysEx)
-            FormSysEx->FilterIndex[std::size_t(kind - 1)] = int(index);
-    }
-    for (int kind = 1; kind <= 3; ++kind) {
-        std::string dir = ini.readString("Last", "InitialDir" + std::to_string(kind), "");
-        if (FormSysEx)
-            FormSysEx->InitialDir[std::size_t(kind - 1)] = dir;
-    }
-
-    Tools.ShowMouseKeybWhenListen =
-        ini.readBool("Bank Compiler", "ShowMouseKeybWhenListen", Tools.ShowMouseKeybWhenListen);
-    Tools.LoadPFMfromCP = ini.readBool("Bank Compiler", "LoadPFMfromCP", Tools.LoadPFMfromCP);
-    Tools.SendMTC = ini.readBool("Player", "SendMTC", true);
-    Tools.TimerAccuracy = int(ini.readInteger("Player", "TimerAccuracy", 3));
-    if (Form1)
-        Form1->ReplaceDevNum = ini.readBool("Player", "ReplaceDevNum", false);
-
-    if (FormSysEx) {
-        FormSysEx->SendSpeed = toShort(ini.readInteger("Settings", "SendSpeed", 100));
-        FormSysEx->MidiFileSpeed = toShort(ini.readInteger("Settings", "MidiFileSpeed", 100));
-    }
-    // Device numbers outside 1..16 would put a foreign nibble into every message.
-    long device = ini.readInteger("Settings", "DeviceNumber", 1);
-    DeviceNumber = static_cast<BYTE>(device >= 1 && device <= 16 ? device - 1 : 0);
-    AutoFindDevice = ini.readBool("Settings", "AutoFindDevice", true);
-    SendWhileScrolling = ini.readBool("Settings", "SendWhileScrolling", true);
+void TSettings::apply() {
+    const SettingsRecord& r = m_record;
+    shell::setHintsShown(r.ShowHint.value);
+    Tools.ShowMouseKeybWhenListen = r.ShowMouseKeybWhenListen.value;
+    Tools.LoadPFMfromCP = r.LoadPFMfromCP.value;
+    Tools.SendMTC = r.SendMTC.value;
+    Tools.TimerAccuracy = int(r.TimerAccuracy.value);
+    DeviceNumber = static_cast<BYTE>(r.DeviceNumber.value - 1);
+    AutoFindDevice = r.AutoFindDevice.value;
+    SendWhileScrolling = r.SendWhileScrolling.value;
     if (FormSysEx)
-        FormSysEx->SelfReceiveWait = toShort(ini.readInteger("Settings", "SelfReceiveWait", 2));
+        applyTransfers(r, *FormSysEx);
     matchPorts();
-
-    placeWindow(ini, Form1, "CPTop", 0, "CPLeft", centredLeft(Form1));
-    if (MidiKeyb) {
-        long top = ini.readInteger("Last", "MKTop", 245);
-        long left = ini.readInteger("Last", "MKLeft", 10);
-        long width = ini.readInteger("Last", "MKWidth", MidiKeyb->width());
-        QWidget* keyb = static_cast<QWidget*>(MidiKeyb);
-        keyb->move(int(left), int(top));
-        if (width > 0 && width < 10000)
-            keyb->resize(int(width), keyb->height());
-    }
-    QWidget* utility = static_cast<QWidget*>(Utility);
-    QWidget* editor = static_cast<QWidget*>(PEdit);
-    QWidget* randomizer = static_cast<QWidget*>(Randomizer);
-    placeWindow(ini, utility, "UTTop", 100, "UTLeft", centredLeft(utility));
-    placeWindow(ini, editor, "PETop", nearBottom(editor), "PELeft", centredLeft(editor));
-    placeWindow(ini, randomizer, "RATop", nearBottom(randomizer), "RALeft",
-                centredLeft(randomizer));
-    if (Form1) {
-        Form1->ShowMK = ini.readBool("Last", "ShowMK", false);
-        Form1->ShowPE = ini.readBool("Last", "ShowPE", false);
-        Form1->ShowUT = ini.readBool("Last", "ShowUT", false);
-        Form1->ShowRA = ini.readBool("Last", "ShowRA", false);
-        Form1->ShowBC = ini.readBool("Last", "ShowBC", false);
-        Form1->ShowPL = ini.readBool("Last", "ShowPL", false);
-        Form1->ShowHelp = ini.readInteger("Last", "ShowHelp", 1) == 1;
-    }
+    if (Form1)
+        applyControlPanel(r, *Form1);
+    if (MidiKeyb)
+        applyMouseKeyboard(r, *MidiKeyb);
+    applyPlace(static_cast<QWidget*>(Utility), r.UTTop, nullptr, r.UTLeft, centredLeft);
+    applyPlace(static_cast<QWidget*>(PEdit), r.PETop, nearBottom, r.PELeft, centredLeft);
+    applyPlace(static_cast<QWidget*>(Randomizer), r.RATop, nearBottom, r.RALeft, centredLeft);
 }
 
 void TSettings::matchPorts() {
-    if (!SettingForm)
-        return;
-    auto match = [this](const char* key, QListWidget* list, auto* port) {
+    auto match = [](const std::string& value, const QListWidget* list, auto* port) {
         if (!port)
-            return;
-        std::string stored = shell::portNameKey(m_profile.readString("Settings", key, "(none)"));
-        std::string raw = shell::RemoveSpaces(m_profile.readString("Settings", key, "(none)"));
+            return false;
+        std::string stored = shell::portNameKey(value);
+        std::string raw = shell::RemoveSpaces(value);
         for (char& c : raw)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (raw == "(none)")
-            return;
-        for (int row = 0; row < list->count(); ++row) {
+            return false;
+        for (int row = 0; list && row < list->count(); ++row) {
             QListWidgetItem* item = list->item(row);
             if (shell::portNameKey(item->text().toStdString()) != stored)
                 continue;
@@ -174,79 +232,67 @@ void TSettings::matchPorts() {
                 port->SetDeviceID(NoDevice);
             }
         }
+        // A device that is not there this run keeps its name in the file.
+        return port->DeviceID == NoDevice;
     };
-    match("MidiIn", SettingForm->ListMidiIn, MidiInPort);
-    match("MidiOut", SettingForm->ListMidiOut, MidiOutPort);
+    m_keepStoredIn =
+        match(m_record.MidiIn.value, SettingForm ? SettingForm->ListMidiIn : nullptr, MidiInPort);
+    m_keepStoredOut = match(m_record.MidiOut.value,
+                            SettingForm ? SettingForm->ListMidiOut : nullptr, MidiOutPort);
+}
+
+void TSettings::PortsChosen(int inDevice, int outDevice) {
+    if (inDevice != NoDevice)
+        m_keepStoredIn = false;
+    if (outDevice != NoDevice)
+        m_keepStoredOut = false;
 }
 
 void TSettings::Save() {
-    write();
-    m_profile.save();
+    collect();
+    m_record.write(m_profile);
+    try {
+        m_profile.save();
+    } catch (const std::exception& e) {
+        throw platform::Error("The settings of this run could not be saved.\r\n" +
+                              std::string(e.what()));
+    }
 }
 
-void TSettings::write() {
-    platform::ProfileFile& ini = m_profile;
-    ini.eraseSection("Settings");
-    ini.writeBool("Settings", "ShowHint", shell::hintsShown());
-    if (FormSysEx) {
-        if (FormSysEx->SendSpeed != 100)
-            ini.writeInteger("Settings", "SendSpeed", FormSysEx->SendSpeed);
-        if (FormSysEx->MidiFileSpeed != 100)
-            ini.writeInteger("Settings", "MidiFileSpeed", FormSysEx->MidiFileSpeed);
-    }
-    ini.writeInteger("Settings", "DeviceNumber", DeviceNumber + 1);
-    ini.writeBool("Settings", "AutoFindDevice", AutoFindDevice);
-    ini.writeBool("Settings", "SendWhileScrolling", SendWhileScrolling);
-    ini.writeInteger("Settings", "SelfReceiveWait", FormSysEx ? FormSysEx->SelfReceiveWait : 2);
-    if (MidiInPort && MidiInPort->DeviceID != NoDevice)
-        ini.writeString("Settings", "MidiIn", shell::FilterChars(MidiInPort->ProductName));
-    if (MidiOutPort && MidiOutPort->DeviceID != NoDevice)
-        ini.writeString("Settings", "MidiOut", shell::FilterChars(MidiOutPort->ProductName));
-
-    // The bank compiler's and the player's other keys stay as they were read.
-    ini.writeBool("Bank Compiler", "ShowMouseKeybWhenListen", Tools.ShowMouseKeybWhenListen);
-    ini.writeBool("Bank Compiler", "LoadPFMfromCP", Tools.LoadPFMfromCP);
-    ini.writeBool("Player", "SendMTC", Tools.SendMTC);
-    ini.writeInteger("Player", "TimerAccuracy", Tools.TimerAccuracy);
-    if (Form1)
-        ini.writeBool("Player", "ReplaceDevNum", Form1->ReplaceDevNum);
-
+void TSettings::collect() {
+    SettingsRecord& r = m_record;
+    r.ShowHint.collect(shell::hintsShown());
+    r.ShowMouseKeybWhenListen.collect(Tools.ShowMouseKeybWhenListen);
+    r.LoadPFMfromCP.collect(Tools.LoadPFMfromCP);
+    r.SendMTC.collect(Tools.SendMTC);
+    r.TimerAccuracy.collect(Tools.TimerAccuracy);
+    r.DeviceNumber.collect(DeviceNumber + 1);
+    r.AutoFindDevice.collect(AutoFindDevice);
+    r.SendWhileScrolling.collect(SendWhileScrolling);
     if (FormSysEx)
-        for (int kind = 1; kind <= 3; ++kind) {
-            const std::size_t k = std::size_t(kind - 1);
-            const std::string n = std::to_string(kind);
-            // A value back at its default is removed, so an old one does not come back.
-            if (FormSysEx->FilterIndex[k] != 1)
-                ini.writeInteger("Last", "FilterIndex" + n, FormSysEx->FilterIndex[k]);
-            else
-                ini.eraseKey("Last", "FilterIndex" + n);
-            if (!FormSysEx->InitialDir[k].empty())
-                ini.writeString("Last", "InitialDir" + n, FormSysEx->InitialDir[k]);
-            else
-                ini.eraseKey("Last", "InitialDir" + n);
-        }
-    auto position = [&ini](QWidget* window, const char* topKey, const char* leftKey) {
-        if (!window)
-            return;
-        ini.writeInteger("Last", topKey, window->pos().y());
-        ini.writeInteger("Last", leftKey, window->pos().x());
+        collectTransfers(r, *FormSysEx);
+    auto port = [](Setting<std::string>& key, const auto* device, bool keepStored) {
+        if (!device || (device->DeviceID == NoDevice && keepStored))
+            return; // written back as read
+        key.collect(device->DeviceID != NoDevice ? shell::FilterChars(device->ProductName)
+                                                 : std::string("(none)"));
     };
-    position(Form1, "CPTop", "CPLeft");
-    QWidget* keyb = static_cast<QWidget*>(MidiKeyb);
-    position(keyb, "MKTop", "MKLeft");
-    if (keyb)
-        ini.writeInteger("Last", "MKWidth", keyb->width());
-    position(static_cast<QWidget*>(Utility), "UTTop", "UTLeft");
-    position(static_cast<QWidget*>(PEdit), "PETop", "PELeft");
-    position(static_cast<QWidget*>(Randomizer), "RATop", "RALeft");
-    auto shown = [&ini](const char* key, QWidget* window) {
-        ini.writeBool("Last", key, window && window->isVisible());
+    port(r.MidiIn, MidiInPort, m_keepStoredIn);
+    port(r.MidiOut, MidiOutPort, m_keepStoredOut);
+    if (Form1)
+        collectControlPanel(r, *Form1);
+    if (MidiKeyb)
+        collectMouseKeyboard(r, *MidiKeyb);
+    collectPlace(static_cast<QWidget*>(Utility), r.UTTop, r.UTLeft);
+    collectPlace(static_cast<QWidget*>(PEdit), r.PETop, r.PELeft);
+    collectPlace(static_cast<QWidget*>(Randomizer), r.RATop, r.RALeft);
+    auto shown = [](Setting<bool>& key, const QWidget* window) {
+        key.collect(window && window->isVisible());
     };
-    shown("ShowMK", MidiKeyb);
-    shown("ShowPE", PEdit);
-    shown("ShowUT", Utility);
-    shown("ShowRA", Randomizer);
-    shown("ShowBC", BankCompiler);
-    shown("ShowPL", Player);
-    ini.writeInteger("Last", "ShowHelp", 0);
+    shown(r.ShowMK, MidiKeyb);
+    shown(r.ShowPE, PEdit);
+    shown(r.ShowUT, Utility);
+    shown(r.ShowRA, Randomizer);
+    shown(r.ShowBC, BankCompiler);
+    shown(r.ShowPL, Player);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The settings object: reads the settings file when it is created and writes it when the
-// program ends; between the two, the settings live in the objects that use them. It also opens
-// and closes the MIDI ports, which brings the program online or offline.
+// The settings object: reads the settings file into its record when it is created and gives
+// each window its part; when the program ends it takes the settings back from the windows and
+// writes the file. Between the two, the settings live in the objects that use them. It also
+// opens and closes the MIDI ports, which brings the program online or offline.
 
 #include "platform/ProfileFile.h"
+#include "shell/SettingsRecord.h"
 
 #include <functional>
 #include <string>
@@ -27,8 +29,8 @@ public:
     TSettings(const TSettings&) = delete;
     TSettings& operator=(const TSettings&) = delete;
 
-    // Writes the file (at exit). Throws platform::Error when it cannot be written; the file
-    // as it was is then left untouched.
+    // Takes the settings back from the windows and writes the file (at exit). Throws
+    // platform::Error saying where the settings could not be written when that fails.
     void Save();
 
     // Opens both ports, asking for other ports while one fails, then looks for the
@@ -40,6 +42,13 @@ public:
     // The whole file as read, for the tool windows that keep sections of their own.
     platform::ProfileFile& Profile() { return m_profile; }
 
+    // The settings as read, and after Save() as written.
+    const shell::SettingsRecord& Record() const { return m_record; }
+
+    // The user chose ports in the settings dialog (device numbers, 30000 for none). A port
+    // chosen there replaces a stored name whose device was absent this run.
+    void PortsChosen(int inDevice, int outDevice);
+
     ToolOptions Tools;
     // The control panel's part of going online after the synthesizer answered: bank and
     // program, master volume, Thru button, refresh. Attached by the control panel.
@@ -47,10 +56,16 @@ public:
 
 private:
     void read();
-    void write();
+    void apply();
+    void collect();
     void matchPorts();
 
     platform::ProfileFile m_profile;
+    shell::SettingsRecord m_record;
+    // The stored port names (input, output) whose device was not there this run and that no
+    // choice in the dialog replaced: written back at exit as they were.
+    bool m_keepStoredIn = false;
+    bool m_keepStoredOut = false;
 };
 
 // The settings file: $LORIMBEL_INI when set; else Lorimbel.ini beside the program when that

@@ -125,4 +125,101 @@ TEST(ProfileFileTest, AMissingFileIsEmptyAndAnUnreadableOneRaises) {
     EXPECT_THROW(folder.load(), platform::Error);
 }
 
+// Makes the saves of one test fail as the seam says, and no others.
+struct ScopedSaveFailure {
+    explicit ScopedSaveFailure(platform::ProfileSaveFailure failure) {
+        platform::failProfileSaves(failure);
+    }
+    ~ScopedSaveFailure() { platform::failProfileSaves({}); }
+};
+
+TEST(ProfileFileTest, WithoutATemporaryFileTheFileIsRewrittenInPlace) {
+    QTemporaryDir dir;
+    // The old file is longer than the new text: what is left of it is cut off.
+    std::string path = writeFile(dir, "Lorimbel.ini",
+                                 "[Last]\nCPTop=1\nRandomizer=" + std::string(500, 'r') + "\n");
+    ProfileFile ini(path);
+    ini.load();
+    ini.eraseKey("Last", "Randomizer");
+    ini.writeString("Last", "CPTop", "2");
+    {
+        ScopedSaveFailure noTemporary({.temporaryFile = true});
+        ini.save();
+    }
+    EXPECT_EQ(readFile(path), "[Last]\nCPTop=2\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Lorimbel.ini"});
+}
+
+TEST(ProfileFileTest, WhenNeitherWaySavesTheMessageSaysWhereAndTheOldFileStays) {
+    QTemporaryDir dir;
+    std::string path = writeFile(dir, "Lorimbel.ini", "[Last]\nCPTop=1\n");
+    ProfileFile ini(path);
+    ini.load();
+    ini.writeString("Last", "CPTop", "2");
+    ScopedSaveFailure neither({.temporaryFile = true, .inPlace = true});
+    try {
+        ini.save();
+        FAIL() << "the save must fail";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write " + path + ": no new file can be made in the folder " +
+                      QDir::toNativeSeparators(dir.path()).toStdString() +
+                      " (Permission denied), and the file itself cannot be written (Permission "
+                      "denied).");
+    }
+    EXPECT_EQ(readFile(path), "[Last]\nCPTop=1\n");
+}
+
+// The same with a folder that really cannot be written, where the system refuses it (not to
+// the superuser).
+TEST(ProfileFileTest, AFileInAFolderThatCannotBeWrittenIsSavedInPlace) {
+    QTemporaryDir dir;
+    std::string path = writeFile(dir, "Lorimbel.ini", "[Last]\nCPTop=1\n");
+    QFile::Permissions before = QFile::permissions(dir.path());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    struct Restore {
+        QString folder;
+        QFile::Permissions permissions;
+        ~Restore() { QFile::setPermissions(folder, permissions); }
+    } restore{dir.path(), before};
+    if (QFile probe(dir.filePath("probe")); probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        GTEST_SKIP() << "this user may write into any folder";
+    }
+    ProfileFile ini(path);
+    ini.load();
+    ini.writeString("Last", "CPTop", "2");
+    ini.save();
+    EXPECT_EQ(readFile(path), "[Last]\nCPTop=2\n");
+    ProfileFile missing(dir.filePath("other.ini").toStdString());
+    missing.writeString("Last", "CPTop", "3");
+    EXPECT_THROW(missing.save(), platform::Error);
+}
+
+// Many keys: each key found, the order of the file kept, the first of repeated keys read.
+TEST(ProfileFileTest, AFileOfManyKeysKeepsItsOrderAndFindsEachKey) {
+    std::string text = "[Settings]\n";
+    constexpr int count = 100000;
+    for (int i = 0; i < count; ++i)
+        text += "Key" + std::to_string(i) + "=" + std::to_string(i * 7) + "\n";
+    text += "KEY5=repeated\n[settings]\nkey6=merged\nExtra=1\n";
+    ProfileFile ini("unused.ini");
+    ini.loadText(text);
+    std::vector<ProfileFile::Entry> entries = ini.entries("Settings");
+    ASSERT_EQ(entries.size(), std::size_t(count + 1));
+    for (int i = 0; i < count; i += 997)
+        ASSERT_EQ(entries[std::size_t(i)].first, "Key" + std::to_string(i));
+    EXPECT_EQ(entries.back(), (ProfileFile::Entry{"Extra", "1"}));
+    EXPECT_EQ(ini.readInteger("settings", "key99999", 0), 99999 * 7);
+    EXPECT_EQ(ini.readString("Settings", "Key5", ""), "35") << "the first of repeated keys";
+    EXPECT_EQ(ini.readString("Settings", "Key6", ""), "42");
+    ini.eraseKey("SETTINGS", "key0");
+    ini.writeString("Settings", "Key1", "changed");
+    EXPECT_EQ(ini.entries("Settings").front(), (ProfileFile::Entry{"Key1", "changed"}));
+    EXPECT_FALSE(ini.value("Settings", "Key0"));
+    EXPECT_EQ(ini.readString("Settings", "Extra", ""), "1") << "found after an erase";
+    ini.eraseSection("settings");
+    EXPECT_FALSE(ini.hasSection("Settings"));
+}
+
 } // namespace

@@ -2,7 +2,13 @@
 // damaged file gives, what is written at exit, port matching by cleaned name, the questions
 // when no port is chosen, and the start-up that finds the virtual CS1x and stays online.
 
+#include "banktools/TRandomizer.h"
+#include "controls/ScrollLever.h"
+#include "controls/TKeyboard.h"
+#include "controls/TMidiKeyb.h"
 #include "cs1x/ui/TFormSysEx.h"
+#include "cs1x/ui/TUtility.h"
+#include "editor/TPEdit.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/Clock.h"
@@ -21,8 +27,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -30,6 +40,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -125,7 +137,7 @@ TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
     ASSERT_GE(compiler.size(), 5u);
     EXPECT_EQ(compiler[0], (platform::ProfileFile::Entry{"Name1", "Mine"}));
     EXPECT_EQ(compiler[3], (platform::ProfileFile::Entry{"Dir2", "/var"}));
-    EXPECT_EQ(file.readString("Last", "MKChord", ""), "99") << "kept for its window";
+    EXPECT_EQ(file.readString("Last", "MKChord", ""), "7") << "the last chord item";
     EXPECT_EQ(file.readString("Last", "Randomizer", ""), "abc");
     EXPECT_EQ(file.readString("Last", "FilterIndex2", ""), "2");
 }
@@ -220,6 +232,260 @@ TEST_F(SettingsProgramTest, TheDialogAppliesOnlyWhatChanged) {
     EXPECT_TRUE(SettingForm->Execute(TSettingForm::Ports::IfChanged));
     EXPECT_EQ(MidiInPort->DeviceID, 30000);
     EXPECT_FALSE(Form1->IsOnline());
+}
+
+// ---- the "Last" keys of the windows that exist ----
+
+QRect screenArea() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+int frameWidth(QWidget* window) {
+    return window->frameGeometry().width();
+}
+int centred(QWidget* window) {
+    return QGuiApplication::primaryScreen()->geometry().width() / 2 - frameWidth(window) / 2;
+}
+QWidget* keyb() {
+    return MidiKeyb;
+}
+
+// A value in the file and what the window shows after start-up.
+struct LastValue {
+    const char* text;
+    std::function<long()> shown;
+};
+auto is(long value) {
+    return [value] { return value; };
+}
+
+struct LastKeyRow {
+    const char* key;
+    // What the window shows of the key after start-up, and what it writes at exit.
+    std::function<long()> shown;
+    std::function<long()> written;
+    LastValue inRange, outOfRange, unreadable;
+};
+
+const std::vector<LastKeyRow>& lastKeyRows() {
+    static const std::vector<LastKeyRow> rows{
+        {"CPTop",
+         [] { return Form1->pos().y(); },
+         nullptr,
+         {"10", is(10)},
+         {"-5000", is(0)},
+         {"x", is(0)}},
+        {"CPLeft",
+         [] { return Form1->pos().x(); },
+         nullptr,
+         {"20", is(20)},
+         {"99999", [] { return screenArea().right() + 1 - frameWidth(Form1); }},
+         {"0x", [] { return centred(Form1); }}},
+        {"MKTop",
+         [] { return keyb()->pos().y(); },
+         nullptr,
+         {"300", is(300)},
+         {"-2147483648", is(0)},
+         {"top", is(245)}},
+        {"MKLeft",
+         [] { return keyb()->pos().x(); },
+         nullptr,
+         {"30", is(30)},
+         {"2147483647", [] { return screenArea().right() + 1 - frameWidth(keyb()); }},
+         {"1e3", is(10)}},
+        {"MKWidth",
+         [] { return keyb()->width(); },
+         nullptr,
+         {"600", is(600)},
+         {"10000", is(685)},
+         {"wide", is(685)}},
+        {"UTTop",
+         [] { return Utility->pos().y(); },
+         nullptr,
+         {"50", is(50)},
+         {"-1", is(0)},
+         {"?", is(100)}},
+        {"UTLeft",
+         [] { return Utility->pos().x(); },
+         nullptr,
+         {"40", is(40)},
+         {"-99999", is(0)},
+         {"", [] { return centred(Utility); }}},
+        {"PETop",
+         [] { return PEdit->pos().y(); },
+         nullptr,
+         {"60", is(60)},
+         {"-40000", is(0)},
+         {"-",
+          [] {
+              return std::max(0, QGuiApplication::primaryScreen()->geometry().height() -
+                                     PEdit->frameGeometry().height() - 30);
+          }}},
+        {"PELeft",
+         [] { return PEdit->pos().x(); },
+         nullptr,
+         {"70", is(70)},
+         {"-5", is(0)},
+         {"seventy", [] { return centred(PEdit); }}},
+        {"RATop",
+         [] { return Randomizer->pos().y(); },
+         nullptr,
+         {"80", is(80)},
+         {"-80", is(0)},
+         {"8O",
+          [] {
+              return std::max(0, QGuiApplication::primaryScreen()->geometry().height() -
+                                     Randomizer->frameGeometry().height() - 30);
+          }}},
+        {"RALeft",
+         [] { return Randomizer->pos().x(); },
+         nullptr,
+         {"90", is(90)},
+         {"-90", is(0)},
+         {"0x-1", [] { return centred(Randomizer); }}},
+        // The keyboard itself follows the base note, the chord and the key width.
+        {"MKBase",
+         [] { return MidiKeyb->Keyboard1().BaseNote(); },
+         [] { return MidiKeyb->SBBaseNote().value(); },
+         {"48", is(48)},
+         {"-20", is(0)},
+         {"C3", is(36)}},
+        {"MKChord",
+         [] { return long(MidiKeyb->Keyboard1().Chord()); },
+         [] { return MidiKeyb->CBChord().currentIndex(); },
+         {"3", is(3)},
+         {"99", is(7)},
+         {"Major", is(0)}},
+        {"MKKeyWidth",
+         [] { return MidiKeyb->Keyboard1().KeyWidth(); },
+         [] { return MidiKeyb->CBKeyWidth().currentIndex(); },
+         {"0", is(10)},
+         {"5", is(25)},
+         {"Big", is(15)}},
+    };
+    return rows;
+}
+
+// One start-up per column of the table: every key's value in the file, the window's state
+// after start-up, and what is written at exit.
+class LastKeysTest : public SettingsProgramTest,
+                     public ::testing::WithParamInterface<LastValue LastKeyRow::*> {};
+
+TEST_P(LastKeysTest, TheWindowShowsTheValueAndWritesItBackAtExit) {
+    std::string text = "[Last]\n";
+    for (const LastKeyRow& row : lastKeyRows())
+        text += std::string(row.key) + "=" + (row.*GetParam()).text + "\n";
+    writeIni(text);
+    dialogs.defaultAnswer = Answer::No;
+    startProgram();
+    std::vector<long> written;
+    for (const LastKeyRow& row : lastKeyRows()) {
+        const LastValue& value = row.*GetParam();
+        EXPECT_EQ(row.shown(), value.shown()) << row.key << "=" << value.text;
+        written.push_back(row.written ? row.written() : row.shown());
+    }
+    // Showing the mouse keyboard applies what its controls show: its keys stay as they are.
+    MidiKeyb->show();
+    QCoreApplication::processEvents();
+    const std::set<std::string> keyboardKeys{"MKWidth", "MKBase", "MKChord", "MKKeyWidth"};
+    for (const LastKeyRow& row : lastKeyRows()) {
+        if (keyboardKeys.count(row.key)) {
+            EXPECT_EQ(row.shown(), (row.*GetParam()).shown()) << row.key << " once shown";
+        }
+    }
+    closeProgram();
+    platform::ProfileFile file = this->written();
+    for (std::size_t i = 0; i < lastKeyRows().size(); ++i) {
+        const LastKeyRow& row = lastKeyRows()[i];
+        EXPECT_EQ(file.readString("Last", row.key, "(missing)"), std::to_string(written[i]))
+            << row.key << "=" << (row.*GetParam()).text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LastKeysTest,
+                         ::testing::Values(&LastKeyRow::inRange, &LastKeyRow::outOfRange,
+                                           &LastKeyRow::unreadable),
+                         [](const auto& info) {
+                             return info.index == 0   ? std::string("InRange")
+                                    : info.index == 1 ? std::string("OutOfRange")
+                                                      : std::string("Unreadable");
+                         });
+
+// ---- ports whose device is not there ----
+
+TEST_F(SettingsProgramTest, AStoredPortWhoseDeviceIsAbsentIsKeptUnlessAnotherIsChosen) {
+    addVirtualCS1x();
+    writeIni("[Settings]\nMidiIn=Unplugged Synth In\nMidiOut=Unplugged Synth Out\n");
+    // The question whether to choose ports now is answered Yes; the dialog closes with OK and
+    // nothing chosen.
+    dialogs.answers = {Answer::Yes, Answer::No};
+    modal.answer = [](QDialog&) { return int(QDialog::Accepted); };
+    startProgram();
+    EXPECT_EQ(MidiInPort->DeviceID, 30000);
+    closeProgram();
+    EXPECT_EQ(written().readString("Settings", "MidiIn", ""), "Unplugged Synth In");
+    EXPECT_EQ(written().readString("Settings", "MidiOut", ""), "Unplugged Synth Out");
+
+    // The next run the user chooses the virtual CS1x's output only.
+    program.reset();
+    dialogs.answers = {Answer::No};
+    startProgram();
+    modal.answer = [](QDialog&) {
+        auto found = SettingForm->ListMidiOut->findItems("Virtual CS1x", Qt::MatchExactly);
+        if (!found.isEmpty())
+            SettingForm->ListMidiOut->setCurrentItem(found.front());
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(SettingForm->Execute(TSettingForm::Ports::IfChanged));
+    closeProgram();
+    EXPECT_EQ(written().readString("Settings", "MidiIn", ""), "Unplugged Synth In");
+    EXPECT_EQ(written().readString("Settings", "MidiOut", ""), "Virtual CS1x");
+
+    // A stored device that is there and then chosen away leaves no name.
+    program.reset();
+    startProgram();
+    ASSERT_EQ(MidiOutPort->ProductName, "Virtual CS1x");
+    modal.answer = [](QDialog&) {
+        SettingForm->ListMidiOut->clearSelection();
+        SettingForm->ListMidiOut->setCurrentItem(nullptr);
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(SettingForm->Execute(TSettingForm::Ports::IfChanged));
+    closeProgram();
+    EXPECT_FALSE(written().value("Settings", "MidiOut"));
+}
+
+// ---- a folder that cannot be written ----
+
+TEST_F(SettingsProgramTest, BesideAFolderThatCannotBeWrittenTheFileIsWrittenInPlace) {
+    writeIni("[Settings]\nDeviceNumber=3\n[Last]\nCPTop=5\n");
+    dialogs.defaultAnswer = Answer::No;
+    startProgram();
+    DeviceNumber = 6;
+    platform::failProfileSaves({.temporaryFile = true});
+    closeProgram();
+    platform::failProfileSaves({});
+    EXPECT_EQ(written().readString("Settings", "DeviceNumber", ""), "7");
+    EXPECT_TRUE(std::none_of(dialogs.boxes.begin(), dialogs.boxes.end(), [](const auto& box) {
+        return box.text.find("Error nr") != std::string::npos;
+    }));
+}
+
+TEST_F(SettingsProgramTest, WhenTheSettingsCannotBeWrittenAtAllTheBoxSaysWhere) {
+    dialogs.defaultAnswer = Answer::No;
+    startProgram();
+    dialogs.boxes.clear();
+    platform::failProfileSaves({.temporaryFile = true, .inPlace = true});
+    closeProgram();
+    platform::failProfileSaves({});
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const std::string folder = QDir::toNativeSeparators(dir.path()).toStdString();
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "You just found Error nr 20:\r\nThe settings of this run could not be saved.\r\n"
+              "Cannot write " +
+                  ini + ": no new file can be made in the folder " + folder +
+                  " (Permission denied), and the file itself cannot be written (Permission "
+                  "denied).\n\rPress help and contact the author.");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(ini)));
 }
 
 } // namespace

@@ -62,6 +62,10 @@ QToolButton#SBPanic {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #b34545, stop:1 #7d2a2a);
 }
 QToolButton#SBPanic:pressed { background: #d35a5a; color: white; }
+QToolButton:focus { border: 2px solid #7cc8ff; }
+QToolButton:focus:hover { border: 2px solid #7cc8ff; }
+QLineEdit:focus, QLineEdit#EPerfNumber:focus { border: 2px solid #7cc8ff; }
+QScrollBar:focus { border: 2px solid #7cc8ff; }
 )";
 
 QFrame* makePanel(const char* name, QWidget* parent, QRect geometry) {
@@ -79,8 +83,7 @@ QLabel* makeLabel(const QString& text, QWidget* parent, QRect geometry,
     return label;
 }
 
-QToolButton* makeButton(const char* name, const QString& caption, QWidget* parent,
-                        QRect geometry) {
+QToolButton* makeButton(const char* name, const QString& caption, QWidget* parent, QRect geometry) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(caption);
@@ -133,9 +136,8 @@ void TForm1::createDisplayPanel(QWidget* parent) {
     DisplayPanel = makePanel("DisplayPanel", parent, {6, 6, 456, 100});
     platform::ui::setHelpTopic(DisplayPanel, 47);
     DisplayPanel->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DisplayPanel, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
-        PMPerf->popup(DisplayPanel->mapToGlobal(at));
-    });
+    connect(DisplayPanel, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { PMPerf->popup(DisplayPanel->mapToGlobal(at)); });
 
     EPerfNumber = new QLineEdit(DisplayPanel);
     EPerfNumber->setObjectName("EPerfNumber");

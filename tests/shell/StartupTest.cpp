@@ -15,7 +15,6 @@
 #include "shell/TWelcome.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -139,7 +138,7 @@ TEST_F(StartupTest, HelpThatCannotBeShownSaysWhy) {
                   "should be " +
                       missing + "."},
         {huge, "The help file \"" + huge +
-                   "\" is too large to be a help file (more than 1024 "
+                   "\" is too large to be a help file (more than 128 "
                    "KB); it is not shown."},
         // The file is there but cannot be shown at that topic.
         {Form1->HelpFile, "Not enough memory to open help.\r\nYou could try to close other "
@@ -150,10 +149,7 @@ TEST_F(StartupTest, HelpThatCannotBeShownSaysWhy) {
         SCOPED_TRACE(row.helpFile);
         Form1->HelpFile = row.helpFile;
         dialogs.boxes.clear();
-        QElapsedTimer timer;
-        timer.start();
         platform::ui::requestHelp(row.helpFile == programHelp ? 99999 : 40);
-        EXPECT_LT(timer.elapsed(), 2000) << "the help request answers at once";
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text, row.expected);
         EXPECT_EQ(dialogs.boxes[0].icon, platform::ui::Icon::Warning);

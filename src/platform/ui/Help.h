@@ -25,9 +25,10 @@ using HelpTopics = std::map<int, HelpTopic>;
 // topic.
 HelpTopics readHelpFile(const std::string& path);
 
-// The largest help file the viewer takes: far above any real one, small enough that a page
-// lays out at once.
-constexpr long long MaxHelpFileSize = 1 << 20;
+// The largest help file the viewer takes: several times the program's own, and small enough
+// that even a topic of one endless word (its layout time grows with the square of the word's
+// length) shows within a second.
+constexpr long long MaxHelpFileSize = 128 * 1024;
 
 enum class HelpFileState { Ready, Missing, TooLarge };
 // Whether the help file is there and of a size the viewer can show.

@@ -174,6 +174,8 @@ void TForm1::createDisplayPanel(QWidget* parent) {
     SPerfNumber->setGeometry(172, 67, 274, 18);
     SPerfNumber->setRange(0, 127);
     SPerfNumber->setPageStep(10);
+    // The bar is played from the keyboard as well: a click or Tab gives it the focus.
+    SPerfNumber->setFocusPolicy(Qt::StrongFocus);
     platform::ui::setHelpTopic(SPerfNumber, 47);
     connect(SPerfNumber, &QScrollBar::valueChanged, this, &TForm1::SPerfNumberChange);
     connect(SPerfNumber, &ScrollLever::ScrollEnded, this, &TForm1::SPerfNumberScrollEnd);
@@ -187,6 +189,7 @@ void TForm1::createMasterPanel(QWidget* parent) {
     SBMasterVolume->setGeometry(10, 8, 18, 84);
     SBMasterVolume->setRange(0, 127);
     SBMasterVolume->setPageStep(10);
+    SBMasterVolume->setFocusPolicy(Qt::StrongFocus);
     platform::ui::setHelpTopic(SBMasterVolume, 44);
     LMaster = makeLabel("Master", MasterPanel, {32, 10, 44, 16});
     LVolume = makeLabel("Vol", MasterPanel, {32, 26, 44, 16});

@@ -95,8 +95,15 @@ TEST_F(KeysAndHelpTest, MenuShortcutsWinOverTheNumberBox) {
 TEST_F(KeysAndHelpTest, PerformanceBarArrowsRightAndUpRaiseTheNumber) {
     activate(Form1);
     Form1->SetSelectedPerformance(10);
-    Form1->SPerfNumber->setFocus();
+    // A click on the bar's handle gives it the focus, as Tab does.
+    QTest::mouseClick(Form1->SPerfNumber, Qt::LeftButton, {},
+                      QPoint(Form1->SPerfNumber->width() / 2, Form1->SPerfNumber->height() / 2));
+    QTest::qWait(20);
     ASSERT_TRUE(Form1->SPerfNumber->hasFocus()) << "the bar takes the focus";
+    ASSERT_TRUE(Form1->SBMasterVolume->focusPolicy() & Qt::TabFocus);
+    Form1->SetSelectedPerformance(10);
+    QTest::qWait(50);
+    loop->clearSent();
     struct Row {
         Qt::Key key;
         int expected;

@@ -167,7 +167,8 @@ TEST_F(TopLevelProgramTest, FixedWindowsOfferNoMaximizeAndDialogsOpenCentredOnTh
     Form1->move(120, 240);
     QTest::qWait(20);
     Form1->MIGeneral->trigger();
-    ASSERT_EQ(places.size(), 3u);
+    Form1->MIAbout->trigger();
+    ASSERT_EQ(places.size(), 4u);
     EXPECT_EQ(places[0].topLeft(), places[1].topLeft()) << "the same place every time";
     EXPECT_NE(places[0].topLeft(), places[2].topLeft()) << "the panel moved, so did the dialog";
     for (QPoint offset : offsets)

@@ -174,8 +174,11 @@ void TForm1::createDisplayPanel(QWidget* parent) {
     SPerfNumber->setGeometry(172, 67, 274, 18);
     SPerfNumber->setRange(0, 127);
     SPerfNumber->setPageStep(10);
-    // The bar is played from the keyboard as well: a click or Tab gives it the focus.
+    // The bar is played from the keyboard as well: a click or Tab gives it the focus, and the
+    // number grows to the right: Right and Up (and Page Up) raise it, Left and Down lower it
+    // (a plain scroll bar turns the keys round, as for scrolling a page).
     SPerfNumber->setFocusPolicy(Qt::StrongFocus);
+    SPerfNumber->setInvertedControls(false);
     platform::ui::setHelpTopic(SPerfNumber, 47);
     connect(SPerfNumber, &QScrollBar::valueChanged, this, &TForm1::SPerfNumberChange);
     connect(SPerfNumber, &ScrollLever::ScrollEnded, this, &TForm1::SPerfNumberScrollEnd);

@@ -59,7 +59,7 @@ void TForm1::SyncControllerDisplays(int controller, int value, int source) {
             Wheel(k)->SetPosition(value);
         WhEdit(k)->setText(QString::number(value - 64));
         if (PEdit)
-            PEdit->StoreKnob(k, value);
+            sending([&] { PEdit->StoreKnob(k, value); });
     }
     if (!MidiKeyb)
         return;

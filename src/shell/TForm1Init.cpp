@@ -117,9 +117,12 @@ void TForm1::InitControlPanel() {
     MidiKeyb->ControllerHook = [this](BYTE controller, BYTE value) {
         MouseKeyboardController(controller, value);
     };
-    MidiKeyb->SendShort = [](BYTE status, BYTE data1, BYTE data2) {
-        if (MidiOutPort)
-            MidiOutPort->PutShort(status, data1, data2);
+    // The keyboard plays from its own mouse and key handlers: a failing send is shown here.
+    MidiKeyb->SendShort = [this](BYTE status, BYTE data1, BYTE data2) {
+        sending([&] {
+            if (MidiOutPort)
+                MidiOutPort->PutShort(status, data1, data2);
+        });
     };
     MidiKeyb->SetFootControllerRef(&UtilityData(0x0D));
 

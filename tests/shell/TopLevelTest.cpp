@@ -4,8 +4,11 @@
 
 #include "ControlPanelSupport.h"
 
+#include "controls/TMidiKeyb.h"
+#include "controls/TWheel.h"
 #include "cs1x/Messages.h"
 #include "cs1x/ui/TUtility.h"
+#include "editor/TPEdit.h"
 #include "platform/ui/Help.h"
 #include "shell/QuitOnSignal.h"
 #include "shell/StartupSeam.h"
@@ -15,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -81,6 +85,26 @@ TEST(TopLevelTest, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
 }
 
 class TopLevelProgramTest : public testing_support::ControlPanelFixture {};
+
+// A handle the system no longer knows: every send fails with "invalid handle".
+TEST_F(TopLevelProgramTest, SendsThatFailInTheKnobsAndTheMouseKeyboardAreShownAndTheyGoOn) {
+    const HMIDIOUT handle = MidiOutPort->Handle;
+    MidiOutPort->Handle = HMIDIOUT(0x7ff1);
+    PEdit->KnobEditMode = 1; // the knob is stored into the edit buffer and sent
+    Form1->Wheel2->setFocus();
+    EXPECT_NO_THROW(QTest::keyClick(Form1->Wheel2, Qt::Key_Up));
+    EXPECT_EQ(Form1->Wheel2->Position(), 65) << "the knob keeps its new value";
+    EXPECT_EQ(Form1->WhEdit2->text(), "1");
+    EXPECT_NO_THROW(MidiKeyb->SendShort(0x90, 60, 100));
+    PEdit->KnobEditMode = 0;
+    MidiOutPort->Handle = handle;
+    ASSERT_GE(dialogs.boxes.size(), 3u) << "the knob's controller, its store, the note";
+    for (const auto& box : dialogs.boxes) {
+        EXPECT_EQ(box.icon, platform::ui::Icon::Error);
+        EXPECT_EQ(box.buttons, unsigned(platform::ui::Ok));
+        EXPECT_FALSE(box.text.empty());
+    }
+}
 
 TEST(TopLevelStartupTest, InitialisationRunsStepNineAfter1750AndBefore11) {
     DialogScript dialogs;

@@ -4,6 +4,7 @@
 
 #include "controls/ScrollLever.h"
 #include "controls/TWheel.h"
+#include "platform/ui/FocusMark.h"
 #include "platform/ui/Help.h"
 #include "shell/PerformancePopup.h"
 #include "shell/PictureWidget.h"
@@ -109,6 +110,8 @@ void TForm1::createPanel() {
     surface->setAttribute(Qt::WA_StyledBackground);
     surface->setFixedSize(PanelWidth, PanelHeight);
     surface->setStyleSheet(PanelStyle);
+    // The panel's style marks the focus itself (a light blue border; the knobs light up).
+    platform::ui::FocusMark::drawsOwnMark(surface);
     setCentralWidget(surface);
 
     createDisplayPanel(surface);

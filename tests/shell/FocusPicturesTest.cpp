@@ -3,7 +3,10 @@
 
 #include "ControlPanelSupport.h"
 
+#include "shell/TSettingForm.h"
+
 #include <QDir>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace {
@@ -42,6 +45,32 @@ TEST_F(FocusPicturesTest, ThePanelWithTheFocusOnAButton) {
             EXPECT_TRUE(image.save(file)) << file.toStdString();
         }
     }
+}
+
+// The dialogs in the platform's style carry the same mark, just outside the control.
+TEST_F(FocusPicturesTest, TheSettingsDialogWithTheFocusOnCancel) {
+    QString folder = QCoreApplication::applicationDirPath() + "/../pictures/shell";
+    QDir().mkpath(folder);
+    SettingForm->show();
+    SettingForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(SettingForm));
+    SettingForm->BCancel->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(SettingForm->BCancel->hasFocus());
+    QApplication::processEvents();
+    for (qreal ratio : {1.0, 2.0}) {
+        QPixmap picture(SettingForm->size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        SettingForm->render(&picture);
+        QImage image = picture.toImage();
+        QPoint above =
+            SettingForm->BCancel->mapTo(SettingForm, QPoint(SettingForm->BCancel->width() / 2, -1));
+        QColor mark = image.pixelColor(above * ratio);
+        EXPECT_GT(mark.blue(), 200);
+        EXPECT_GT(mark.blue() - mark.red(), 60);
+        EXPECT_TRUE(image.save(QDir(folder).absolutePath() + "/focus-settings" +
+                               (ratio > 1 ? "@2x.png" : ".png")));
+    }
+    SettingForm->hide();
 }
 
 } // namespace

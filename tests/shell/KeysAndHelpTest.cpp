@@ -230,43 +230,61 @@ int clearlyDifferentPixels(const QImage& a, const QImage& b) {
 }
 
 TEST_F(KeysAndHelpTest, EveryControlThatTakesTheFocusShowsIt) {
-    activate(Form1);
-    std::vector<QWidget*> focusable;
-    for (QWidget* w : Form1->findChildren<QWidget*>())
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(Form1) && w->isEnabled() &&
-            w->rect().intersects(Form1->rect()))
-            focusable.push_back(w);
-    ASSERT_GE(focusable.size(), 12u) << "number, bar, buttons, volume, knobs";
-    // Hover would light the border too: the mouse rests away from every control.
-    QTest::mouseMove(Form1->windowHandle(), QPoint(Form1->width() - 2, Form1->height() - 2));
-    for (QWidget* w : focusable) {
-        SCOPED_TRACE(w->objectName().toStdString());
-        for (bool checked : {false, true}) {
+    QWidget* const windows[] = {Form1,      PEdit,      MidiKeyb,    Utility,    BankCompiler,
+                                Randomizer, Player,     SMFInfo,     SetSMFInit, ScrMsg,
+                                Select,     NoResponse, SettingForm, AboutBox,   FormSysEx,
+                                Question,   GiveName};
+    std::size_t onThePanel = 0;
+    for (QWidget* window : windows) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        activate(window);
+        std::vector<QWidget*> focusable;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled() &&
+                !w->isWindow() && !w->focusProxy() && w->rect().intersects(window->rect()) &&
+                w->width() > 4)
+                focusable.push_back(w);
+        // The user moves with Tab: the window shows where the keyboard is, as styles do once
+        // the keyboard moved the focus.
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        if (window == Form1)
+            onThePanel = focusable.size();
+        // Hover would light a border too: the mouse rests away from every control.
+        QTest::mouseMove(window->windowHandle(), QPoint(window->width() - 1, window->height() - 1));
+        for (QWidget* w : focusable) {
+            SCOPED_TRACE(w->objectName().toStdString() + " " + w->metaObject()->className());
             auto* button = qobject_cast<QAbstractButton*>(w);
-            if (checked && !(button && button->isCheckable()))
-                continue;
-            SCOPED_TRACE(checked ? "down" : "up");
-            bool before = button ? button->isChecked() : false;
-            if (button && button->isCheckable()) {
-                QSignalBlocker quiet(button);
-                button->setChecked(checked);
+            bool checkable = button && button->isCheckable();
+            bool before = checkable && button->isChecked();
+            for (bool checked : {false, true}) {
+                if (checked && !checkable)
+                    continue;
+                SCOPED_TRACE(checked ? "down" : "up");
+                if (checkable) {
+                    QSignalBlocker quiet(button);
+                    button->setChecked(checked);
+                }
+                // The control and a little around it: a mark may lie just outside.
+                const QRect around(w->mapTo(window, QPoint(-3, -3)), w->size() + QSize(6, 6));
+                w->clearFocus();
+                QApplication::processEvents();
+                QImage without = window->grab(around).toImage();
+                w->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(w->hasFocus());
+                QApplication::processEvents();
+                QImage with = window->grab(around).toImage();
+                // A mark around the control: at least half its outline changes clearly.
+                EXPECT_GE(clearlyDifferentPixels(without, with), w->width() + w->height());
             }
-            Form1->menuBar()->setFocus();
-            w->clearFocus();
-            QApplication::processEvents();
-            QImage without = w->grab().toImage();
-            w->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(w->hasFocus());
-            QApplication::processEvents();
-            QImage with = w->grab().toImage();
-            // A mark around the control: at least half its outline changes clearly.
-            EXPECT_GE(clearlyDifferentPixels(without, with), w->width() + w->height());
-            if (button && button->isCheckable()) {
+            if (checkable) {
                 QSignalBlocker quiet(button);
                 button->setChecked(before);
             }
         }
+        if (window != Form1)
+            window->hide();
     }
+    EXPECT_GE(onThePanel, 14u) << "number, bar, buttons, volume, knobs";
 }
 
 } // namespace

@@ -1,18 +1,42 @@
 #include "platform/ui/Application.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FocusMark.h"
 #include "platform/ui/Help.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <cstdio>
 #include <exception>
+#include <string>
 
 namespace platform::ui {
+namespace {
+
+// Shows the error in a box; a failure while such a box is up (a paint that fails again and
+// again) goes to the error output instead of opening box upon box.
+void report(const std::string& text) {
+    static bool reporting = false;
+    if (reporting) {
+        std::fprintf(stderr, "Lorimbel: %s\n", text.c_str());
+        return;
+    }
+    reporting = true;
+    try {
+        messageBox(text, Icon::Error, Ok);
+    } catch (...) {
+        std::fprintf(stderr, "Lorimbel: %s\n", text.c_str());
+    }
+    reporting = false;
+}
+
+} // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     installHelpKey(*this);
+    new FocusMark(this);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -25,9 +49,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        messageBox(e.what(), Icon::Error, Ok);
+        report(e.what());
     } catch (...) {
-        messageBox("An unknown error occurred.", Icon::Error, Ok);
+        report("An unknown error occurred.");
     }
     return true;
 }

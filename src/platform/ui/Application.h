@@ -1,7 +1,8 @@
 #pragma once
 // The program's application object. It is the top level of every event: an exception that a
-// handler lets through is shown in an error box and the program goes on, and the shortcuts of
-// a window's menus come before the editing keys of its text fields.
+// handler lets through is shown in an error box and the program goes on, the shortcuts of a
+// window's menus come before the editing keys of its text fields, F1 asks for help and the
+// control with the keyboard focus is marked.
 
 #include <QApplication>
 

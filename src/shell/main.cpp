@@ -5,6 +5,8 @@
 #include "shell/Program.h"
 #include "shell/QuitOnSignal.h"
 
+#include <QString>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +36,8 @@ QtMessageHandler g_qtMessages = nullptr;
 // A display that is named but cannot be reached ends in a fatal message of the toolkit while
 // the application object is made: the user reads what is wrong, and the exit code is 1.
 void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtFatalMsg) {
+    if (type == QtFatalMsg &&
+        (text.contains("platform plugin") || text.contains("display", Qt::CaseInsensitive))) {
         std::fputs(NoDisplayText, stderr);
         std::fflush(stderr);
         std::_Exit(1);

@@ -1,5 +1,6 @@
 #include "shell/QuitOnSignal.h"
 
+#include "cs1x/ui/TFormSysEx.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TForm1.h"
@@ -98,6 +99,9 @@ void QuitOnSignal::quit() {
         else
             widget->close();
     }
+    // A transfer or the search for the synthesizer stops as if its Cancel had been pressed.
+    if (FormSysEx)
+        FormSysEx->Cancelled = true;
     // During start-up the main window is not shown yet: start-up ends on its own and then
     // closes it (Program::Run).
     if (Form1 && Form1->isVisible())

@@ -7,6 +7,7 @@
 #include "controls/TMidiKeyb.h"
 #include "controls/TWheel.h"
 #include "cs1x/Messages.h"
+#include "cs1x/ui/TFormSysEx.h"
 #include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
 #include "platform/ui/Help.h"
@@ -262,6 +263,7 @@ TEST_F(SignalTest, ASignalInAStartUpQuestionEndsTheProgramWithTheSettingsWritten
     };
     for (Row row : {Row{"in the question", SIGTERM, false}, Row{"in the question", SIGINT, true},
                     Row{"before the windows exist", SIGTERM, false},
+                    Row{"in the synthesizer search", SIGTERM, false},
                     Row{"in the running program", SIGTERM, false}}) {
         SCOPED_TRACE(std::string(row.when) + (row.realBox ? ", box shown" : ""));
         shell::QuitOnSignal::reset();
@@ -289,6 +291,17 @@ TEST_F(SignalTest, ASignalInAStartUpQuestionEndsTheProgramWithTheSettingsWritten
             });
         }
         platform::ui::ModalScript settingsDialog;
+        // Ports that never answer: the search for the synthesizer takes seconds.
+        std::optional<testing_support::ScopedLoopback> silent;
+        if (when == "in the synthesizer search") {
+            silent.emplace();
+            std::ofstream(ini) << "[Last]\nShowHelp=0\n[Settings]\nMidiIn=Loopback In 1\n"
+                                  "MidiOut=Loopback Out 1\n";
+            QTimer::singleShot(300, [&] {
+                asked.push_back(FormSysEx && FormSysEx->isVisible() ? "searching" : "");
+                std::raise(row.signal);
+            });
+        }
         if (when == "before the windows exist")
             std::raise(row.signal);
         if (when == "in the running program")
@@ -300,7 +313,10 @@ TEST_F(SignalTest, ASignalInAStartUpQuestionEndsTheProgramWithTheSettingsWritten
         EXPECT_LT(took, 2500) << "the signal ended the program, not the fallback";
         if (when != "in the running program")
             EXPECT_TRUE(settingsDialog.shown.empty()) << "no dialog after the signal";
-        if (when != "before the windows exist") {
+        if (when == "in the synthesizer search") {
+            EXPECT_EQ(asked, std::vector<std::string>{"searching"});
+            EXPECT_NE(written().find("MidiIn=Loopback In 1"), std::string::npos) << written();
+        } else if (when != "before the windows exist") {
             ASSERT_FALSE(asked.empty());
             EXPECT_EQ(asked.front(),
                       "You have not selected the Midi ports.\n\rDo you want to select them now ?");

@@ -49,6 +49,9 @@ void createSettings() {
         Form1->SendBankAndProgram();
         auto volume = cs1x::masterVolume(127 - Form1->SBMasterVolume->value());
         MidiOutPort->PutLong(volume.data(), static_cast<WORD>(volume.size()));
+        // The answer sets the utility window's master tune bar.
+        auto tune = cs1x::xgMasterTuneRequest();
+        MidiOutPort->PutDeviceLong(tune.data(), static_cast<WORD>(tune.size()));
         Form1->BThru->setChecked(Form1->UtilityData(0x0B) == 0);
         Form1->RefreshControlPanel();
     };

@@ -11,18 +11,21 @@
 #include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
 #include "platform/SystemMidi.h"
-#include "sim/VirtualCS1xBackend.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Help.h"
 #include "player/TPlayer.h"
 #include "player/TSMFInfo.h"
 #include "player/TScrMsg.h"
 #include "player/TSetSMFInit.h"
 #include "shell/ProgramObjects.h"
+#include "shell/QuitOnSignal.h"
 #include "shell/StartupSeam.h"
 #include "shell/TAboutBox.h"
 #include "shell/TForm1.h"
 #include "shell/TSettingForm.h"
 #include "shell/TWelcome.h"
+#include "sim/VirtualCS1xBackend.h"
 
 #include <QApplication>
 
@@ -62,8 +65,7 @@ struct Program::Windows {
 
 namespace {
 
-template <typename T>
-T* make(std::unique_ptr<T>& holder, T*& global) {
+template <typename T> T* make(std::unique_ptr<T>& holder, T*& global) {
     holder = std::make_unique<T>();
     global = holder.get();
     return global;
@@ -118,8 +120,11 @@ bool Program::CreateWindows() {
         make(w.question, Question);
         windowStep(13);
         make(w.midiKeyb, MidiKeyb);
+        // The controls know nothing of the help file; the program gives the window its topic.
+        platform::ui::setHelpTopic(MidiKeyb, 60);
         windowStep(14);
         make(w.settingForm, SettingForm);
+        platform::ui::removeMaximizeFromFixedWindows();
     } catch (const std::exception& e) {
         platform::ui::messageBox("Main init error number: " + std::to_string(StartupErrorCode) +
                                      "\r\n" + e.what() + "\n" + "\r" + "Program aborted.",
@@ -132,7 +137,19 @@ bool Program::CreateWindows() {
 int Program::Run() {
     if (!CreateWindows())
         return 0;
+    // A signal that came during creation or start-up ends the program as soon as start-up
+    // has run its course, the way closing the main window does.
+    auto endOnSignal = [] {
+        if (!QuitOnSignal::requested())
+            return false;
+        Form1->close();
+        return true;
+    };
+    if (endOnSignal())
+        return 0;
     Form1->StartControlPanel();
+    if (endOnSignal())
+        return 0;
     if (!Form1->AbortStart) {
         Form1->ShowStartWindows();
         // The main window may have been closed already while a start-up box was open.

@@ -1,20 +1,22 @@
 #include "shell/TForm1.h"
 
+#include "cs1x/ui/TFormSysEx.h"
 #include "midi/TMidiEvent.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
+#include "player/TPlayer.h"
 #include "shell/GoingOnline.h"
+#include "shell/PerformancePopup.h"
 #include "shell/ProgramObjects.h"
 #include "shell/StartupSeam.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "player/TPlayer.h"
-#include "shell/PerformancePopup.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+
+#include <filesystem>
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("CS1x Control Panel");
@@ -28,7 +30,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() = default;
 
-HWND TForm1::NotifyWindow() const { return m_window->handle(); }
+HWND TForm1::NotifyWindow() const {
+    return m_window->handle();
+}
 
 // Message 1026: the transfer window has replaced data; the edit buffer and the panel follow.
 void TForm1::handleMessage(UINT message) {
@@ -117,13 +121,30 @@ void TForm1::OnClose() {
     } catch (const std::exception& e) {
         platform::ui::setScreenCursor(platform::ui::ScreenCursor::Normal);
         platform::ui::messageBox(
-            "You just found Error nr " + std::to_string(CloseErrorCode) + ":" + "\r\n" +
-                e.what() + "\n" + "\r" + "Press help and contact the author.",
+            "You just found Error nr " + std::to_string(CloseErrorCode) + ":" + "\r\n" + e.what() +
+                "\n" + "\r" + "Press help and contact the author.",
             platform::ui::Icon::Error, platform::ui::Ok | platform::ui::Help, 80);
     }
 }
 
 void TForm1::showHelp(int topic) {
+    const std::string name = std::filesystem::path(HelpFile).filename().string();
+    switch (platform::ui::helpFileState(HelpFile)) {
+    case platform::ui::HelpFileState::Missing:
+        platform::ui::messageBox("The help file \"" + name +
+                                     "\" was not found beside the program.\r\nIt should be " +
+                                     HelpFile + ".",
+                                 platform::ui::Icon::Warning, platform::ui::Ok);
+        return;
+    case platform::ui::HelpFileState::TooLarge:
+        platform::ui::messageBox(
+            "The help file \"" + HelpFile + "\" is too large to be a help file (more than " +
+                std::to_string(platform::ui::MaxHelpFileSize / 1024) + " KB); it is not shown.",
+            platform::ui::Icon::Warning, platform::ui::Ok);
+        return;
+    case platform::ui::HelpFileState::Ready:
+        break;
+    }
     if (!platform::ui::WinHelp(HelpFile, platform::ui::HELP_CONTEXT, unsigned(topic)))
         platform::ui::messageBox("Not enough memory to open help.\r\nYou could try to close other "
                                  "applications.\r\nOr go \"offline\" (Control Panel), that may "

@@ -59,7 +59,7 @@ void TForm1::SyncControllerDisplays(int controller, int value, int source) {
             Wheel(k)->SetPosition(value);
         WhEdit(k)->setText(QString::number(value - 64));
         if (PEdit)
-            PEdit->StoreKnob(k, value);
+            sending([&] { PEdit->StoreKnob(k, value); });
     }
     if (!MidiKeyb)
         return;
@@ -137,16 +137,18 @@ void TForm1::SBPanicMouseUp() {
 
 void TForm1::Image1Click() {
     if (AboutBox)
-        AboutBox->exec();
+        platform::ui::runModal(*AboutBox);
 }
 
-void TForm1::BClearMonListClick() { MonList1->clear(); }
+void TForm1::BClearMonListClick() {
+    MonList1->clear();
+}
 
 // A user bank of the voices of the extra banks 123..126 marked in voice list 13, then the user
 // bank selected on the synthesizer.
 void TForm1::BMakePre123BankClick() {
-    for (const std::string& line : cs1x::MakePre123Bank(cs1x::ConstantTables.VoiceLists[13],
-                                                        UserBank))
+    for (const std::string& line :
+         cs1x::MakePre123Bank(cs1x::ConstantTables.VoiceLists[13], UserBank))
         MonList1->addItem(QString::fromStdString(line));
     BUser->setChecked(true);
     sending([this] { SendBankAndProgram(); });

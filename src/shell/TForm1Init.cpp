@@ -2,8 +2,11 @@
 
 #include "shell/TForm1.h"
 
+#include "banktools/TBankCompiler.h"
+#include "banktools/TRandomizer.h"
 #include "controls/TMidiKeyb.h"
 #include "cs1x/PerformanceData.h"
+#include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
@@ -11,15 +14,12 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 #include "player/TPlayer.h"
-#include "banktools/TBankCompiler.h"
-#include "banktools/TRandomizer.h"
-#include "cs1x/ui/TUtility.h"
 #include "shell/DataFiles.h"
 #include "shell/GoingOnline.h"
-#include "shell/TSettingForm.h"
-#include "shell/ProgramObjects.h"
 #include "shell/PictureWidget.h"
+#include "shell/ProgramObjects.h"
 #include "shell/StartupSeam.h"
+#include "shell/TSettingForm.h"
 
 #include <QFrame>
 #include <QToolButton>
@@ -47,11 +47,10 @@ void TForm1::StartControlPanel() {
         } normal;
         InitControlPanel();
     } catch (const std::exception& e) {
-        platform::ui::messageBox("You just found error nr " + std::to_string(InitErrorCode) + ":" +
-                                     "\r\n" + e.what() + "\n" + "\r" +
-                                     "Press help and contact the author.",
-                                 platform::ui::Icon::Error, platform::ui::Ok | platform::ui::Help,
-                                 80);
+        platform::ui::messageBox(
+            "You just found error nr " + std::to_string(InitErrorCode) + ":" + "\r\n" + e.what() +
+                "\n" + "\r" + "Press help and contact the author.",
+            platform::ui::Icon::Error, platform::ui::Ok | platform::ui::Help, 80);
         AbortStart = true;
     }
 }
@@ -64,6 +63,9 @@ void TForm1::InitControlPanel() {
     if (std::string found = shell::findDataFile("LORIMBEL.HLP"); !found.empty())
         HelpFile = found;
     platform::ui::setHelpHandler([this](int topic) { showHelp(topic); });
+
+    initStep(9);
+    Utility->PrepareMessages();
 
     initStep(11);
     m_midiIn = std::make_unique<TMidiInput>();
@@ -115,9 +117,12 @@ void TForm1::InitControlPanel() {
     MidiKeyb->ControllerHook = [this](BYTE controller, BYTE value) {
         MouseKeyboardController(controller, value);
     };
-    MidiKeyb->SendShort = [](BYTE status, BYTE data1, BYTE data2) {
-        if (MidiOutPort)
-            MidiOutPort->PutShort(status, data1, data2);
+    // The keyboard plays from its own mouse and key handlers: a failing send is shown here.
+    MidiKeyb->SendShort = [this](BYTE status, BYTE data1, BYTE data2) {
+        sending([&] {
+            if (MidiOutPort)
+                MidiOutPort->PutShort(status, data1, data2);
+        });
     };
     MidiKeyb->SetFootControllerRef(&UtilityData(0x0D));
 

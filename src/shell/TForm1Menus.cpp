@@ -1,5 +1,5 @@
 // The control panel's menus: files, transfers, the tool windows, settings and help. F1 over an
-// open menu shows the help topic of the item under the mouse.
+// open menu shows the help topic of the highlighted item.
 
 #include "shell/TForm1.h"
 
@@ -13,30 +13,10 @@
 #include "shell/ProgramObjects.h"
 #include "shell/TAboutBox.h"
 
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace {
-
-constexpr const char* HelpTopicProperty = "helpTopic";
-
-// F1 in a menu asks for the help topic of its highlighted item.
-class MenuHelpKey : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress ||
-            static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1)
-            return false;
-        auto* menu = qobject_cast<QMenu*>(watched);
-        QAction* item = menu ? menu->activeAction() : nullptr;
-        if (!item || !item->property(HelpTopicProperty).isValid())
-            return false;
-        platform::ui::requestHelp(item->property(HelpTopicProperty).toInt());
-        return true;
-    }
-};
 
 struct MenuItem {
     const char* caption;
@@ -49,19 +29,14 @@ QAction* addItem(QMenu* menu, const MenuItem& item) {
     if (!item.shortcut.isEmpty())
         action->setShortcut(item.shortcut);
     if (item.helpTopic != 0)
-        action->setProperty(HelpTopicProperty, item.helpTopic);
+        platform::ui::setHelpTopic(action, item.helpTopic);
     return action;
 }
 
 } // namespace
 
 void TForm1::createMenus() {
-    auto* helpKey = new MenuHelpKey(this);
-    auto menu = [&](const char* title) {
-        QMenu* m = menuBar()->addMenu(title);
-        m->installEventFilter(helpKey);
-        return m;
-    };
+    auto menu = [&](const char* title) { return menuBar()->addMenu(title); };
 
     QMenu* file = menu("&File");
     MIOpen = addItem(file, {"&Open", {}, 41});
@@ -86,8 +61,7 @@ void TForm1::createMenus() {
     connect(MIPFMEditor, &QAction::triggered, this, [this] { showToolWindow(PEdit); });
     connect(MIMouseKeyboard, &QAction::triggered, this, [this] { showToolWindow(MidiKeyb); });
     connect(MIUtility, &QAction::triggered, this, [this] { showToolWindow(Utility); });
-    connect(MIBankCompiler, &QAction::triggered, this,
-            [this] { showToolWindow(BankCompiler); });
+    connect(MIBankCompiler, &QAction::triggered, this, [this] { showToolWindow(BankCompiler); });
     connect(MIPlayer, &QAction::triggered, this, [this] { showToolWindow(Player); });
 
     QMenu* settings = menu("&Settings");

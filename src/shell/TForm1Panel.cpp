@@ -4,6 +4,7 @@
 
 #include "controls/ScrollLever.h"
 #include "controls/TWheel.h"
+#include "platform/ui/FocusMark.h"
 #include "platform/ui/Help.h"
 #include "shell/PerformancePopup.h"
 #include "shell/PictureWidget.h"
@@ -62,6 +63,10 @@ QToolButton#SBPanic {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #b34545, stop:1 #7d2a2a);
 }
 QToolButton#SBPanic:pressed { background: #d35a5a; color: white; }
+QToolButton:focus { border: 2px solid #7cc8ff; }
+QToolButton:focus:hover { border: 2px solid #7cc8ff; }
+QLineEdit:focus, QLineEdit#EPerfNumber:focus { border: 2px solid #7cc8ff; }
+QScrollBar:focus { border: 2px solid #7cc8ff; }
 )";
 
 QFrame* makePanel(const char* name, QWidget* parent, QRect geometry) {
@@ -79,8 +84,7 @@ QLabel* makeLabel(const QString& text, QWidget* parent, QRect geometry,
     return label;
 }
 
-QToolButton* makeButton(const char* name, const QString& caption, QWidget* parent,
-                        QRect geometry) {
+QToolButton* makeButton(const char* name, const QString& caption, QWidget* parent, QRect geometry) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(caption);
@@ -106,6 +110,8 @@ void TForm1::createPanel() {
     surface->setAttribute(Qt::WA_StyledBackground);
     surface->setFixedSize(PanelWidth, PanelHeight);
     surface->setStyleSheet(PanelStyle);
+    // The panel's style marks the focus itself (a light blue border; the knobs light up).
+    platform::ui::FocusMark::drawsOwnMark(surface);
     setCentralWidget(surface);
 
     createDisplayPanel(surface);
@@ -133,9 +139,8 @@ void TForm1::createDisplayPanel(QWidget* parent) {
     DisplayPanel = makePanel("DisplayPanel", parent, {6, 6, 456, 100});
     platform::ui::setHelpTopic(DisplayPanel, 47);
     DisplayPanel->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DisplayPanel, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
-        PMPerf->popup(DisplayPanel->mapToGlobal(at));
-    });
+    connect(DisplayPanel, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { PMPerf->popup(DisplayPanel->mapToGlobal(at)); });
 
     EPerfNumber = new QLineEdit(DisplayPanel);
     EPerfNumber->setObjectName("EPerfNumber");
@@ -172,6 +177,11 @@ void TForm1::createDisplayPanel(QWidget* parent) {
     SPerfNumber->setGeometry(172, 67, 274, 18);
     SPerfNumber->setRange(0, 127);
     SPerfNumber->setPageStep(10);
+    // The bar is played from the keyboard as well: a click or Tab gives it the focus, and the
+    // number grows to the right: Right and Up (and Page Up) raise it, Left and Down lower it
+    // (a plain scroll bar turns the keys round, as for scrolling a page).
+    SPerfNumber->setFocusPolicy(Qt::StrongFocus);
+    SPerfNumber->setInvertedControls(false);
     platform::ui::setHelpTopic(SPerfNumber, 47);
     connect(SPerfNumber, &QScrollBar::valueChanged, this, &TForm1::SPerfNumberChange);
     connect(SPerfNumber, &ScrollLever::ScrollEnded, this, &TForm1::SPerfNumberScrollEnd);
@@ -185,6 +195,7 @@ void TForm1::createMasterPanel(QWidget* parent) {
     SBMasterVolume->setGeometry(10, 8, 18, 84);
     SBMasterVolume->setRange(0, 127);
     SBMasterVolume->setPageStep(10);
+    SBMasterVolume->setFocusPolicy(Qt::StrongFocus);
     platform::ui::setHelpTopic(SBMasterVolume, 44);
     LMaster = makeLabel("Master", MasterPanel, {32, 10, 44, 16});
     LVolume = makeLabel("Vol", MasterPanel, {32, 26, 44, 16});

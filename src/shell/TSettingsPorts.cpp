@@ -94,7 +94,6 @@ void TSettings::OpenMidiPorts() {
                     sendDevice(message);
                 if (AfterOnline)
                     AfterOnline();
-                sendDevice(cs1x::xgMasterTuneRequest());
             }
         } else {
             CloseMidiPorts();

@@ -8,13 +8,15 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 #include "player/TPlayer.h"
-#include "shell/ProgramObjects.h"
 #include "shell/Program.h"
+#include "shell/ProgramObjects.h"
 #include "shell/StartupSeam.h"
 #include "shell/TForm1.h"
 #include "shell/TWelcome.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -112,18 +114,47 @@ TEST_F(StartupTest, StartWindowsFollowTheirFlagsAndTheFirstStartGuideOpens) {
     Form1->close();
 }
 
-TEST_F(StartupTest, HelpThatCannotBeShownSaysSo) {
+TEST_F(StartupTest, HelpThatCannotBeShownSaysWhy) {
     shell::Program program(app());
     ASSERT_TRUE(program.CreateWindows());
     Form1->StartControlPanel();
-    Form1->HelpFile = "/nonexistent/LORIMBEL.HLP";
-    dialogs.boxes.clear();
-    platform::ui::requestHelp(40);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text,
-              "Not enough memory to open help.\r\nYou could try to close other applications.\r\n"
-              "Or go \"offline\" (Control Panel), that may work.");
-    EXPECT_EQ(dialogs.boxes[0].icon, platform::ui::Icon::Warning);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string missing = folder.filePath("LORIMBEL.HLP").toStdString();
+    const std::string huge = folder.filePath("HUGE.HLP").toStdString();
+    {
+        // One endless line, as a damaged or wrong file may be: the viewer never lays it out.
+        QFile file(QString::fromStdString(huge));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("@topic 40 The control panel\n");
+        file.write(QByteArray(int(platform::ui::MaxHelpFileSize), 'x'));
+    }
+    struct Row {
+        std::string helpFile;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {missing, "The help file \"LORIMBEL.HLP\" was not found beside the program.\r\nIt "
+                  "should be " +
+                      missing + "."},
+        {huge, "The help file \"" + huge +
+                   "\" is too large to be a help file (more than 128 "
+                   "KB); it is not shown."},
+        // The file is there but cannot be shown at that topic.
+        {Form1->HelpFile, "Not enough memory to open help.\r\nYou could try to close other "
+                          "applications.\r\nOr go \"offline\" (Control Panel), that may work."},
+    };
+    const std::string programHelp = Form1->HelpFile;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.helpFile);
+        Form1->HelpFile = row.helpFile;
+        dialogs.boxes.clear();
+        platform::ui::requestHelp(row.helpFile == programHelp ? 99999 : 40);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, row.expected);
+        EXPECT_EQ(dialogs.boxes[0].icon, platform::ui::Icon::Warning);
+    }
+    platform::ui::closeHelpViewer();
 }
 
 TEST_F(StartupTest, FailureWhileClosingIsReportedAndTheProgramStillEnds) {

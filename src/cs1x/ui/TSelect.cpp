@@ -3,12 +3,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -40,12 +38,6 @@ TSelect::TSelect(QWidget* parent) : QDialog(parent) {
     connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(300, 400);
-}
-
-void TSelect::showEvent(QShowEvent* event) {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().width() / 4, 100);
-    QDialog::showEvent(event);
 }
 
 void TSelect::Clear(Selection selection) {

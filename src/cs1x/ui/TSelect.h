@@ -44,7 +44,4 @@ public:
     QPushButton* BInvert = nullptr;
     QPushButton* BOK = nullptr;
     QPushButton* BCancel = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };

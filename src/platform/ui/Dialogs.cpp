@@ -3,23 +3,68 @@
 #include "platform/ui/Help.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <atomic>
 
 namespace platform::ui {
 namespace {
 
 DialogScript* g_script = nullptr;
 ModalScript* g_modalScript = nullptr;
+std::atomic<bool> g_ending{false};
+
+// The answer of a box closed with Escape or its close box.
+Answer closedAnswer(unsigned buttons) {
+    return (buttons & Cancel) ? Answer::Cancel : (buttons & No) ? Answer::No : Answer::Ok;
+}
+
+// A splash window stays on top of everything: it goes before anything asks the user.
+void closeSplash() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowType() == Qt::SplashScreen)
+            widget->close();
+}
+
+// Places `dialog` centred on the window that opens it, kept on that window's screen.
+void centreOnOpener(QWidget& dialog) {
+    QWidget* opener = QApplication::activeWindow();
+    if (!opener || opener == &dialog)
+        opener = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    if (!opener || opener == &dialog || !opener->isVisible())
+        return;
+    dialog.ensurePolished();
+    QSize size = dialog.isVisible() || dialog.testAttribute(Qt::WA_Resized) ? dialog.size()
+                                                                            : dialog.sizeHint();
+    QRect frame = opener->frameGeometry();
+    QPoint topLeft = frame.center() - QPoint(size.width() / 2, size.height() / 2);
+    if (QScreen* screen = opener->screen()) {
+        QRect area = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), area.left(),
+                                std::max(area.left(), area.right() + 1 - size.width())));
+        topLeft.setY(std::clamp(topLeft.y(), area.top(),
+                                std::max(area.top(), area.bottom() + 1 - size.height())));
+    }
+    dialog.move(topLeft);
+}
 
 QMessageBox::Icon qtIcon(Icon icon) {
     switch (icon) {
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::None: break;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -37,10 +82,17 @@ Answer scripted(const MessageBoxRequest& request) {
 
 } // namespace
 
-DialogScript::DialogScript() { g_script = this; }
-DialogScript::~DialogScript() { g_script = nullptr; }
+DialogScript::DialogScript() {
+    g_script = this;
+}
+DialogScript::~DialogScript() {
+    g_script = nullptr;
+}
 
 Answer messageBox(const MessageBoxRequest& request) {
+    if (ending())
+        return closedAnswer(request.buttons);
+    closeSplash();
     if (g_script)
         return scripted(request);
     QMessageBox box(qtIcon(request.icon),
@@ -75,9 +127,7 @@ Answer messageBox(const MessageBoxRequest& request) {
             if (chosen == c.button)
                 return c.answer;
         // Closed with Escape or the window's close box.
-        return (request.buttons & Cancel) ? Answer::Cancel
-               : (request.buttons & No)   ? Answer::No
-                                          : Answer::Ok;
+        return closedAnswer(request.buttons);
     }
 }
 
@@ -86,6 +136,9 @@ Answer messageBox(const std::string& text, Icon icon, unsigned buttons, int help
 }
 
 std::optional<std::string> fileDialog(const FileDialogRequest& request) {
+    if (ending())
+        return std::nullopt;
+    closeSplash();
     if (g_script) {
         g_script->fileDialogs.push_back(request);
         if (g_script->files.empty())
@@ -111,6 +164,10 @@ std::optional<std::string> fileDialog(const FileDialogRequest& request) {
 }
 
 int runModal(QDialog& dialog) {
+    if (ending())
+        return int(QDialog::Rejected);
+    closeSplash();
+    centreOnOpener(dialog);
     if (g_modalScript) {
         g_modalScript->shown.push_back(dialog.windowTitle().toStdString());
         return g_modalScript->answer ? g_modalScript->answer(dialog) : int(QDialog::Rejected);
@@ -118,7 +175,18 @@ int runModal(QDialog& dialog) {
     return dialog.exec();
 }
 
-ModalScript::ModalScript() { g_modalScript = this; }
-ModalScript::~ModalScript() { g_modalScript = nullptr; }
+ModalScript::ModalScript() {
+    g_modalScript = this;
+}
+ModalScript::~ModalScript() {
+    g_modalScript = nullptr;
+}
+
+void setEnding(bool ending) noexcept {
+    g_ending.store(ending);
+}
+bool ending() noexcept {
+    return g_ending.load();
+}
 
 } // namespace platform::ui

@@ -38,7 +38,9 @@ struct MessageBoxRequest {
 };
 
 // Shows a modal message box and returns the button chosen (Help opens the help topic and keeps
-// the box open). The caption defaults to the application's title.
+// the box open). The caption defaults to the application's title. A splash window still up
+// is closed first, so that it never covers the question; the box is centred on the window
+// that asks.
 Answer messageBox(const MessageBoxRequest& request);
 // Short form of the above.
 Answer messageBox(const std::string& text, Icon icon, unsigned buttons, int helpTopic = 0);
@@ -76,7 +78,9 @@ public:
 };
 
 // Shows one of the program's own dialogs modally and returns its result (QDialog::Accepted,
-// Rejected or the value given to done()). While a ModalScript lives, it decides instead.
+// Rejected or the value given to done()). The dialog opens centred on the window that opens
+// it (the active window), the same place every time; a splash window still up is closed
+// first. While a ModalScript lives, it decides instead.
 int runModal(QDialog& dialog);
 
 // Test seam for the program's own modal dialogs (item selection, "No response", settings):
@@ -92,5 +96,10 @@ public:
     std::function<int(QDialog&)> answer;
     std::vector<std::string> shown;
 };
+
+// The program has been asked to end (a signal): from then on no box or dialog is shown; each
+// gives the answer of one closed by its close box. Safe to call from a signal handler.
+void setEnding(bool ending) noexcept;
+bool ending() noexcept;
 
 } // namespace platform::ui

@@ -1,10 +1,13 @@
 #include "platform/ui/Help.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QTextBrowser>
 #include <QWidget>
 
@@ -76,6 +79,8 @@ private:
 
 std::unique_ptr<HelpViewer> g_viewer;
 
+// F1 goes to the focus widget, or to the open menu while one is open; the first widget that
+// receives it (the application sees every event first) decides.
 class HelpKeyFilter : public QObject {
 public:
     using QObject::QObject;
@@ -83,25 +88,35 @@ public:
         if (event->type() != QEvent::KeyPress ||
             static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1)
             return false;
-        for (QWidget* w = QApplication::focusWidget() ? QApplication::focusWidget()
-                                                      : qobject_cast<QWidget*>(watched);
-             w; w = w->parentWidget()) {
-            QVariant topic = w->property(kTopicProperty);
-            if (topic.isValid()) {
-                requestHelp(topic.toInt());
-                return true;
-            }
-        }
-        return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false; // the window passes the key on to its focus widget or menu
+        int topic = helpTopicAt(widget);
+        if (topic == 0)
+            return false;
+        requestHelp(topic);
+        return true;
     }
 };
 
+int topicOf(const QObject* object) {
+    QVariant topic = object->property(kTopicProperty);
+    return topic.isValid() ? topic.toInt() : 0;
+}
+
 } // namespace
+
+HelpFileState helpFileState(const std::string& path) {
+    QFileInfo info(QString::fromStdString(path));
+    if (!info.isFile())
+        return HelpFileState::Missing;
+    return info.size() > MaxHelpFileSize ? HelpFileState::TooLarge : HelpFileState::Ready;
+}
 
 HelpTopics readHelpFile(const std::string& path) {
     HelpTopics topics;
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > MaxHelpFileSize)
         return topics;
     HelpTopic* current = nullptr;
     while (!file.atEnd()) {
@@ -138,19 +153,46 @@ bool WinHelp(const std::string& helpFile, unsigned command, unsigned long data) 
     return true;
 }
 
-void setHelpHandler(std::function<void(int topic)> handler) { g_handler = std::move(handler); }
+void setHelpHandler(std::function<void(int topic)> handler) {
+    g_handler = std::move(handler);
+}
 
 void requestHelp(int topic) {
     if (g_handler)
         g_handler(topic);
 }
 
-void setHelpTopic(QWidget* widget, int topic) { widget->setProperty(kTopicProperty, topic); }
+void setHelpTopic(QWidget* widget, int topic) {
+    widget->setProperty(kTopicProperty, topic);
+}
 
-void installHelpKey(QApplication& app) { app.installEventFilter(new HelpKeyFilter(&app)); }
+void setHelpTopic(QAction* item, int topic) {
+    item->setProperty(kTopicProperty, topic);
+}
 
-int shownHelpTopic() { return g_shown; }
+int helpTopicAt(QWidget* focus) {
+    if (auto* menu = qobject_cast<QMenu*>(focus)) {
+        if (QAction* item = menu->activeAction(); item && topicOf(item) != 0)
+            return topicOf(item);
+        // An item without a topic of its own: the control the menu was opened from.
+        focus = QApplication::focusWidget();
+    }
+    for (QWidget* w = focus; w; w = w->parentWidget())
+        if (int topic = topicOf(w); topic != 0)
+            return topic;
+    return 0;
+}
 
-void closeHelpViewer() { g_viewer.reset(); }
+void installHelpKey(QApplication& app) {
+    app.installEventFilter(new HelpKeyFilter(&app));
+}
+
+int shownHelpTopic() {
+    return g_shown;
+}
+
+void closeHelpViewer() {
+    g_viewer.reset();
+}
 
 } // namespace platform::ui

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+class QAction;
 class QApplication;
 class QWidget;
 
@@ -20,8 +21,18 @@ struct HelpTopic {
     std::string html;
 };
 using HelpTopics = std::map<int, HelpTopic>;
-// Reads a help file; empty when it cannot be read or holds no topic.
+// Reads a help file; empty when it cannot be read, is larger than MaxHelpFileSize or holds no
+// topic.
 HelpTopics readHelpFile(const std::string& path);
+
+// The largest help file the viewer takes: several times the program's own, and small enough
+// that even a topic of one endless word (its layout time grows with the square of the word's
+// length) shows within a second.
+constexpr long long MaxHelpFileSize = 128 * 1024;
+
+enum class HelpFileState { Ready, Missing, TooLarge };
+// Whether the help file is there and of a size the viewer can show.
+HelpFileState helpFileState(const std::string& path);
 
 // Shows topic `data` of the help file in the help viewer (command HELP_CONTEXT). False when the
 // file cannot be read or has no such topic.
@@ -33,7 +44,13 @@ void requestHelp(int topic);
 
 // The topic that F1 opens over `widget` (and the widgets inside it, unless they have their own).
 void setHelpTopic(QWidget* widget, int topic);
-// Makes F1 anywhere in the application request the topic of the widget under focus.
+// The topic that F1 opens while the menu item `item` is highlighted.
+void setHelpTopic(QAction* item, int topic);
+// The topic F1 opens: over an open menu, its highlighted item's topic when it has one; else
+// the topic of the widget with the keyboard focus, or of the nearest widget around it that
+// has one; 0 when none has.
+int helpTopicAt(QWidget* focus);
+// Makes F1 anywhere in the application request the topic helpTopicAt gives.
 void installHelpKey(QApplication& app);
 
 // The topic the viewer shows last, 0 before any (for tests).

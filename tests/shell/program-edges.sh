@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The program started as a user would, at its edges: without any display it says so and ends
+# with exit code 1; a SIGTERM or SIGINT while the first-start question is open, or in the first
+# moments, ends it with the settings written, like closing the main window.
+set -u
+program=$1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work XDG_CONFIG_HOME=$work/config LORIMBEL_INI=$work/Lorimbel.ini
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
+
+# No display named, and a display named that is not there.
+for case in unset missing; do
+    if [ $case = unset ]; then
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >"$work/out.log" 2>&1
+    else
+        env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 "$program" >"$work/out.log" 2>&1
+    fi
+    code=$?
+    [ $code -eq 1 ] || fail "display $case: exit code $code, not 1"
+    grep -q "no X display could be opened" "$work/out.log" ||
+        fail "display $case: no plain message: $(cat "$work/out.log")"
+    grep -q "DISPLAY (or WAYLAND_DISPLAY) must name" "$work/out.log" ||
+        fail "display $case: the message does not say what to set"
+    grep -q "reinstalling" "$work/out.log" && fail "display $case: the toolkit's message shows"
+done
+echo "without a display: exit code 1 and a plain message"
+
+# No ports in the settings file: the program asks "select them now ?" at start.
+for signal in TERM INT; do
+    for wait in 0.02 2; do
+        printf '[Last]\nShowHelp=0\n' >"$LORIMBEL_INI"
+        QT_QPA_PLATFORM=offscreen "$program" >"$work/out.log" 2>&1 &
+        pid=$!
+        sleep $wait
+        kill -$signal $pid
+        waited=0
+        while kill -0 $pid 2>/dev/null && [ $waited -lt 100 ]; do sleep 0.1; waited=$((waited + 1)); done
+        if kill -0 $pid 2>/dev/null; then
+            fail "SIG$signal after ${wait}s: the program runs on"; kill -KILL $pid
+        fi
+        wait $pid
+        code=$?
+        [ $code -eq 0 ] || fail "SIG$signal after ${wait}s: exit code $code"
+        if [ $wait = 2 ]; then
+            # Start-up had read the settings: they are written again at the end.
+            grep -q '^DeviceNumber=' "$LORIMBEL_INI" ||
+                fail "SIG$signal after ${wait}s: settings not written: $(cat "$LORIMBEL_INI")"
+        fi
+    done
+done
+echo "SIGTERM and SIGINT during start-up end the program"
+[ $failed -eq 0 ] && echo "passed"
+exit $failed

@@ -376,6 +376,37 @@ TEST(Track, CopyEventsFromItselfDoublesTheEvents) {
     expectInvariants(track);
 }
 
+// A track read from a chunk whose end-of-track event lies 960 ticks after its last note keeps
+// that end while events before it are added, removed and copied; an event beyond it moves it.
+TEST(Track, TheEndAsReadStaysUnlessAnEventGoesBeyondIt) {
+    const Bytes chunk = {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C,
+                         0x00, 0x87, 0x40, 0xFF, 0x2F, 0x00};
+    THugeByteArray bytes(static_cast<std::int32_t>(chunk.size()));
+    std::copy(chunk.begin(), chunk.end(), bytes.BytePtr(0));
+    auto track = TTrack::CreateFromData(bytes, static_cast<std::int32_t>(chunk.size()));
+    ASSERT_EQ(track->Length(), 1056);
+
+    track->AddShortMsg(4, 0xB0, 7, 100);
+    EXPECT_EQ(track->Length(), 1056) << "an event before the end";
+    track->UnlinkEvent(track->Tail());
+    track->UnlinkEvent(track->Tail());
+    EXPECT_EQ(track->Length(), 1056) << "removing the last events";
+    track->UnlinkEvent(track->Tail());
+    EXPECT_EQ(track->Head(), track->EndOfTrack());
+    EXPECT_EQ(track->Length(), 1056) << "an empty track of the length read";
+
+    TTrack merged;
+    merged.AddShortMsg(10, 0x91, 1, 1);
+    merged.CopyEventsFrom(*track);
+    EXPECT_EQ(merged.Length(), 1056) << "the merge takes the source's end";
+    EXPECT_EQ(merged.EndOfTrack()->Time, 1056);
+
+    track->InsertShortMsg(2000, 0x90, 1, 1);
+    EXPECT_EQ(track->Length(), 2000);
+    track->UnlinkEvent(track->Tail());
+    EXPECT_EQ(track->Length(), 1056);
+}
+
 // Random appends, inserts, unlinks and moves against a plain ordered list of the same events.
 TEST(Track, RandomOperationsMatchAnOrderedList) {
     struct Item {

@@ -1,8 +1,11 @@
 #include "platform/GlobalMemory.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +42,37 @@ FailureSeam g_allocFailures;
 FailureSeam g_lockFailures;
 std::atomic<long> g_live{0};
 
+// Blocks from this size on are faulted in when allocated: a locked block of the old kernel was
+// present in memory, and the real-time threads that follow pointers into it must not wait for
+// the system to hand out its pages one fault at a time. Smaller blocks share pages with others.
+constexpr std::size_t kPrefaultBytes = 32 * 1024;
+
+std::size_t pageSize() noexcept {
+    static const std::size_t size = [] {
+        const long page = sysconf(_SC_PAGESIZE);
+        return page > 0 ? static_cast<std::size_t>(page) : std::size_t{4096};
+    }();
+    return size;
+}
+
+// Makes the pages of a fresh block present, in one request to the system where it can (much
+// cheaper than a fault per page), else by writing to each page. The block is zero-filled either
+// way: the writes store zeros.
+void prefault(std::byte* data, std::size_t bytes) noexcept {
+    const std::size_t page = pageSize();
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + bytes) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+    if (last > first &&
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    volatile std::byte* p = data;
+    for (std::size_t offset = 0; offset < bytes; offset += page)
+        p[offset] = std::byte{0};
+}
+
 BlockHeader* header(HGLOBAL handle) noexcept {
     auto* h = reinterpret_cast<BlockHeader*>(handle);
     return (h && h->magic == kMagic) ? h : nullptr;
@@ -53,6 +87,8 @@ HGLOBAL GlobalAlloc(UINT /*flags*/, std::size_t bytes) noexcept {
     if (!raw)
         return 0;
     auto* h = new (raw) BlockHeader{bytes, {0}, kMagic};
+    if (bytes >= kPrefaultBytes)
+        prefault(static_cast<std::byte*>(raw) + kHeaderSize, bytes);
     g_live.fetch_add(1, std::memory_order_relaxed);
     return reinterpret_cast<HGLOBAL>(h);
 }
@@ -93,10 +129,16 @@ std::size_t GlobalSize(HGLOBAL handle) noexcept {
 
 namespace platform {
 
-void failAllocations(int skip, int count) noexcept { g_allocFailures.set(skip, count); }
+void failAllocations(int skip, int count) noexcept {
+    g_allocFailures.set(skip, count);
+}
 
-void failLocks(int skip, int count) noexcept { g_lockFailures.set(skip, count); }
+void failLocks(int skip, int count) noexcept {
+    g_lockFailures.set(skip, count);
+}
 
-long liveGlobalBlocks() noexcept { return g_live.load(std::memory_order_relaxed); }
+long liveGlobalBlocks() noexcept {
+    return g_live.load(std::memory_order_relaxed);
+}
 
 } // namespace platform

@@ -34,7 +34,9 @@ bool tempoBytes(double bpm, std::array<std::uint8_t, 3>& bytes) {
 
 } // namespace
 
-TTrack::TTrack() : m_events(sizeof(TTrackEvent), kEventBlockBytes), m_dataPool(kDataBlockBytes) {
+TTrack::TTrack()
+    : m_events(sizeof(TTrackEvent), kFirstEventBlockBytes, kEventBlockBytes),
+      m_dataPool(kFirstDataBlockBytes, kDataBlockBytes) {
     m_endOfTrack = static_cast<PTrackEvent>(m_events.Add());
     *m_endOfTrack = TTrackEvent{nullptr, 0, kMetaStatus, kMetaEndOfTrack, 0, 0, nullptr};
     m_head = m_endOfTrack;

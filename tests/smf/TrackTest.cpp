@@ -407,6 +407,22 @@ TEST(Track, TheEndAsReadStaysUnlessAnEventGoesBeyondIt) {
     EXPECT_EQ(track->Length(), 1056);
 }
 
+// The many short tracks of a song hold little memory; a long track's blocks grow with it.
+TEST(Track, PoolsGrowWithTheTrack) {
+    TTrack shortTrack;
+    shortTrack.AddTrackName(0, "Bass");
+    shortTrack.AddShortMsg(0, 0xC1, 33, 0);
+    EXPECT_LE(shortTrack.Events().BytesHeld() + shortTrack.DataPool().BytesHeld(), 1024u);
+
+    TTrack longTrack;
+    for (int i = 0; i < 200000; ++i)
+        longTrack.AddShortMsg(1, 0x90, 60, 1);
+    EXPECT_LE(longTrack.Events().BytesHeld(), 200001 * sizeof(TTrackEvent) * 3 / 2);
+    EXPECT_LT(longTrack.Events().BlockCount(), 20u);
+    EXPECT_EQ(longTrack.Length(), 200000);
+    expectInvariants(longTrack);
+}
+
 // Random appends, inserts, unlinks and moves against a plain ordered list of the same events.
 TEST(Track, RandomOperationsMatchAnOrderedList) {
     struct Item {

@@ -46,17 +46,15 @@ FailureSeam g_allocFailures;
 FailureSeam g_lockFailures;
 std::atomic<long> g_live{0};
 
-// Blocks from this size on are mapped from the system on their own and faulted in when
-// allocated: a locked block of the old kernel was present in memory, the real-time threads that
-// follow pointers into it must not wait for the system to hand out its pages, and the system
-// hands out a block's pages far faster in one request than one fault at a time. Fresh mapped
-// memory is zero already, so nothing is written twice. Smaller blocks share pages with others.
-constexpr std::size_t kMappedBytes = 64 * 1024;
-// Blocks from this size on are laid out in whole large pages where the system has them: one
-// page instead of 512 to hand out, clear and look up for every 2 MB (a block of 1..2 MB then
-// holds up to 1 MB more than asked for).
+// Blocks from this size on are mappings of their own, laid out in whole large pages where the
+// system has them, and present when allocated: a locked block of the old kernel was present in
+// memory, the real-time threads that follow pointers into it must not wait for the system to
+// hand out its pages, and the system hands out one large page far faster than the 512 small
+// ones of its 2 MB, one fault at a time. Fresh mapped memory is zero already, so nothing is
+// written twice. A block of 1..2 MB holds up to 1 MB more than asked for; smaller blocks share
+// pages with others.
 constexpr std::size_t kLargePageBytes = 2 * 1024 * 1024;
-constexpr std::size_t kLargePagesFrom = kLargePageBytes / 2;
+constexpr std::size_t kMappedBytes = kLargePageBytes / 2;
 
 std::size_t pageSize() noexcept {
     static const std::size_t size = [] {
@@ -89,28 +87,26 @@ bool populate(std::byte* start, std::size_t length) noexcept {
 // A zero-filled mapping of at least `bytes` bytes with its pages present, its length in
 // `length`; nullptr when the system has no memory for it.
 std::byte* mapPresent(std::size_t bytes, std::size_t& length) noexcept {
-    const bool large = bytes >= kLargePagesFrom;
-    const std::size_t align = large ? kLargePageBytes : pageSize();
-    length = roundUp(bytes, align);
-    // A large block starts on a large-page boundary: map one large page more and give back
-    // what lies before the boundary and after the block.
-    const std::size_t reserve = large ? length + kLargePageBytes : length;
+    if (bytes > (std::size_t{1} << 48))
+        return nullptr; // more than any system maps
+    length = roundUp(bytes, kLargePageBytes);
+    // The block starts on a large-page boundary: map one large page more and give back what
+    // lies before the boundary and after the block.
+    const std::size_t reserve = length + kLargePageBytes;
     void* p = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
     auto* start = static_cast<std::byte*>(p);
-    if (large) {
-        const auto address = reinterpret_cast<std::uintptr_t>(p);
-        const std::size_t head = roundUp(address, kLargePageBytes) - address;
-        if (head > 0)
-            munmap(start, head);
-        if (reserve - head > length)
-            munmap(start + head + length, reserve - head - length);
-        start += head;
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    const std::size_t head = roundUp(address, kLargePageBytes) - address;
+    if (head > 0)
+        munmap(start, head);
+    if (reserve - head > length)
+        munmap(start + head + length, reserve - head - length);
+    start += head;
 #ifdef MADV_HUGEPAGE
-        madvise(start, length, MADV_HUGEPAGE); // a hint: without large pages, small ones
+    madvise(start, length, MADV_HUGEPAGE); // a hint: without large pages, small ones
 #endif
-    }
     if (!populate(start, length)) {
         munmap(start, length);
         return nullptr;

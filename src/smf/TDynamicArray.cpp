@@ -24,33 +24,33 @@ TDynamicArray::TDynamicArray(std::uint16_t ElemSize, std::uint16_t FirstBlockSiz
         m_largestPerBlock = m_firstPerBlock;
 }
 
-std::uint32_t TDynamicArray::RecordsInBlock(std::size_t index) const noexcept {
-    std::uint32_t records = m_firstPerBlock;
-    for (std::size_t i = 0; i < index && records < m_largestPerBlock; ++i)
-        records *= 2;
-    return records < m_largestPerBlock ? records : m_largestPerBlock;
-}
-
 void TDynamicArray::placeCursor() {
     // The record's block is the last one, the one before it after a RemoveLast, or a new one.
     std::size_t block = m_blocks.size();
     while (block > 0 && m_firstRecord[block - 1] > m_count)
         --block;
     if (block > 0 &&
-        m_count - m_firstRecord[block - 1] < static_cast<std::int32_t>(RecordsInBlock(block - 1)))
+        m_count - m_firstRecord[block - 1] < static_cast<std::int32_t>(m_blockRecords[block - 1]))
         --block;
     if (block == m_blocks.size()) {
-        const std::uint32_t records = RecordsInBlock(block);
+        std::uint32_t records = m_expected;
+        if (records == 0)
+            records = block == 0 ? m_firstPerBlock : 2 * m_blockRecords[block - 1];
+        records = records < m_firstPerBlock ? m_firstPerBlock : records;
+        records = records > m_largestPerBlock ? m_largestPerBlock : records;
         GlobalBlock fresh(std::size_t{records} * m_elemSize);
         m_firstRecord.reserve(block + 1);
+        m_blockRecords.reserve(block + 1);
         m_blocks.push_back(std::move(fresh));
         m_firstRecord.push_back(m_count);
+        m_blockRecords.push_back(records);
         m_recordsHeld += records;
+        m_expected = 0;
     }
     std::byte* start = m_blocks[block].data();
     const auto offset = static_cast<std::size_t>(m_count - m_firstRecord[block]);
     m_next = start + offset * m_elemSize;
-    m_blockEnd = start + std::size_t{RecordsInBlock(block)} * m_elemSize;
+    m_blockEnd = start + std::size_t{m_blockRecords[block]} * m_elemSize;
 }
 
 void TDynamicArray::RemoveLast() noexcept {

@@ -3,8 +3,9 @@
 // before it is destroyed. Records are handed out in order of Add, block after block; a record
 // never straddles two blocks. With fixed blocks, record k lives in block k / PerBlock at offset
 // (k % PerBlock) * ElemSize. A growing pool starts with a small block and doubles the records
-// of each next block up to the largest size, so that a short track holds little memory and a
-// long one few blocks. Holds a track's events.
+// of each next block up to the largest size, or makes the next block as large as its user
+// expects, so that a short track holds little memory and a long one few blocks. Holds a track's
+// events.
 
 #include "smf/GlobalBlock.h"
 
@@ -39,6 +40,11 @@ public:
     }
     // Gives back the record handed out last; the next Add returns the same storage.
     void RemoveLast() noexcept;
+    // Whether the next Add takes the first record of a block (allocating it unless given back).
+    bool AtBlockEnd() const noexcept { return m_next == m_blockEnd; }
+    // The number of records the caller expects to add: the next block allocated holds that many
+    // (within the first and the largest block's records) instead of the next doubling.
+    void Expect(std::uint32_t records) noexcept { m_expected = records; }
 
     std::uint16_t ElemSize() const noexcept { return m_elemSize; }
     // Records of the first block (of every block when the pool does not grow).
@@ -51,8 +57,8 @@ public:
     std::size_t BlockCount() const noexcept { return m_blocks.size(); }
     std::byte* Block(std::size_t index) const noexcept { return m_blocks[index].data(); }
     HGLOBAL Handle(std::size_t index) const noexcept { return m_blocks[index].handle(); }
-    // Records block `index` holds (allocated or not).
-    std::uint32_t RecordsInBlock(std::size_t index) const noexcept;
+    // Records block `index` holds.
+    std::uint32_t RecordsInBlock(std::size_t index) const noexcept { return m_blockRecords[index]; }
     // Bytes of all blocks allocated.
     std::size_t BytesHeld() const noexcept { return m_recordsHeld * m_elemSize; }
 
@@ -64,8 +70,10 @@ private:
     std::uint16_t m_firstPerBlock;
     std::uint32_t m_largestPerBlock;
     std::vector<GlobalBlock> m_blocks;
-    // Index of the first record of each block, same order.
+    // Index of the first record of each block and the records it holds, same order.
     std::vector<std::int32_t> m_firstRecord;
+    std::vector<std::uint32_t> m_blockRecords;
+    std::uint32_t m_expected = 0;
     std::size_t m_recordsHeld = 0;
     std::int32_t m_count = 0;
     // Next free record of the current block and the end of that block's records.

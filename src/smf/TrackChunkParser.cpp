@@ -4,6 +4,7 @@
 #include "smf/THugeByteArray.h"
 #include "smf/TTrack.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -235,7 +236,16 @@ void TrackChunkParser::parse(TTrack& track, const THugeByteArray& bytes, std::in
         return Round::Linked;
     };
 
+    std::int32_t rounds = 0;
     while (p < end) {
+        if (events.AtBlockEnd() && rounds > 0) {
+            // The rest of the chunk at the bytes per event read so far, and a little more:
+            // the next block holds it, so that a track ends with little unused room.
+            const std::int64_t expected = (end - p) * rounds / (p - begin);
+            events.Expect(static_cast<std::uint32_t>(
+                std::min<std::int64_t>(expected + expected / 16 + 16, 1 << 30)));
+        }
+        ++rounds;
         auto* event = static_cast<PTrackEvent>(events.Add());
         const Round round = parseEvent(*event);
         if (round != Round::Linked) {

@@ -150,6 +150,26 @@ TEST(DynamicArray, GrowingPoolGivesBackTheRecordThatOpenedABlock) {
     EXPECT_EQ(pool.Count(), 5);
 }
 
+TEST(DynamicArray, TheNextBlockHoldsTheRecordsExpected) {
+    TDynamicArray pool(8, 32, 800);
+    for (int k = 0; k < 4; ++k)
+        pool.Add();
+    EXPECT_TRUE(pool.AtBlockEnd());
+    pool.Expect(50);
+    pool.Add();
+    EXPECT_EQ(pool.RecordsInBlock(1), 50u);
+    for (int k = 1; k < 50; ++k)
+        pool.Add();
+    pool.Expect(1000); // beyond the largest block
+    pool.Add();
+    EXPECT_EQ(pool.RecordsInBlock(2), 100u);
+    for (int k = 1; k < 100; ++k)
+        pool.Add();
+    pool.Add(); // no more expectation: the next doubling, within the largest
+    EXPECT_EQ(pool.RecordsInBlock(3), 100u);
+    EXPECT_EQ(pool.BytesHeld(), (4u + 50 + 100 + 100) * 8);
+}
+
 TEST(DynamicList, GrowingBlocksDoubleAndFitTheItemThatOpensThem) {
     TDynamicList list(100, 1000);
     std::byte* a = list.Alloc(60);

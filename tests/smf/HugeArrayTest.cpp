@@ -29,10 +29,10 @@ std::size_t pagesNotPresent(const std::byte* data, std::size_t bytes) {
 }
 
 // Large blocks are in memory, zero-filled, when they are handed out, so that the playback
-// thread never waits for a page; sizes around the large-page sizes, and a small one.
+// thread never waits for a page; sizes around the large-page sizes.
 TEST(HugeArray, LargeBlocksArePresentAndZeroWhenAllocated) {
     const long before = platform::liveGlobalBlocks();
-    for (std::int32_t bytes : {70000, 1 << 20, (2 << 20) - 1, 2 << 20, (5 << 20) + 3}) {
+    for (std::int32_t bytes : {1 << 20, (2 << 20) - 1, 2 << 20, (5 << 20) + 3}) {
         THugeByteArray array(bytes);
         EXPECT_EQ(pagesNotPresent(array.Data(), static_cast<std::size_t>(bytes)), 0u)
             << bytes << " bytes";

@@ -239,11 +239,13 @@ void TrackChunkParser::parse(TTrack& track, const THugeByteArray& bytes, std::in
     std::int32_t rounds = 0;
     while (p < end) {
         if (events.AtBlockEnd() && rounds > 0) {
-            // The rest of the chunk at the bytes per event read so far, and a little more:
-            // the next block holds it, so that a track ends with little unused room.
-            const std::int64_t expected = (end - p) * rounds / (p - begin);
+            // The rest of the chunk at the bytes per event read so far, and a little more, so
+            // that a track ends with little unused room; but never more than four times what
+            // the track holds already, since the bytes per event of what is left may be far
+            // more.
+            const std::int64_t rest = (end - p) * rounds / (p - begin);
             events.Expect(static_cast<std::uint32_t>(
-                std::min<std::int64_t>(expected + expected / 16 + 16, 1 << 30)));
+                std::min<std::int64_t>(rest + rest / 16 + 16, 4 * std::int64_t{rounds})));
         }
         ++rounds;
         auto* event = static_cast<PTrackEvent>(events.Add());

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"Missing", {0x00, 0x90, 0x3C, 0x40, 0x60, 0x3C, 0x00}, 96}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A long chunk is read into few blocks that leave little room unused.
+// A long chunk is read into blocks that grow with the track and leave little room unused.
 TEST(TrackChunk, RecordsOfALongChunkTakeLittleMoreThanTheirSize) {
     Bytes chunk = {0x00, 0x90, 0x3C, 0x40};
     for (int i = 0; i < 50000; ++i)
@@ -213,7 +213,7 @@ TEST(TrackChunk, RecordsOfALongChunkTakeLittleMoreThanTheirSize) {
     auto track = parse(chunk);
     ASSERT_EQ(track->Count(), 50002);
     EXPECT_LE(track->Events().BytesHeld(), 50002 * sizeof(TTrackEvent) * 11 / 10);
-    EXPECT_LE(track->Events().BlockCount(), 4u);
+    EXPECT_LE(track->Events().BlockCount(), 14u);
 }
 
 TEST(TrackChunk, TimesStopAtTheLargest32BitTime) {

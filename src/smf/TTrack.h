@@ -20,10 +20,11 @@ class TrackChunkParser;
 
 class TTrack {
 public:
-    // Pool parameters. Both pools start small and double their blocks as the track grows, so
-    // that the many short tracks of a song hold little memory: event records from a block of
-    // 512 bytes up to blocks of 2 MB (few blocks, and few allocations, for a long track), data
-    // from 128 bytes up to 10000 (a longer item gets a block of its own).
+    // Pool parameters. Both pools start small and double their blocks as the track grows (the
+    // reader sizes the next event block for the rest of its chunk), so that the many short
+    // tracks of a song hold little memory: event records from a block of 512 bytes up to blocks
+    // of 2 MB (few blocks, and few allocations, for a long track), data from 128 bytes up to
+    // 10000 (a longer item gets a block of its own).
     static constexpr std::uint16_t kFirstEventBlockBytes = 512;
     static constexpr std::uint32_t kEventBlockBytes = 2 * 1024 * 1024;
     static constexpr std::uint16_t kFirstDataBlockBytes = 128;

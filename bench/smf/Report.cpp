@@ -115,8 +115,32 @@ void printCase(const Case& c) {
                 c.poolBytesPerEvent, c.rssBytesPerEvent);
 }
 
+std::string largestTypical(const std::vector<Case>& cases) {
+    for (const char* name : {"typical 16 MB", "typical 1 MB"})
+        if (find(cases, name))
+            return name;
+    return "";
+}
+
 void printGoals(const std::vector<Case>& cases) {
     std::printf("\n== goals\n");
+    for (const std::string& name : {largestTypical(cases), std::string("corpus (real files)")}) {
+        const Case* c = find(cases, name);
+        if (!c || !c->ours.ran || !c->plain.ran)
+            continue;
+        // The plain scan's time per event over ours: 0.8 and more is at most 1.25 times its time.
+        std::printf("   load %s: cold %.0f MB/s (plain %.2fx, goal >= 0.8)", name.c_str(),
+                    mbps(*c, c->ours.time.load),
+                    nsPerEvent(c->plain, c->plain.time.load) /
+                        nsPerEvent(c->ours, c->ours.time.load));
+        if (c->warmLoad > 0 && c->warmPlainLoad > 0)
+            std::printf(", warm %.0f MB/s (plain %.2fx)", mbps(*c, c->warmLoad),
+                        nsPerEvent(c->plain, c->warmPlainLoad) / nsPerEvent(c->ours, c->warmLoad));
+        std::printf("\n");
+    }
+    if (const Case* c = find(cases, "corpus (real files)"))
+        std::printf("   memory of the corpus: %.1f bytes/event held (goal <= 48), resident +%.1f\n",
+                    c->poolBytesPerEvent, c->rssBytesPerEvent);
     if (const Case* c = find(cases, "typical 16 MB")) {
         std::printf("   parse 16 MB: %.0f MB/s (goal >= 150)", mbps(*c, c->ours.time.load));
         if (c->libsmf.ran)

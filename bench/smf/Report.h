@@ -31,11 +31,16 @@ struct Case {
     LibRun ours, libsmf, mido, plain;
     double poolBytesPerEvent = 0; // global memory held by the tracks
     double rssBytesPerEvent = 0;  // growth of the resident set while the file is held
+    // Best load with the memory of earlier passes kept by the process (0: not measured), ours
+    // and the plain scan's; the stages above start with memory fresh from the system.
+    double warmLoad = 0, warmPlainLoad = 0;
 };
 
 // Whether the libraries that ran agree on events and length; prints the disagreement.
 bool checkAgreement(const Case& c);
 void printCase(const Case& c);
+// Name of the largest typical song among the cases ("typical 16 MB" in a full run).
+std::string largestTypical(const std::vector<Case>& cases);
 // Summary lines of the goals.
 void printGoals(const std::vector<Case>& cases);
 

@@ -6,7 +6,10 @@
 // usage: smf_bench [--quick] [--no-mido] [--mido-max-mb N] [--libsmf-max-mb N]
 //                  [--libsmf-stage-limit S] [--keep-heap] [--keep DIR]
 //   --quick               the small files only (1 MB instead of 16 and 64 MB)
-//   --keep-heap           freed memory stays with the process (times without fresh-page costs)
+//   --keep-heap           freed memory stays with the process (times without fresh-page costs);
+//                         without it every pass starts with memory fresh from the system, and
+//                         the loads of the corpus and the largest typical song are timed again
+//                         at the end with the memory kept (cold and warm loads)
 //   --mido-max-mb N       files above N MB are not given to mido (default 16.5: its objects
 //                         need several GB)
 //   --libsmf-stage-limit  seconds a libsmf stage may take before it is stopped (default 300)
@@ -40,6 +43,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kMaxTracks = 101;
+
+// Whether each pass starts with the freed memory given back to the system, so that what it
+// allocates comes fresh from the system (cold), or with the memory the process already holds.
+bool g_coldPasses = true;
+
+void beforePass() {
+    if (g_coldPasses)
+        malloc_trim(0);
+}
 
 double since(Clock::time_point& mark) {
     const auto now = Clock::now();
@@ -88,6 +100,7 @@ struct Input {
 // One pass of the library: load, walk with milliseconds, write, free.
 Stages oursPass(const std::string& in, const std::string& out, LibRun& run, Case& c) {
     Stages pass;
+    beforePass();
     auto mark = Clock::now();
     auto smf = std::make_unique<TSMF>();
     smf->LoadFromFile(in);
@@ -130,7 +143,7 @@ void measureMemory(const std::string& in, double& poolBytes, double& rssBytes) {
     std::size_t pools = 0;
     for (int i = 0; i < smf->TrackCount(); ++i) {
         const TTrack& t = *smf->GetTrack(i);
-        pools += t.Events().BlockCount() * t.Events().BlockBytes() + t.DataPool().BytesHeld();
+        pools += t.Events().BytesHeld() + t.DataPool().BytesHeld();
     }
     poolBytes += static_cast<double>(pools);
     rssBytes += static_cast<double>(after - before);
@@ -138,6 +151,7 @@ void measureMemory(const std::string& in, double& poolBytes, double& rssBytes) {
 
 Stages plainPass(const std::string& in, const std::string& out, LibRun& run) {
     Stages pass;
+    beforePass();
     auto mark = Clock::now();
     auto file = std::make_unique<PlainFile>();
     plainScan(in, *file);
@@ -275,12 +289,15 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (keepHeap) {
-        // Freed memory stays with the process, as in a program that has held files before: the
-        // times then leave out the operating system's cost of handing out fresh pages.
+    // Freed memory stays with the process, as in a program that has held files before: the
+    // times then leave out the operating system's cost of handing out fresh pages.
+    auto keepMemory = [] {
+        g_coldPasses = false;
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
         mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    }
+    };
+    if (keepHeap)
+        keepMemory();
     std::string dirPattern = (fs::temp_directory_path() / "smf-bench-XXXXXX").string();
     const fs::path dir = keep.empty() ? fs::path(mkdtemp(dirPattern.data())) : fs::path(keep);
     fs::create_directories(dir);
@@ -328,7 +345,7 @@ int main(int argc, char** argv) {
     std::printf("files in %s; times are the best of repeated passes from the page cache\n",
                 dir.c_str());
     std::printf("memory: %s\n", keepHeap ? "freed memory stays with the process (--keep-heap)"
-                                         : "freed memory goes back to the system between passes");
+                                         : "every pass starts with memory fresh from the system");
     std::vector<Case> cases;
     for (const Input& input : inputs) {
         Case c;
@@ -371,6 +388,26 @@ int main(int argc, char** argv) {
         printCase(c);
         std::fflush(stdout);
         cases.push_back(c);
+    }
+    if (!keepHeap) {
+        // The same loads again with the memory of earlier passes kept by the process.
+        keepMemory();
+        for (Case& c : cases) {
+            if (c.name != "corpus (real files)" && c.name != largestTypical(cases))
+                continue;
+            const Input& input = *std::find_if(inputs.begin(), inputs.end(),
+                                               [&](const Input& i) { return i.name == c.name; });
+            const double perFile =
+                (c.bytes > 8 * MB ? 3.0 : 1.0) / static_cast<double>(input.paths.size());
+            Case scratch;
+            LibRun ours, plain;
+            measure(input, ours, perFile, 2000,
+                    [&](const std::string& p, LibRun& r) { return oursPass(p, out, r, scratch); });
+            measure(input, plain, perFile, 2000,
+                    [&](const std::string& p, LibRun& r) { return plainPass(p, out, r); });
+            c.warmLoad = ours.time.load;
+            c.warmPlainLoad = plain.time.load;
+        }
     }
     printGoals(cases);
     if (keep.empty())

@@ -10,7 +10,8 @@ constexpr UINT GMEM_ZEROINIT = 0x0040;
 constexpr UINT GMEM_DDESHARE = 0x2000;
 constexpr UINT GHND_SHARE = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE;
 
-// Allocates a zero-filled block of `bytes` bytes; 0 when the memory is not there.
+// Allocates a zero-filled block of `bytes` bytes; 0 when the memory is not there. The pages of a
+// large block are present when it is handed out (no thread faults them in later).
 // Safe from any thread, but allocates: never call it from a real-time thread.
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) noexcept;
 // The block's address (nullptr for handle 0); the address stays the same until GlobalFree.

@@ -4,8 +4,11 @@
 
 #include <cstring>
 
-TDynamicList::TDynamicList(std::uint16_t BlockSize)
-    : m_blockSize(BlockSize ? BlockSize : std::uint16_t{1}) {}
+TDynamicList::TDynamicList(std::uint16_t BlockSize) : TDynamicList(BlockSize, BlockSize) {}
+
+TDynamicList::TDynamicList(std::uint16_t FirstBlockSize, std::uint16_t BlockSize)
+    : m_firstBlockSize(FirstBlockSize ? FirstBlockSize : std::uint16_t{1}),
+      m_blockSize(BlockSize > m_firstBlockSize ? BlockSize : m_firstBlockSize) {}
 
 std::byte* TDynamicList::Alloc(std::uint32_t Size) {
     if (Size == 0)
@@ -16,14 +19,21 @@ std::byte* TDynamicList::Alloc(std::uint32_t Size) {
         m_ownBytes += Size;
         return m_ownBlocks.back().data();
     }
-    const std::int64_t block = (m_used + Size) / m_blockSize;
-    if (block > static_cast<std::int64_t>(m_blocks.size()) - 1) {
-        GlobalBlock fresh(m_blockSize);
+    // The item goes where it ends strictly before the end of the current block.
+    if (m_blocks.empty() || std::uint64_t{m_offset} + Size >= m_lastSize) {
+        std::uint32_t size = m_blocks.empty() ? m_firstBlockSize : 2 * m_lastSize;
+        while (size <= Size && size < m_blockSize)
+            size *= 2;
+        if (size > m_blockSize)
+            size = m_blockSize;
+        GlobalBlock fresh(size);
         m_blocks.push_back(std::move(fresh));
-        m_used = static_cast<std::int64_t>(m_blocks.size() - 1) * m_blockSize;
+        m_lastStart += m_lastSize;
+        m_lastSize = size;
+        m_offset = 0;
     }
-    std::byte* result = m_blocks[static_cast<std::size_t>(block)].data() + m_used % m_blockSize;
-    m_used += Size;
+    std::byte* result = m_blocks.back().data() + m_offset;
+    m_offset += Size;
     return result;
 }
 

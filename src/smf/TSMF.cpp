@@ -41,6 +41,7 @@ void TSMF::Clear() {
     m_format = 0;
     m_division = 1;
     m_tracksNotRead = 0;
+    m_eventsSkipped = 0;
     m_playListDirty = true;
     SetFileName("");
 }

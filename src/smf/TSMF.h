@@ -48,6 +48,9 @@ public:
     bool PlayListDirty() const noexcept { return m_playListDirty; }
     // Track chunks of the last file read that were not read because 101 tracks were held.
     std::uint32_t tracksNotRead() const noexcept { return m_tracksNotRead; }
+    // System common and real-time messages the tracks of the last file read held, which a MIDI
+    // file cannot carry: read and dropped.
+    std::uint32_t eventsSkipped() const noexcept { return m_eventsSkipped; }
 
     // Destroys all tracks and empties the object: format 0, division 1, no file name.
     void Clear();
@@ -153,6 +156,7 @@ private:
     MergedWalk m_walk;
     bool m_playListDirty = true;
     std::uint32_t m_tracksNotRead = 0;
+    std::uint32_t m_eventsSkipped = 0;
     std::vector<PTrackEvent> m_tempoList;
     TempoMap m_tempoMap;
     double m_tempoFactor = 100.0;

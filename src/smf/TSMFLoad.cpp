@@ -75,6 +75,7 @@ void TSMF::LoadFromFile(const std::string& path, ProgressDisplay* progress) {
     if (m_trackCount > 0)
         Clear();
     m_tracksNotRead = 0;
+    m_eventsSkipped = 0;
     SetFileName(fileNameOf(path));
     try {
         readMidiFile(path, progress);
@@ -150,6 +151,7 @@ void TSMF::readMidiFile(const std::string& path, ProgressDisplay* progress) {
             THugeByteArray bytes(static_cast<std::int32_t>(length));
             const std::size_t got = file.read(bytes.Data(), static_cast<std::size_t>(length));
             track = TTrack::CreateFromData(bytes, static_cast<std::int32_t>(got), progress, share);
+            m_eventsSkipped += static_cast<std::uint32_t>(track->SkippedEvents());
         } else {
             track = std::make_unique<TTrack>();
         }

@@ -34,7 +34,9 @@ bool tempoBytes(double bpm, std::array<std::uint8_t, 3>& bytes) {
 
 } // namespace
 
-TTrack::TTrack() : m_events(sizeof(TTrackEvent), kEventBlockBytes), m_dataPool(kDataBlockBytes) {
+TTrack::TTrack()
+    : m_events(sizeof(TTrackEvent), kFirstEventBlockBytes, kEventBlockBytes),
+      m_dataPool(kFirstDataBlockBytes, kDataBlockBytes) {
     m_endOfTrack = static_cast<PTrackEvent>(m_events.Add());
     *m_endOfTrack = TTrackEvent{nullptr, 0, kMetaStatus, kMetaEndOfTrack, 0, 0, nullptr};
     m_head = m_endOfTrack;
@@ -61,7 +63,7 @@ bool TTrack::Insert(PTrackEvent Event, PTrackEvent Start, TiePlacement placement
         Event->Next = m_head;
         m_head = Event;
         m_tail = Event;
-        m_endOfTrack->Time = Event->Time;
+        placeEnd(Event->Time);
         ++m_count;
         return true;
     }
@@ -69,7 +71,7 @@ bool TTrack::Insert(PTrackEvent Event, PTrackEvent Start, TiePlacement placement
         Event->Next = m_tail->Next;
         m_tail->Next = Event;
         m_tail = Event;
-        m_endOfTrack->Time = Event->Time;
+        placeEnd(Event->Time);
         ++m_count;
         return true;
     }
@@ -103,7 +105,7 @@ bool TTrack::unlink(PTrackEvent Event) noexcept {
         m_head = Event->Next;
         if (Event == m_tail) {
             m_tail = nullptr;
-            m_endOfTrack->Time = 0;
+            placeEnd(0);
         }
         return true;
     }
@@ -115,7 +117,7 @@ bool TTrack::unlink(PTrackEvent Event) noexcept {
     p->Next = Event->Next;
     if (Event == m_tail) {
         m_tail = p;
-        m_endOfTrack->Time = p->Time;
+        placeEnd(p->Time);
     }
     return true;
 }
@@ -151,6 +153,7 @@ void TTrack::CopyEventsFrom(const TTrack& Source) {
         Insert(copy, start, TiePlacement::AfterEqual);
         start = copy;
     };
+    const std::int32_t sourceEnd = Source.Length();
     if (&Source == this) {
         for (const TTrackEvent* s : snapshot)
             copyOne(*s);
@@ -158,6 +161,10 @@ void TTrack::CopyEventsFrom(const TTrack& Source) {
         for (const TTrackEvent* s = Source.m_head; s; s = s->Next)
             copyOne(*s);
     }
+    // The silence at the end of the source is part of what was merged.
+    if (sourceEnd > m_keptEnd)
+        m_keptEnd = sourceEnd;
+    placeEnd(m_tail ? m_tail->Time : 0);
 }
 
 PTrackEvent TTrack::newRecord(const TTrackEvent& fields) {

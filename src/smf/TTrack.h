@@ -20,8 +20,14 @@ class TrackChunkParser;
 
 class TTrack {
 public:
-    // Pool parameters: event records in blocks of 60000 bytes, data in blocks of 10000 bytes.
-    static constexpr std::uint16_t kEventBlockBytes = 60000;
+    // Pool parameters. Both pools start small and double their blocks as the track grows (the
+    // reader sizes the next event block for the rest of its chunk), so that the many short
+    // tracks of a song hold little memory: event records from a block of 512 bytes up to blocks
+    // of 2 MB (few blocks, and few allocations, for a long track), data from 128 bytes up to
+    // 10000 (a longer item gets a block of its own).
+    static constexpr std::uint16_t kFirstEventBlockBytes = 512;
+    static constexpr std::uint32_t kEventBlockBytes = 2 * 1024 * 1024;
+    static constexpr std::uint16_t kFirstDataBlockBytes = 128;
     static constexpr std::uint16_t kDataBlockBytes = 10000;
     // Longest data a track event can carry: what one variable-length quantity can count
     // (plus the stored status byte of a SysEx event).
@@ -47,8 +53,12 @@ public:
     std::uint8_t RunningStatus() const noexcept { return m_runningStatus; }
     // Upper bound of the events linked: 1 for the end of track plus 1 per append or insertion.
     std::int32_t Count() const noexcept { return m_count; }
-    // Time of Tail, 0 for an empty track.
-    std::int32_t Length() const noexcept { return m_tail ? m_tail->Time : 0; }
+    // Time of the end-of-track event: the time of Tail (0 for an empty track), or the later
+    // end the track was read or merged with, so that the silence at its end is kept.
+    std::int32_t Length() const noexcept { return m_endOfTrack->Time; }
+    // System common and real-time messages the chunk this track was read from held, which a
+    // MIDI file cannot carry; they were read with their lengths and dropped.
+    std::int32_t SkippedEvents() const noexcept { return m_skippedEvents; }
 
     TDynamicArray& Events() noexcept { return m_events; }
     const TDynamicArray& Events() const noexcept { return m_events; }
@@ -73,7 +83,8 @@ public:
     // event or an event not in this track.
     void MoveEvent(PTrackEvent Event, std::int32_t NewTime, TiePlacement placement);
     // Merges copies of all events of Source (data included) into this track; the copies go
-    // after events of equal time already here. Source may be this track.
+    // after events of equal time already here, and the track ends at the later of the two
+    // ends. Source may be this track.
     void CopyEventsFrom(const TTrack& Source);
 
     // Channel message of up to two data bytes. nullptr when refused (an end-of-track status).
@@ -117,6 +128,10 @@ private:
     bool unlink(PTrackEvent Event) noexcept;
     // Append of an event known to be no end-of-track event.
     void appendChecked(PTrackEvent Event) noexcept;
+    // Puts the end-of-track event at the later of `lastTime` and the kept end.
+    void placeEnd(std::int32_t lastTime) noexcept {
+        m_endOfTrack->Time = lastTime > m_keptEnd ? lastTime : m_keptEnd;
+    }
 
     TDynamicArray m_events;
     TDynamicList m_dataPool;
@@ -125,6 +140,10 @@ private:
     PTrackEvent m_endOfTrack = nullptr;
     std::uint8_t m_runningStatus = 0;
     std::int32_t m_count = 0;
+    // End of the track as read from its chunk (or merged in): the end-of-track event never
+    // lies before it. 0 for a track built event by event.
+    std::int32_t m_keptEnd = 0;
+    std::int32_t m_skippedEvents = 0;
 };
 
 inline bool TTrack::Append(PTrackEvent Event) noexcept {
@@ -148,6 +167,6 @@ inline void TTrack::appendChecked(PTrackEvent Event) noexcept {
         Event->Time = static_cast<std::int32_t>(delta);
     }
     m_tail = Event;
-    m_endOfTrack->Time = Event->Time;
+    placeEnd(Event->Time);
     ++m_count;
 }

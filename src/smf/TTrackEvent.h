@@ -2,10 +2,10 @@
 // One MIDI event of a track. The playback timer thread reads these records directly, so they
 // live in the track's event pool and never move.
 //
-// SysEx data (status 0xF0, 0xF7, or any other of 0xF1..0xFE) begins with the status byte itself,
-// followed by the bytes as found in the file; Length counts that first byte. Meta data is the
-// payload only, with the meta type in Data1. Channel messages keep their bytes in Data1/Data2
-// and have Length 0.
+// SysEx data (status 0xF0 or 0xF7; another of 0xF1..0xFE only when a caller stores one, as the
+// file reader drops them) begins with the status byte itself, followed by the bytes as found in
+// the file; Length counts that first byte. Meta data is the payload only, with the meta type in
+// Data1. Channel messages keep their bytes in Data1/Data2 and have Length 0.
 
 #include <cstdint>
 

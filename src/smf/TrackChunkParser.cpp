@@ -4,6 +4,7 @@
 #include "smf/THugeByteArray.h"
 #include "smf/TTrack.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -62,6 +63,27 @@ inline bool readVlq(const std::uint8_t*& p, const std::uint8_t* end, std::uint32
     return false;
 }
 
+// Data bytes of a system common or real-time message found inside a track chunk; -1 for the
+// undefined status bytes F4, F5, F9 and FD.
+constexpr int strayMessageLength(std::uint8_t status) {
+    switch (status) {
+    case 0xF1: // time code quarter frame
+    case 0xF3: // song select
+        return 1;
+    case 0xF2: // song position pointer
+        return 2;
+    case 0xF6: // tune request
+    case 0xF8: // timing clock
+    case 0xFA: // start
+    case 0xFB: // continue
+    case 0xFC: // stop
+    case 0xFE: // active sensing
+        return 0;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 // Links parsed events after the track's last one, keeping the list's ends in locals while the
@@ -74,19 +96,18 @@ public:
           m_time(m_tail ? m_tail->Time : 0) {}
     ~Linker() {
         m_track.m_tail = m_tail;
-        m_end->Time = m_tail ? m_tail->Time : 0;
+        if (m_keptEnd > m_track.m_keptEnd)
+            m_track.m_keptEnd = m_keptEnd;
+        m_track.placeEnd(m_tail ? m_tail->Time : 0);
         m_track.m_count += m_added;
+        m_track.m_skippedEvents += m_skipped;
     }
     Linker(const Linker&) = delete;
     Linker& operator=(const Linker&) = delete;
 
     // Links an event whose Time holds its delta (never an end of track).
     void link(TTrackEvent& event) {
-        constexpr std::int64_t latest = std::numeric_limits<std::int32_t>::max();
-        m_time += event.Time;
-        if (m_time > latest)
-            m_time = latest;
-        event.Time = static_cast<std::int32_t>(m_time);
+        event.Time = static_cast<std::int32_t>(advance(static_cast<std::uint32_t>(event.Time)));
         event.Next = m_end;
         if (m_tail)
             m_tail->Next = &event;
@@ -95,13 +116,30 @@ public:
         m_tail = &event;
         ++m_added;
     }
+    // A message that is read and dropped: its delta still moves the time on.
+    void skip(std::uint32_t delta) {
+        advance(delta);
+        ++m_skipped;
+    }
+    // The chunk's end-of-track event, `delta` ticks after the last event read.
+    void endAt(std::uint32_t delta) { m_keptEnd = static_cast<std::int32_t>(advance(delta)); }
 
 private:
+    std::int64_t advance(std::uint32_t delta) {
+        constexpr std::int64_t latest = std::numeric_limits<std::int32_t>::max();
+        m_time += delta;
+        if (m_time > latest)
+            m_time = latest;
+        return m_time;
+    }
+
     TTrack& m_track;
     TTrackEvent* const m_end;
     TTrackEvent* m_tail;
     std::int64_t m_time;
+    std::int32_t m_keptEnd = 0;
     std::int32_t m_added = 0;
+    std::int32_t m_skipped = 0;
 };
 
 void TrackChunkParser::parse(TTrack& track, const THugeByteArray& bytes, std::int32_t length,
@@ -117,16 +155,17 @@ void TrackChunkParser::parse(TTrack& track, const THugeByteArray& bytes, std::in
     std::uint8_t running = track.m_runningStatus;
     Linker linker(track);
 
-    // One event per round; a round that does not link its record gives it back and ends the
-    // chunk.
-    auto parseEvent = [&](TTrackEvent& event) -> bool {
+    // One event per round. A round that does not link its record gives it back; a dropped
+    // message goes on with the next event, anything else ends the chunk.
+    enum class Round { Linked, Dropped, End };
+    auto parseEvent = [&](TTrackEvent& event) -> Round {
         std::uint32_t delta;
         if (!readVlq(p, end, delta) || p == end)
-            return false;
+            return Round::End;
         std::uint8_t status = *p;
         if (status < 0x80) {
             if (running == 0)
-                return false; // a data byte with no status in force
+                return Round::End; // a data byte with no status in force
             status = running;
         } else {
             ++p;
@@ -136,31 +175,48 @@ void TrackChunkParser::parse(TTrack& track, const THugeByteArray& bytes, std::in
 
         if (status < 0xF0) {
             if (p == end || *p > 0x7F)
-                return false;
+                return Round::End;
             const std::uint8_t data1 = *p++;
             std::uint8_t data2 = 0;
             if (!hasOneDataByte(status)) {
                 if (p == end || *p > 0x7F)
-                    return false;
+                    return Round::End;
                 data2 = *p++;
             }
             event = TTrackEvent{nullptr, static_cast<std::int32_t>(delta), status, data1, data2, 0,
                                 nullptr};
             linker.link(event);
-            return true;
+            return Round::Linked;
+        }
+
+        if (status != 0xF0 && status != 0xF7 && status != 0xFF) {
+            // System common and real-time bytes have no place in a MIDI file (and are never
+            // played from one): read with their MIDI lengths and dropped. The undefined ones
+            // have no known length, so they are damage.
+            const int dataBytes = strayMessageLength(status);
+            if (dataBytes < 0)
+                return Round::End;
+            for (int i = 0; i < dataBytes; ++i)
+                if (p == end || *p++ > 0x7F)
+                    return Round::End;
+            linker.skip(delta);
+            return Round::Dropped;
         }
 
         std::uint8_t type = 0;
         if (status == 0xFF) {
             if (p == end)
-                return false;
+                return Round::End;
             type = *p++;
         }
         std::uint32_t size;
         if (!readVlq(p, end, size) || size > static_cast<std::uint64_t>(end - p))
-            return false;
-        if (status == 0xFF && type == kMetaEndOfTrack)
-            return false; // the track has its own end-of-track event
+            return Round::End;
+        if (status == 0xFF && type == kMetaEndOfTrack) {
+            // The track has its own end-of-track event; it keeps this one's time.
+            linker.endAt(delta);
+            return Round::End;
+        }
         std::uint8_t* copy;
         std::uint32_t stored;
         if (status == 0xFF) {
@@ -177,14 +233,27 @@ void TrackChunkParser::parse(TTrack& track, const THugeByteArray& bytes, std::in
         event =
             TTrackEvent{nullptr, static_cast<std::int32_t>(delta), status, type, 0, stored, copy};
         linker.link(event);
-        return true;
+        return Round::Linked;
     };
 
+    std::int32_t rounds = 0;
     while (p < end) {
+        if (events.AtBlockEnd() && rounds > 0) {
+            // The rest of the chunk at the bytes per event read so far, and a little more, so
+            // that a track ends with little unused room; but never more than four times what
+            // the track holds already, since the bytes per event of what is left may be far
+            // more.
+            const std::int64_t rest = (end - p) * rounds / (p - begin);
+            events.Expect(static_cast<std::uint32_t>(
+                std::min<std::int64_t>(rest + rest / 16 + 16, 4 * std::int64_t{rounds})));
+        }
+        ++rounds;
         auto* event = static_cast<PTrackEvent>(events.Add());
-        if (!parseEvent(*event)) {
+        const Round round = parseEvent(*event);
+        if (round != Round::Linked) {
             events.RemoveLast();
-            break;
+            if (round == Round::End)
+                break;
         }
         chunkProgress.reached(p - begin);
     }

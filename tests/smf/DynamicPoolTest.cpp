@@ -116,6 +116,86 @@ TEST(DynamicArray, FreesItsBlocksWhenDestroyed) {
     EXPECT_EQ(platform::liveGlobalBlocks(), before);
 }
 
+// A growing pool: the first block holds 4 records, each next one twice as many up to 16; every
+// record lies inside its block, and records never share storage.
+TEST(DynamicArray, GrowingBlocksDoubleUpToTheLargest) {
+    TDynamicArray pool(8, 32, 128);
+    EXPECT_EQ(pool.PerBlock(), 4);
+    const std::vector<std::uint32_t> perBlock = {4, 8, 16, 16, 16};
+    std::vector<std::byte*> records;
+    for (int k = 0; k < 4 + 8 + 16 + 16 + 1; ++k)
+        records.push_back(static_cast<std::byte*>(pool.Add()));
+    ASSERT_EQ(pool.BlockCount(), 5u);
+    std::size_t k = 0;
+    for (std::size_t b = 0; b < pool.BlockCount(); ++b) {
+        EXPECT_EQ(pool.RecordsInBlock(b), perBlock[b]) << "block " << b;
+        for (std::uint32_t r = 0; r < perBlock[b] && k < records.size(); ++r, ++k)
+            EXPECT_EQ(records[k], pool.Block(b) + r * 8) << "record " << k;
+    }
+    EXPECT_EQ(pool.BytesHeld(), (4u + 8 + 16 + 16 + 16) * 8);
+}
+
+TEST(DynamicArray, GrowingPoolGivesBackTheRecordThatOpenedABlock) {
+    TDynamicArray pool(8, 32, 128);
+    for (int k = 0; k < 4; ++k)
+        pool.Add();
+    void* lastOfFirst = pool.Block(0) + 3 * 8;
+    void* opening = pool.Add();
+    ASSERT_EQ(opening, pool.Block(1));
+    pool.RemoveLast();
+    pool.RemoveLast();
+    EXPECT_EQ(pool.Add(), lastOfFirst);
+    EXPECT_EQ(pool.Add(), opening);
+    EXPECT_EQ(pool.BlockCount(), 2u);
+    EXPECT_EQ(pool.Count(), 5);
+}
+
+TEST(DynamicArray, TheNextBlockHoldsTheRecordsExpected) {
+    TDynamicArray pool(8, 32, 800);
+    for (int k = 0; k < 4; ++k)
+        pool.Add();
+    EXPECT_TRUE(pool.AtBlockEnd());
+    pool.Expect(50);
+    pool.Add();
+    EXPECT_EQ(pool.RecordsInBlock(1), 50u);
+    for (int k = 1; k < 50; ++k)
+        pool.Add();
+    pool.Expect(1000); // beyond the largest block
+    pool.Add();
+    EXPECT_EQ(pool.RecordsInBlock(2), 100u);
+    for (int k = 1; k < 100; ++k)
+        pool.Add();
+    pool.Add(); // no more expectation: the next doubling, within the largest
+    EXPECT_EQ(pool.RecordsInBlock(3), 100u);
+    EXPECT_EQ(pool.BytesHeld(), (4u + 50 + 100 + 100) * 8);
+}
+
+TEST(DynamicList, GrowingBlocksDoubleAndFitTheItemThatOpensThem) {
+    TDynamicList list(100, 1000);
+    std::byte* a = list.Alloc(60);
+    EXPECT_EQ(list.BytesHeld(), 100u);
+    std::byte* b = list.Alloc(60); // would reach past the first block: a block of 200
+    EXPECT_EQ(b, list.Block(1));
+    EXPECT_EQ(list.BytesHeld(), 300u);
+    std::byte* c = list.Alloc(500); // more than the next 400: a block of 800
+    EXPECT_EQ(c, list.Block(2));
+    EXPECT_EQ(list.BytesHeld(), 1100u);
+    std::byte* d = list.Alloc(1000); // the largest size or more: a block of its own
+    EXPECT_EQ(list.OwnBlockCount(), 1u);
+    EXPECT_EQ(list.BlockCount(), 3u);
+    EXPECT_EQ(list.Used(), 300 + 500);
+    std::memset(a, 1, 60);
+    std::memset(b, 2, 60);
+    std::memset(c, 3, 500);
+    std::memset(d, 4, 1000);
+    EXPECT_EQ(a[59], std::byte{1});
+    EXPECT_EQ(b[59], std::byte{2});
+    EXPECT_EQ(c[499], std::byte{3});
+    std::byte* e = list.Alloc(299); // still fits the block of 800
+    EXPECT_EQ(e, c + 500);
+    EXPECT_EQ(list.BlockCount(), 3u);
+}
+
 struct Placement {
     std::vector<std::uint32_t> sizes;
     std::vector<std::int64_t> used; // Used after each item

@@ -6,12 +6,44 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Pages of [data, data + bytes) that are not in memory.
+std::size_t pagesNotPresent(const std::byte* data, std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data) / page * page;
+    const std::size_t length = reinterpret_cast<std::uintptr_t>(data) + bytes - start;
+    std::vector<unsigned char> present((length + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(start), length, present.data()) != 0)
+        return present.size();
+    return static_cast<std::size_t>(
+        std::count_if(present.begin(), present.end(), [](unsigned char p) { return !(p & 1); }));
+}
+
+// Large blocks are in memory, zero-filled, when they are handed out, so that the playback
+// thread never waits for a page; sizes around the large-page sizes.
+TEST(HugeArray, LargeBlocksArePresentAndZeroWhenAllocated) {
+    const long before = platform::liveGlobalBlocks();
+    for (std::int32_t bytes : {1 << 20, (2 << 20) - 1, 2 << 20, (5 << 20) + 3}) {
+        THugeByteArray array(bytes);
+        EXPECT_EQ(pagesNotPresent(array.Data(), static_cast<std::size_t>(bytes)), 0u)
+            << bytes << " bytes";
+        const std::uint8_t* data = array.BytePtr(0);
+        EXPECT_TRUE(std::all_of(data, data + bytes, [](std::uint8_t b) { return b == 0; }))
+            << bytes << " bytes";
+        std::memset(array.BytePtr(0), 0xA5, static_cast<std::size_t>(bytes));
+        EXPECT_EQ(array.GetByte(bytes - 1), 0xA5);
+    }
+    EXPECT_EQ(platform::liveGlobalBlocks(), before);
+}
 
 struct Layout {
     std::int32_t count;

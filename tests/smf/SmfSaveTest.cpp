@@ -159,4 +159,34 @@ TEST(Save, ReportsFilesThatCannotBeWritten) {
     EXPECT_EQ(saveFailure(smf, "/dev/full"), "Error: Insufficient disk space");
 }
 
+// A track whose end-of-track event comes 960 ticks after its last note is written back with that
+// silence, in both formats, and the song's length follows it.
+TEST(Save, TheSilenceBeforeTheEndOfTrackIsWrittenBack) {
+    const Bytes notes = {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00};
+    const Bytes endLate = {0x87, 0x40, 0xFF, 0x2F, 0x00};
+    const Bytes endNow = {0x00, 0xFF, 0x2F, 0x00};
+    for (std::uint16_t format : {0, 1}) {
+        SCOPED_TRACE(format);
+        const Bytes file = format == 0
+                               ? smftest::midiFile(0, 480, {concat({notes, endLate})})
+                               : smftest::midiFile(1, 480,
+                                                   {concat({notes, endLate}),
+                                                    concat({{0x10, 0x91, 0x40, 0x40}, endNow})});
+        TSMF smf;
+        smftest::loadBytes(smf, file);
+        EXPECT_EQ(smf.GetTrack(0)->EndOfTrack()->Time, 96 + 960);
+        EXPECT_EQ(smf.GetLengthTicks(), 96 + 960);
+
+        smftest::TempDir dir;
+        smf.SaveToFile(dir.file("once.mid"));
+        EXPECT_EQ(smftest::readFile(dir.file("once.mid")), file) << "written as read";
+        TSMF again;
+        again.LoadFromFile(dir.file("once.mid"));
+        EXPECT_EQ(smftest::fileEvents(again), smftest::fileEvents(smf));
+        EXPECT_EQ(again.GetLengthTicks(), 96 + 960);
+        // 1056 ticks at 120 beats per minute and 480 ticks per quarter note.
+        EXPECT_EQ(again.LengthMs(), 1100);
+    }
+}
+
 } // namespace

@@ -59,6 +59,22 @@ TEST(Smfdump, ShowsTheTextOfTextEvents) {
               "format 1, division 96, tracks 1, events 21, length 479 ticks, 2495 ms");
 }
 
+TEST(Smfdump, SaysHowManyStrayMessagesWereSkipped) {
+    smftest::TempDir dir;
+    // A timing clock and a song position pointer between two notes of one track.
+    smftest::writeFile(dir.file("stray.mid"),
+                       smftest::midiFile(0, 96,
+                                         {{0x00, 0x90, 0x3C, 0x40, 0x00, 0xF8, 0x60, 0xF2, 0x00,
+                                           0x10, 0x00, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}}));
+    const ToolRun run = smfdump("'" + dir.file("stray.mid") + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.out.size(), 5u);
+    EXPECT_EQ(run.out[1], "0\t96\t500\t90\t3C 00");
+    EXPECT_EQ(run.out[3], "events skipped: 2 (system common and real-time messages, which a MIDI "
+                          "file cannot carry)");
+    EXPECT_EQ(run.out[4], "format 0, division 96, tracks 1, events 3, length 96 ticks, 500 ms");
+}
+
 TEST(Smfdump, FailsWithTheStatusText) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"MIDIBadHeaderSMTPE.mid", "Error: SMPTE in this MidiFile is not supported"},

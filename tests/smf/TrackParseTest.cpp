@@ -79,9 +79,6 @@ INSTANTIATE_TEST_SUITE_P(
                   smftest::concat(
                       {{0x00, 0xF0, 0x03, 0x43, 0x12, 0x00, 0x10, 0xF7, 0x02, 0x34, 0xF7}, kEnd}),
                   {sysex(0, {0xF0, 0x43, 0x12, 0x00}), sysex(16, {0xF7, 0x34, 0xF7})}},
-        ParseCase{"OtherSystemStatusStoredLikeSysEx",
-                  smftest::concat({{0x00, 0xF3, 0x01, 0x05}, kEnd}),
-                  {sysex(0, {0xF3, 0x05})}},
         ParseCase{"EmptyMetaEventIsKept",
                   smftest::concat({{0x05, 0xFF, 0x01, 0x00}, kEnd}),
                   {meta(5, 1, {})}},
@@ -118,6 +115,106 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{
             "DeltaAtTheVeryEnd", {0x00, 0x90, 0x3C, 0x40, 0x81}, {ch(0, 0x90, {0x3C, 0x40})}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A system common or real-time byte inside a chunk, between two notes that use running status.
+struct StrayCase {
+    std::uint8_t status;
+    Bytes data;   // the data bytes that follow it in the chunk
+    bool dropped; // read with its length and dropped; otherwise damage that ends the track
+};
+
+class StrayStatus : public ::testing::TestWithParam<StrayCase> {};
+
+TEST_P(StrayStatus, IsDroppedWithItsLengthOrEndsTheTrackAsDamage) {
+    const StrayCase& c = GetParam();
+    const Bytes chunk = smftest::concat({{0x00, 0x90, 0x3C, 0x40, 0x10, c.status},
+                                         c.data,
+                                         {0x10, 0x3E, 0x40, 0x20, 0x80, 0x3C, 0x00},
+                                         {0x08, 0xFF, 0x2F, 0x00}});
+    auto track = parse(chunk);
+    if (c.dropped) {
+        // The dropped message's delta still counts: the notes after it keep their times.
+        EXPECT_EQ(eventsOf(*track),
+                  (std::vector<EventRecord>{ch(0, 0x90, {0x3C, 0x40}), ch(32, 0x90, {0x3E, 0x40}),
+                                            ch(64, 0x80, {0x3C, 0x00})}));
+        EXPECT_EQ(track->SkippedEvents(), 1);
+        EXPECT_EQ(track->Length(), 72);
+    } else {
+        EXPECT_EQ(eventsOf(*track), std::vector<EventRecord>{ch(0, 0x90, {0x3C, 0x40})});
+        EXPECT_EQ(track->SkippedEvents(), 0);
+        EXPECT_EQ(track->Length(), 0);
+    }
+    EXPECT_EQ(track->Count(), static_cast<std::int32_t>(eventsOf(*track).size()) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, StrayStatus,
+    ::testing::Values(StrayCase{0xF1, {0x01}, true}, StrayCase{0xF2, {0x01, 0x02}, true},
+                      StrayCase{0xF3, {0x05}, true}, StrayCase{0xF6, {}, true},
+                      StrayCase{0xF8, {}, true}, StrayCase{0xFA, {}, true},
+                      StrayCase{0xFB, {}, true}, StrayCase{0xFC, {}, true},
+                      StrayCase{0xFE, {}, true}, StrayCase{0xF4, {}, false},
+                      StrayCase{0xF5, {}, false}, StrayCase{0xF9, {}, false},
+                      StrayCase{0xFD, {}, false},
+                      // A data byte of a system common message above 127 is damage too.
+                      StrayCase{0xF2, {0x01, 0x90}, false}),
+    [](const auto& info) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        const std::string name(1, digits[info.param.status & 15]);
+        return "F" + name + (info.param.dropped ? "Dropped" : "IsDamage") +
+               std::to_string(info.index);
+    });
+
+TEST(TrackChunk, StrayBytesAreCountedPerTrack) {
+    auto track = parse(smftest::concat(
+        {{0x00, 0xF8, 0x00, 0xFE, 0x00, 0xF1, 0x10, 0x00, 0x90, 0x3C, 0x40}, kEnd}));
+    EXPECT_EQ(eventsOf(*track), std::vector<EventRecord>{ch(0, 0x90, {0x3C, 0x40})});
+    EXPECT_EQ(track->SkippedEvents(), 3);
+}
+
+// The end-of-track event keeps its own delta: the silence after the last event is part of the
+// track's length.
+struct EndCase {
+    const char* name;
+    Bytes chunk;
+    std::int32_t end;
+};
+
+class EndOfTrackTime : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndOfTrackTime, IsTheLaterOfItsOwnTimeAndTheLastEvents) {
+    auto track = parse(GetParam().chunk);
+    EXPECT_EQ(track->EndOfTrack()->Time, GetParam().end);
+    EXPECT_EQ(track->Length(), GetParam().end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndOfTrackTime,
+    ::testing::Values(
+        EndCase{"SilenceAfterTheLastNote",
+                {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00, 0x87, 0x40, 0xFF, 0x2F, 0x00},
+                96 + 960},
+        EndCase{"AtTheLastNote",
+                smftest::concat({{0x00, 0x90, 0x3C, 0x40, 0x60, 0x3C, 0x00}, kEnd}), 96},
+        EndCase{"EmptyTrackWithALength", {0x83, 0x60, 0xFF, 0x2F, 0x00}, 480},
+        EndCase{"AfterADroppedMessage",
+                {0x00, 0x90, 0x3C, 0x40, 0x10, 0xF8, 0x10, 0xFF, 0x2F, 0x00},
+                32},
+        // Without an end of track the track ends at its last event.
+        EndCase{"Missing", {0x00, 0x90, 0x3C, 0x40, 0x60, 0x3C, 0x00}, 96}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A long chunk is read into blocks that grow with the track and leave little room unused.
+TEST(TrackChunk, RecordsOfALongChunkTakeLittleMoreThanTheirSize) {
+    Bytes chunk = {0x00, 0x90, 0x3C, 0x40};
+    for (int i = 0; i < 50000; ++i)
+        chunk.insert(chunk.end(), {0x01, 0x3C, static_cast<std::uint8_t>(i % 128)});
+    chunk.insert(chunk.end(), kEnd.begin(), kEnd.end());
+    auto track = parse(chunk);
+    ASSERT_EQ(track->Count(), 50002);
+    EXPECT_LE(track->Events().BytesHeld(), 50002 * sizeof(TTrackEvent) * 11 / 10);
+    EXPECT_LE(track->Events().BlockCount(), 14u);
+}
 
 TEST(TrackChunk, TimesStopAtTheLargest32BitTime) {
     Bytes chunk;

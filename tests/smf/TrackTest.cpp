@@ -376,6 +376,53 @@ TEST(Track, CopyEventsFromItselfDoublesTheEvents) {
     expectInvariants(track);
 }
 
+// A track read from a chunk whose end-of-track event lies 960 ticks after its last note keeps
+// that end while events before it are added, removed and copied; an event beyond it moves it.
+TEST(Track, TheEndAsReadStaysUnlessAnEventGoesBeyondIt) {
+    const Bytes chunk = {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C,
+                         0x00, 0x87, 0x40, 0xFF, 0x2F, 0x00};
+    THugeByteArray bytes(static_cast<std::int32_t>(chunk.size()));
+    std::copy(chunk.begin(), chunk.end(), bytes.BytePtr(0));
+    auto track = TTrack::CreateFromData(bytes, static_cast<std::int32_t>(chunk.size()));
+    ASSERT_EQ(track->Length(), 1056);
+
+    track->AddShortMsg(4, 0xB0, 7, 100);
+    EXPECT_EQ(track->Length(), 1056) << "an event before the end";
+    track->UnlinkEvent(track->Tail());
+    track->UnlinkEvent(track->Tail());
+    EXPECT_EQ(track->Length(), 1056) << "removing the last events";
+    track->UnlinkEvent(track->Tail());
+    EXPECT_EQ(track->Head(), track->EndOfTrack());
+    EXPECT_EQ(track->Length(), 1056) << "an empty track of the length read";
+
+    TTrack merged;
+    merged.AddShortMsg(10, 0x91, 1, 1);
+    merged.CopyEventsFrom(*track);
+    EXPECT_EQ(merged.Length(), 1056) << "the merge takes the source's end";
+    EXPECT_EQ(merged.EndOfTrack()->Time, 1056);
+
+    track->InsertShortMsg(2000, 0x90, 1, 1);
+    EXPECT_EQ(track->Length(), 2000);
+    track->UnlinkEvent(track->Tail());
+    EXPECT_EQ(track->Length(), 1056);
+}
+
+// The many short tracks of a song hold little memory; a long track's blocks grow with it.
+TEST(Track, PoolsGrowWithTheTrack) {
+    TTrack shortTrack;
+    shortTrack.AddTrackName(0, "Bass");
+    shortTrack.AddShortMsg(0, 0xC1, 33, 0);
+    EXPECT_LE(shortTrack.Events().BytesHeld() + shortTrack.DataPool().BytesHeld(), 1024u);
+
+    TTrack longTrack;
+    for (int i = 0; i < 200000; ++i)
+        longTrack.AddShortMsg(1, 0x90, 60, 1);
+    EXPECT_LE(longTrack.Events().BytesHeld(), 200001 * sizeof(TTrackEvent) * 3 / 2);
+    EXPECT_LT(longTrack.Events().BlockCount(), 20u);
+    EXPECT_EQ(longTrack.Length(), 200000);
+    expectInvariants(longTrack);
+}
+
 // Random appends, inserts, unlinks and moves against a plain ordered list of the same events.
 TEST(Track, RandomOperationsMatchAnOrderedList) {
     struct Item {

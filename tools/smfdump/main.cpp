@@ -1,5 +1,6 @@
 // smfdump: prints the events of a Standard MIDI File one per line in merged time order (track,
-// tick, milliseconds, status, data in hex, meta type and text), then a summary line. With
+// tick, milliseconds, status, data in hex, meta type and text), then the summary: the tracks
+// not read and the events skipped, if any, and a line of counts and length. With
 // --rewrite OUT it also writes the file again through the library; with --syx it reads a raw
 // SysEx file instead. A file that cannot be read ends the program with its status text.
 
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
     if (smf.tracksNotRead() > 0)
         std::printf("tracks not read: %u (at most %zu tracks are held)\n", smf.tracksNotRead(),
                     TSMF::kMaxTracks);
+    if (smf.eventsSkipped() > 0)
+        std::printf("events skipped: %u (system common and real-time messages, which a MIDI file "
+                    "cannot carry)\n",
+                    smf.eventsSkipped());
     std::printf("format %u, division %u, tracks %u, events %zu, length %d ticks, %d ms\n",
                 smf.Format(), smf.Division(), smf.TrackCount(), events.size(), smf.GetLengthTicks(),
                 smf.LengthMs());

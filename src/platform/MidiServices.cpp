@@ -30,8 +30,7 @@ T* lookup(std::array<std::atomic<T*>, kMaxOpen>& table, WORD handle) noexcept {
     return table[handle - 1].load(std::memory_order_acquire);
 }
 
-template <typename T>
-int freeSlot(std::array<std::atomic<T*>, kMaxOpen>& table) noexcept {
+template <typename T> int freeSlot(std::array<std::atomic<T*>, kMaxOpen>& table) noexcept {
     for (std::size_t i = 0; i < kMaxOpen; ++i)
         if (!table[i].load())
             return static_cast<int>(i);
@@ -166,6 +165,11 @@ MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT size) noexcept {
     if (!header || size != sizeof(MIDIHDR))
         return MMSYSERR_INVALPARAM;
     return driver->longMessage(header);
+}
+
+bool platform::outputPlayedAll(HMIDIOUT handle) noexcept {
+    OutputDriver* driver = lookup(g_outputs, handle);
+    return !driver || driver->playedAll();
 }
 
 MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT size) noexcept {

@@ -30,7 +30,8 @@ T* lookup(std::array<std::atomic<T*>, kMaxOpen>& table, WORD handle) noexcept {
     return table[handle - 1].load(std::memory_order_acquire);
 }
 
-template <typename T> int freeSlot(std::array<std::atomic<T*>, kMaxOpen>& table) noexcept {
+template <typename T>
+int freeSlot(std::array<std::atomic<T*>, kMaxOpen>& table) noexcept {
     for (std::size_t i = 0; i < kMaxOpen; ++i)
         if (!table[i].load())
             return static_cast<int>(i);

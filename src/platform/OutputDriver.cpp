@@ -11,12 +11,8 @@ std::int64_t nowUs() noexcept {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-DWORD loadFlags(MIDIHDR* h) noexcept {
-    return std::atomic_ref<DWORD>(h->dwFlags).load();
-}
-void storeFlags(MIDIHDR* h, DWORD f) noexcept {
-    std::atomic_ref<DWORD>(h->dwFlags).store(f);
-}
+DWORD loadFlags(MIDIHDR* h) noexcept { return std::atomic_ref<DWORD>(h->dwFlags).load(); }
+void storeFlags(MIDIHDR* h, DWORD f) noexcept { std::atomic_ref<DWORD>(h->dwFlags).store(f); }
 
 } // namespace
 
@@ -159,8 +155,7 @@ bool OutputDriver::waitForWire(std::size_t bytes) noexcept {
     while (now < start) {
         if (m_resetting.load() || m_stop.load())
             return false;
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(std::min<std::int64_t>(start - now, 2000)));
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min<std::int64_t>(start - now, 2000)));
         now = nowUs();
     }
     m_wireFreeAtUs.store(start + static_cast<std::int64_t>(bytes) * 1'000'000 / rate);

@@ -252,7 +252,9 @@ int run(const TransferProgramOptions& options) {
     if (options.command == TransferProgramOptions::Command::List)
         return list(in, out);
 
+    // Every message to the synthesizer carries the device number given.
     cs1x::DeviceNumber = static_cast<BYTE>(options.device - 1);
+    out.DeviceNumberRef = &cs1x::DeviceNumber;
     openPorts(options.port, in, out);
     StderrView view;
     cs1x::DumpTransfer engine(view);

@@ -132,8 +132,9 @@ TEST(TransferCommandLineTest, TheBankFileIsTheUtilityThenSevenIntactDumpsPerPerf
         std::vector<std::vector<BYTE>> messages = cs1x::sysExMessages(file);
         ASSERT_EQ(messages.size(), 128u * 7 + (withUtility ? 1 : 0));
         std::size_t i = 0;
-        if (withUtility)
+        if (withUtility) {
             EXPECT_EQ(cs1x::intactBulkDump(messages[i++])->item, cs1x::ItemUtility);
+        }
         for (int p = 0; p < 128; ++p)
             for (int index = 0; index < 7; ++index, ++i) {
                 auto block = cs1x::intactBulkDump(messages[i]);

@@ -18,8 +18,8 @@ void check(bool condition) {
         std::abort();
 }
 
-template <std::size_t Size> bool same(const cs1x::TBlockImage<Size>& a,
-                                      const cs1x::TBlockImage<Size>& b) {
+template <std::size_t Size>
+bool same(const cs1x::TBlockImage<Size>& a, const cs1x::TBlockImage<Size>& b) {
     return std::memcmp(a.data(), b.data(), Size) == 0;
 }
 
@@ -28,8 +28,8 @@ bool same(const cs1x::TPerformanceImage& a, const cs1x::TPerformanceImage& b) {
 }
 
 // A block that changed holds the start of an intact dump: F0 43 0n 4B and 7-bit bytes.
-template <std::size_t Size> void checkStored(const cs1x::TBlockImage<Size>& after,
-                                             const cs1x::TBlockImage<Size>& before) {
+template <std::size_t Size>
+void checkStored(const cs1x::TBlockImage<Size>& after, const cs1x::TBlockImage<Size>& before) {
     if (same(after, before))
         return;
     check(after[0] == 0xF0 && after[1] == 0x43 && after[2] < 0x10 && after[3] == 0x4B);
@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int utilityChanges = 0;
     engine.UtilityChanged = [&] { ++utilityChanges; };
     {
-        cs1x::DumpTransfer::Listening listening(
-            engine, counting ? cs1x::DumpTransfer::Handler::Counting
-                             : cs1x::DumpTransfer::Handler::Requested);
+        cs1x::DumpTransfer::Listening listening(engine,
+                                                counting ? cs1x::DumpTransfer::Handler::Counting
+                                                         : cs1x::DumpTransfer::Handler::Requested);
         std::size_t start = 0;
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (bytes[i] == 0xF7 || i + 1 == bytes.size()) {

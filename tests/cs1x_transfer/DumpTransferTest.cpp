@@ -201,17 +201,17 @@ TEST_F(DumpTransferTest, StoringFollowsTheSwitchesAndCompleteness) {
         engine.StoreMessage(row.message);
 
         const std::size_t n = row.message.size();
-        auto holds = [&](const BYTE* target) {
-            return std::memcmp(target, row.message.data(), n) == 0;
+        auto holds = [&](std::span<const BYTE> target) {
+            return n <= target.size() && std::memcmp(target.data(), row.message.data(), n) == 0;
         };
         const bool userLayer = row.message == userLayer4;
         auto slotHolds = [&](const cs1x::TPerformanceImage& slot) {
-            return holds(userLayer ? slot.layer(4).data() : slot.Common.data());
+            return userLayer ? holds(slot.layer(4)) : holds(slot.Common);
         };
         EXPECT_EQ(slotHolds(bank[5]), row.lands == Lands::Slot5);
         EXPECT_EQ(slotHolds(bank[9]), row.lands == Lands::Slot9);
         EXPECT_EQ(slotHolds(current), row.lands == Lands::Current);
-        EXPECT_EQ(holds(utility.data()), row.lands == Lands::Utility);
+        EXPECT_EQ(holds(utility), row.lands == Lands::Utility);
         EXPECT_EQ(utilityChanges, row.lands == Lands::Utility ? 1 : 0);
         int slotsChanged = 0;
         for (std::size_t p = 0; p < 128; ++p)

@@ -243,7 +243,7 @@ void DumpTransfer::Wait(DWORD ms) {
 
 void DumpTransfer::WaitUntilPlayed(DWORD ms) {
     const DWORD start = timeGetTime();
-    while (OutPort && !OutPort->AllPlayed() && timeGetTime() - start < ms)
+    while (OutPort && !OutPort->AllPlayed() && !Cancelled && timeGetTime() - start < ms)
         platform::waitForMessages(1);
 }
 
@@ -372,9 +372,6 @@ bool DumpTransfer::ReceiveItems(SelectionDialog dialog, Continuation continuatio
     if (n == 0)
         return false;
 
-    // The requests must not queue behind dumps still leaving from a send just before: their
-    // time-outs would run out before they reach the synthesizer.
-    WaitUntilPlayed(PlayOutLimitMs);
     emptyQueue();
     int retries = 0;
     {
@@ -393,7 +390,11 @@ bool DumpTransfer::ReceiveItems(SelectionDialog dialog, Continuation continuatio
             int block = 0;
             bool layerPhase = false;
             m_view.ShowStatus(StatusText(item));
-            while (item < ItemCount) {
+            // The requests must not queue behind dumps still leaving from a send just before:
+            // their time-outs would run out before they reach the synthesizer. The window is
+            // shown meanwhile, so the wait can be seen and cancelled.
+            WaitUntilPlayed(PlayOutLimitMs);
+            while (item < ItemCount && !Cancelled) {
                 ArrivedBlock = -1;
                 const DWORD start = timeGetTime();
                 sendRequest(item, block, layerPhase);

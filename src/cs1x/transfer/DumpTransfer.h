@@ -98,7 +98,8 @@ public:
     void WaitUntil(DWORD start, DWORD ms, const std::function<bool()>& done);
     // Waits `ms` from now; a cancel does not shorten it (a pause belongs to what was sent).
     void Wait(DWORD ms);
-    // Waits until the output port has played everything it was given (at most `ms`).
+    // Waits until the output port has played everything it was given (at most `ms`, or until
+    // Cancelled).
     void WaitUntilPlayed(DWORD ms);
     void SelectOnly(int item);
     // True when both ports are open.

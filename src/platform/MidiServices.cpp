@@ -230,7 +230,7 @@ MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT size) noexcept {
 }
 
 bool platform::outputPlayedAll(HMIDIOUT handle) noexcept {
-    OutputDriver* driver = lookup(g_outputs, handle);
+    OutputRef driver(g_outputs, handle);
     return !driver || driver->playedAll();
 }
 

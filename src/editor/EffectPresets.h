@@ -30,7 +30,8 @@ std::string encodePreset(const PresetSettings& settings);
 int decodePresetGroup(const std::string& value, int group);
 PresetSettings decodePreset(const std::string& value);
 
-// Lines of a settings section as key and value pairs, in file order.
+// Lines of a settings section as key and value pairs, in file order: the form in which the
+// settings record holds the whole section "Vari Presets".
 using SettingLines = std::vector<std::pair<std::string, std::string>>;
 
 struct VariPreset {

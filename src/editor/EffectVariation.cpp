@@ -44,10 +44,10 @@ void EffectVariation::setFromBlock(VariationSlider& s, const cs1x::TEffectImage&
     showValue(s, twoByteValue(effect, s.Address));
 }
 
-void EffectVariation::refresh(cs1x::TEffectImage& effect) {
+void EffectVariation::refresh(const cs1x::TEffectImage& effect) {
     const int index = variationTypeIndex(effect);
     m_lastVariType = index;
-    typeChange(effect, index);
+    show(effect, index);
 }
 
 CommonChange2 EffectVariation::pick(cs1x::TEffectImage& effect, int index) {
@@ -67,13 +67,17 @@ CommonChange2 EffectVariation::resetType(cs1x::TEffectImage& effect) {
 void EffectVariation::typeChange(cs1x::TEffectImage& effect, int index) {
     if (index < 0 || index >= VariationTypeCount)
         throw std::out_of_range("no variation type " + std::to_string(index));
-    m_selected = index;
     if (index != m_lastVariType) {
         const auto bytes = variationDefaultBytes(index);
         for (std::size_t i = 0; i < bytes.size(); ++i)
             cs1x::dataByte(effect, VariationParamsAddress - cs1x::LowEffect + i) = bytes[i];
         m_lastVariType = index;
     }
+    show(effect, index);
+}
+
+void EffectVariation::show(const cs1x::TEffectImage& effect, int index) {
+    m_selected = index;
     for (VariationSlider& s : m_sliders) {
         const cs1x::TVariParam& record = variationRecord(m_tables, index, s.Tag);
         s.Label = record.Name;

@@ -59,7 +59,7 @@ public:
 
     // RefreshVariation: shows the stored type ("THRU" for one that matches no entry) without
     // loading its defaults, and the sliders from the block.
-    void refresh(cs1x::TEffectImage& effect);
+    void refresh(const cs1x::TEffectImage& effect);
     // The user picks entry `index` of the type box: the type to send, then the type change.
     CommonChange2 pick(cs1x::TEffectImage& effect, int index);
     // Backspace in the type box: the default effect's type (Delay L,C,R) to send, then a
@@ -101,6 +101,8 @@ private:
     VariationSlider& sliderAt(int tag);
     void showValue(VariationSlider& s, int value);
     void setFromBlock(VariationSlider& s, const cs1x::TEffectImage& effect);
+    // Labels, ranges, kinds and positions of type `index` from the block.
+    void show(const cs1x::TEffectImage& effect, int index);
 
     const cs1x::TConstantTables& m_tables;
     std::string m_decimalSeparator;

@@ -141,8 +141,11 @@ int twoByteValue(const cs1x::TEffectImage& effect, BYTE address) {
 }
 
 void applyChange(cs1x::TEffectImage& effect, const CommonChange2& change) {
-    cs1x::dataByte(effect, effectIndex(change.Address)) = change.Value1;
-    cs1x::dataByte(effect, effectIndex(static_cast<BYTE>(change.Address + 1))) = change.Value2;
+    // Both addresses are checked before either is written.
+    const std::size_t first = effectIndex(change.Address);
+    const std::size_t second = effectIndex(static_cast<BYTE>(change.Address + 1));
+    cs1x::dataByte(effect, first) = change.Value1;
+    cs1x::dataByte(effect, second) = change.Value2;
 }
 
 int effectTypeIndex(std::span<const EffectType> types, BYTE msb, BYTE lsb) {

@@ -121,6 +121,8 @@ TEST(EffectTypes, ParameterAddressesAndTwoByteValues) {
     EXPECT_EQ(twoByteValue(effect, 0x40), 5000);
     // The last two-byte pair of the block is 0x45..0x46; 0x46 has no partner.
     EXPECT_NO_THROW(applyChange(effect, {0x45, 1, 2}));
+    const cs1x::TEffectImage before = effect;
     EXPECT_THROW(applyChange(effect, {0x46, 1, 2}), std::out_of_range);
+    EXPECT_EQ(effect, before);
     EXPECT_THROW(effectByte(effect, 0x2F), std::out_of_range);
 }

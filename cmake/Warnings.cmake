@@ -1,6 +1,17 @@
-# Common warning set for the project's own targets.
+# Common warning set for the project's own targets. CI builds with LORIMBEL_WERROR=ON (the
+# default when CI=true), where any warning fails the build; users' builds only show them.
+if("$ENV{CI}" STREQUAL "true")
+    set(lorimbel_werror_default ON)
+else()
+    set(lorimbel_werror_default OFF)
+endif()
+option(LORIMBEL_WERROR "Treat compiler warnings as errors (CI)" ${lorimbel_werror_default})
+
 function(lorimbel_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    if(LORIMBEL_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 # Adds a GoogleTest executable under CTest; GUI tests run on the offscreen platform.

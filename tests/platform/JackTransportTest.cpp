@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 using Bytes = std::vector<BYTE>;
@@ -21,10 +22,11 @@ namespace {
 class Echo : public platform::MidiInputSink {
 public:
     void receive(const BYTE* bytes, std::size_t length) noexcept override {
-        if (ports)
-            ports->send(bytes, length);
+        if (platform::VirtualMidiPorts* p = ports.load())
+            p->send(bytes, length);
     }
-    platform::VirtualMidiPorts* ports = nullptr;
+    // Set after the ports exist, while JACK may already deliver.
+    std::atomic<platform::VirtualMidiPorts*> ports{nullptr};
 };
 
 int findDevice(bool output, const std::string& name) {
@@ -51,7 +53,7 @@ TEST(JackTransport, ThousandMixedMessagesOutAndBackInOrder) {
         GTEST_SKIP() << why;
     Echo echo;
     platform::VirtualMidiPorts peer(platform::MidiSystem::Jack, "echo", "loop", echo);
-    echo.ports = &peer;
+    echo.ports.store(&peer);
     auto jack = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
     platform::addMidiBackend(jack);
 

@@ -14,11 +14,17 @@ function(lorimbel_warnings target)
     endif()
 endfunction()
 
-# Adds a GoogleTest executable under CTest; GUI tests run on the offscreen platform.
+# Adds a GoogleTest executable under CTest; GUI tests run on the offscreen platform. A widget
+# test program (WIDGETS) gets the one widget test main, tests/support/WidgetTestMain.cpp.
 function(lorimbel_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    cmake_parse_arguments(T "WIDGETS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(T_WIDGETS)
+        add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
+        target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Widgets GTest::gtest GTest::gmock)
+    else()
+        add_executable(${name} ${T_SOURCES})
+        target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    endif()
     lorimbel_warnings(${name})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES

@@ -12,6 +12,7 @@
 #include "sim/Simulator.h"
 #include "sim/VirtualCS1xBackend.h"
 #include "support/JackTestSupport.h"
+#include "support/MidiTestSupport.h"
 
 #include "cs1x/Messages.h"
 
@@ -91,16 +92,12 @@ public:
 class LoopbackPeer final : public EchoPeer {
 public:
     static constexpr std::size_t Chunk = 7;
-    LoopbackPeer() {
-        platform::LoopbackBackend::Options o;
-        o.name = "Contract loop";
-        o.echo = true;
-        o.wireBytesPerSecond = WireBytesPerSecond;
-        o.maxChunk = Chunk;
-        m_backend = std::make_shared<platform::LoopbackBackend>(o);
-        platform::addMidiBackend(m_backend);
-    }
-    ~LoopbackPeer() override { platform::removeMidiBackend(m_backend.get()); }
+    LoopbackPeer()
+        : m_backend(std::make_shared<platform::LoopbackBackend>(
+              platform::LoopbackBackend::Options{.name = "Contract loop",
+                                                 .echo = true,
+                                                 .wireBytesPerSecond = WireBytesPerSecond,
+                                                 .maxChunk = Chunk})) {}
     std::string outputName() const override { return m_backend->outputNames().at(0); }
     std::string inputName() const override { return m_backend->inputNames().at(0); }
     std::size_t maxChunk() const override { return Chunk; }
@@ -112,7 +109,7 @@ public:
     }
 
 private:
-    std::shared_ptr<platform::LoopbackBackend> m_backend;
+    testing_support::ScopedBackend<platform::LoopbackBackend> m_backend;
 };
 
 // RtMidi on JACK; the peer is a pair of JACK ports of our own that sends back what it gets.
@@ -122,9 +119,7 @@ public:
         : m_ports(platform::MidiSystem::Jack, "contract-echo", "loop", *this),
           m_backend(platform::makeSystemMidiBackend(platform::MidiSystem::Jack)) {
         m_ready.store(true);
-        platform::addMidiBackend(m_backend);
     }
-    ~JackEchoPeer() override { platform::removeMidiBackend(m_backend.get()); }
     std::string outputName() const override { return "contract-echo:loop in"; }
     std::string inputName() const override { return "contract-echo-out:loop out"; }
     std::size_t maxChunk() const override { return 4000; }
@@ -137,19 +132,14 @@ private:
     }
     std::atomic<bool> m_ready{false};
     platform::VirtualMidiPorts m_ports;
-    std::shared_ptr<platform::MidiBackend> m_backend;
+    testing_support::ScopedBackend<platform::MidiBackend> m_backend;
 };
 
 // The built-in virtual CS1x: what comes back is what a plain simulator answers to the same
 // bytes.
 class VirtualCS1xPeer final : public Peer {
 public:
-    VirtualCS1xPeer() {
-        m_options.wireBytesPerSecond = WireBytesPerSecond;
-        m_backend = sim::makeVirtualCS1xBackend(m_options);
-        platform::addMidiBackend(m_backend);
-    }
-    ~VirtualCS1xPeer() override { platform::removeMidiBackend(m_backend.get()); }
+    VirtualCS1xPeer() : m_backend(sim::makeVirtualCS1xBackend(m_options)) {}
     std::string outputName() const override { return sim::VirtualCS1xName; }
     std::string inputName() const override { return sim::VirtualCS1xName; }
     std::vector<Bytes> answersTo(const std::vector<Bytes>& sent) const override {
@@ -187,8 +177,13 @@ public:
     std::size_t maxChunk() const override { return 1u << 30; }
 
 private:
-    sim::SimOptions m_options;
-    std::shared_ptr<sim::VirtualCS1xBackend> m_backend;
+    static sim::SimOptions paced() {
+        sim::SimOptions o;
+        o.wireBytesPerSecond = WireBytesPerSecond;
+        return o;
+    }
+    const sim::SimOptions m_options = paced();
+    testing_support::ScopedBackend<sim::VirtualCS1xBackend> m_backend;
 };
 
 struct Way {
@@ -201,29 +196,13 @@ void PrintTo(const Way& way, std::ostream* os) {
     *os << way.name;
 }
 
-std::optional<UINT> deviceNamed(bool output, const std::string& name) {
-    const UINT count = output ? midiOutGetNumDevs() : midiInGetNumDevs();
-    for (UINT i = 0; i < count; ++i) {
-        if (output) {
-            MIDIOUTCAPS caps{};
-            if (midiOutGetDevCaps(i, &caps, sizeof caps) == 0 && name == caps.szPname)
-                return i;
-        } else {
-            MIDIINCAPS caps{};
-            if (midiInGetDevCaps(i, &caps, sizeof caps) == 0 && name == caps.szPname)
-                return i;
-        }
-    }
-    return std::nullopt;
-}
-
 // A device pair opened through the MIDI services, with every callback recorded.
 class Ports {
 public:
     Ports(const Peer& peer, std::size_t inputBufferSize, std::size_t inputBuffers)
         : m_buffers(inputBuffers, std::vector<char>(inputBufferSize)), m_headers(inputBuffers) {
-        const auto outId = deviceNamed(true, peer.outputName());
-        const auto inId = deviceNamed(false, peer.inputName());
+        const auto outId = testing_support::deviceNamed(true, peer.outputName());
+        const auto inId = testing_support::deviceNamed(false, peer.inputName());
         if (!outId || !inId)
             throw std::runtime_error("the devices " + peer.outputName() + " / " + peer.inputName() +
                                      " are not listed");

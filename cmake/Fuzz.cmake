@@ -20,7 +20,10 @@ endif()
 set(LORIMBEL_FUZZ_RUNS 30000 CACHE STRING "Runs of each fuzz target under CTest")
 
 # Adds a libFuzzer target and its CTest run. Every fuzz target of the project is made with this
-# function, so the test command builds and runs a new one without further changes:
+# function, so the test command builds and runs a new one without further changes. A target
+# made by hand (add_executable with -fsanitize=fuzzer and its own add_test, in a tests/*/fuzz
+# folder) is neither built nor run by the test command: move it to this function, its
+# LLVMFuzzerTestOneInput source unchanged, its seed folder as SEEDS.
 #
 #   lorimbel_fuzz_target(smf_fuzz_load_midi
 #       SOURCES load_midi_fuzzer.cpp          # defines LLVMFuzzerTestOneInput

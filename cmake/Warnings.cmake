@@ -8,7 +8,7 @@ endif()
 option(LORIMBEL_WERROR "Treat compiler warnings as errors (CI)" ${lorimbel_werror_default})
 
 function(lorimbel_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
     if(LORIMBEL_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -12,6 +12,8 @@
   window's header includes no other window's header (it names the others by the forward
   declarations there), and a window outside the shell includes no shell header but that one.
   The shell itself makes the windows, so its .cpp files may include theirs.
+- An engine library links no widget library (Qt6::Widgets, the platform's widget adapters, the
+  controls).
 
 Usage: check-layers.py SOURCE-ROOT [QT-WIDGETS-INCLUDE-DIR]
 """
@@ -87,15 +89,30 @@ def problems(src, widgets):
                                    f"declarations in {PROGRAM_OBJECTS})")
 
 
+def link_problems(src):
+    """An engine library links no widget library either (the includes would follow)."""
+    for module in sorted(ENGINE):
+        path = os.path.join(src, module, "CMakeLists.txt")
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                code = line.split("#", 1)[0]
+                for widgets in ("Qt6::Widgets", "lorimbel_platform_ui", "lorimbel_controls"):
+                    if widgets in code:
+                        yield f"src/{module}/CMakeLists.txt:{number}: {module} links {widgets}"
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     src = os.path.join(sys.argv[1], "src")
     found = list(problems(src, widgets_headers(sys.argv[2] if len(sys.argv) > 2 else None)))
+    found += link_problems(src)
     for p in found:
         print(p)
     if found:
-        print(f"{len(found)} include(s) against the layers")
+        print(f"{len(found)} against the layers")
         return 1
     print("includes follow the layers")
     return 0

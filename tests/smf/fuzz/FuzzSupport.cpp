@@ -85,7 +85,7 @@ void checkRoundTrip(TSMF& smf) {
 }
 
 void exerciseConversions(TSMF& smf) {
-    std::int64_t sink = smf.LengthMs() + smf.LengthMsScaled() + smf.CurrentTempo();
+    std::int64_t sink = std::int64_t{smf.LengthMs()} + smf.LengthMsScaled() + smf.CurrentTempo();
     for (PTrackEvent e = smf.FindFirst(emAll, kAllChannels); e;
          e = smf.FindNext(emAll, kAllChannels))
         sink += std::int64_t{smf.TicksToMs(e->Time)} + smf.TempoAt(e->Time) +

@@ -437,6 +437,9 @@ TEST_P(BackendContract, SysExIsPacedToTheWire) {
     const long before =
         static_cast<long>(2 * message.size() - std::min(message.size(), peer->maxChunk()));
     EXPECT_GE(ms, before * 1000 / WireBytesPerSecond - 20);
+    // The ports close only when nothing is on its way any more.
+    EXPECT_EQ(ports->waitReceived(peer->answersTo({message, message}).size(), 5000).size(),
+              peer->answersTo({message, message}).size());
 }
 
 TEST_P(BackendContract, NothingIsDeliveredOnceTheInputIsClosed) {
@@ -452,6 +455,9 @@ TEST_P(BackendContract, NothingIsDeliveredOnceTheInputIsClosed) {
     EXPECT_EQ(ports->deliveriesAfterClose(), 0);
     EXPECT_EQ(ports->deliveries(), atClose);
     EXPECT_GT(atClose, 0);
+    // The peer goes only when it has nothing left to answer.
+    EXPECT_TRUE(ports->waitAllSent(20000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackendContract,

@@ -209,8 +209,10 @@ public:
         const DWORD_PTR self = reinterpret_cast<DWORD_PTR>(this);
         if (MMRESULT e = midiOutOpen(&m_out, *outId, &Ports::callback, self, CALLBACK_FUNCTION))
             throw std::runtime_error("midiOutOpen: " + std::to_string(e));
-        if (MMRESULT e = midiInOpen(&m_in, *inId, &Ports::callback, self, CALLBACK_FUNCTION))
+        if (MMRESULT e = midiInOpen(&m_in, *inId, &Ports::callback, self, CALLBACK_FUNCTION)) {
+            midiOutClose(m_out);
             throw std::runtime_error("midiInOpen: " + std::to_string(e));
+        }
         m_inOpen = true;
         for (std::size_t i = 0; i < inputBuffers; ++i) {
             MIDIHDR& h = m_headers[i];

@@ -12,3 +12,9 @@ CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_T
 cmake --build "$build" -j "$(nproc)" --target lorimbel_fuzz_targets
 cd "$build"
 ctest -L '^fuzz$' -j "$(nproc)" --output-on-failure
+# The coverage each target reached (edges as libFuzzer counts them).
+for log in "$build"/tests/*/fuzz/*_corpus.log; do
+    [ -f "$log" ] || continue
+    name=$(basename "$log" _corpus.log)
+    printf '%s: %s\n' "$name" "$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | sed -E 's/ +ft:.*//')"
+done

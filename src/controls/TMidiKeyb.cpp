@@ -1,6 +1,6 @@
 #include "controls/TMidiKeyb.h"
 
-#include "controls/ScrollLever.h"
+#include "platform/ui/ScrollLever.h"
 #include "controls/SpinButton.h"
 #include "controls/TKeyboard.h"
 

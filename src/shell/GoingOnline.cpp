@@ -1,6 +1,6 @@
 #include "shell/GoingOnline.h"
 
-#include "controls/ScrollLever.h"
+#include "platform/ui/ScrollLever.h"
 #include "cs1x/Messages.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "editor/TPEdit.h"

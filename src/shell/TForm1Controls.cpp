@@ -4,7 +4,7 @@
 
 #include "shell/TForm1.h"
 
-#include "controls/ScrollLever.h"
+#include "platform/ui/ScrollLever.h"
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
 #include "controls/TWheel.h"

@@ -2,7 +2,7 @@
 
 #include "shell/TForm1.h"
 
-#include "controls/ScrollLever.h"
+#include "platform/ui/ScrollLever.h"
 #include "controls/TWheel.h"
 #include "platform/ui/FocusMark.h"
 #include "platform/ui/Help.h"

@@ -4,7 +4,7 @@
 
 #include "banktools/TBankCompiler.h"
 #include "banktools/TRandomizer.h"
-#include "controls/ScrollLever.h"
+#include "platform/ui/ScrollLever.h"
 #include "controls/TMidiKeyb.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "cs1x/ui/TUtility.h"

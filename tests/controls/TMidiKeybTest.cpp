@@ -2,7 +2,7 @@
 
 #include "controls/TMidiKeyb.h"
 #include "ControlsTestSupport.h"
-#include "controls/ScrollLever.h"
+#include "platform/ui/ScrollLever.h"
 #include "controls/SpinButton.h"
 #include "controls/TKeyboard.h"
 

@@ -4,7 +4,7 @@
 
 #include "ControlPanelSupport.h"
 
-#include "controls/ScrollLever.h"
+#include "platform/ui/ScrollLever.h"
 #include "controls/TWheel.h"
 #include "cs1x/LoadConstantTables.h"
 #include "cs1x/PerformanceData.h"

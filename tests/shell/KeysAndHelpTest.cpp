@@ -7,7 +7,7 @@
 #include "banktools/TBankCompiler.h"
 #include "banktools/TGiveName.h"
 #include "banktools/TRandomizer.h"
-#include "controls/ScrollLever.h"
+#include "platform/ui/ScrollLever.h"
 #include "controls/TMidiKeyb.h"
 #include "controls/TWheel.h"
 #include "cs1x/ui/TFormSysEx.h"

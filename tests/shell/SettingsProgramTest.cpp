@@ -3,7 +3,7 @@
 // when no port is chosen, and the start-up that finds the virtual CS1x and stays online.
 
 #include "banktools/TRandomizer.h"
-#include "controls/ScrollLever.h"
+#include "platform/ui/ScrollLever.h"
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
 #include "cs1x/ui/TFormSysEx.h"

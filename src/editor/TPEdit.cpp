@@ -354,11 +354,13 @@ void TPEdit::BSendClick() {
     }
     const int n = Question->UserNumber();
     FormSysEx->SendCurrentAsUser(n);
-    SelectedPerformance = std::int16_t(n);
     if (bank)
         (*bank)[std::size_t(n)] = EditBuffer;
+    // The panel makes n the current performance, selects it on the synthesizer and redraws.
     if (Panel.userPerformanceChosen)
         Panel.userPerformanceChosen(n);
+    else
+        SelectedPerformance = std::int16_t(n);
 }
 
 void TPEdit::BReceiveClick() {

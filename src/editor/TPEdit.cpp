@@ -78,6 +78,8 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
         EditNotebook->addWidget(page);
     layout->addWidget(EditNotebook);
     createCommonPage();
+    fillLists();
+    fillControlTables();
 
     connect(TabbedNotebook1, &QTabBar::currentChanged, this,
             [this](int tab) { guarded([&] { TabbedNotebook1Change(tab); }); });

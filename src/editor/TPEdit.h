@@ -129,6 +129,8 @@ private:
     void createMenus();
     void createCommonPage();
     void fillLists();
+    void connectCommonSliders();
+    // Every common slider's box shows its slider's value.
     void fillControlTables();
     void refresh(int code);
     void fullRefresh();

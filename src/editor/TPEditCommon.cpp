@@ -169,19 +169,18 @@ void TPEdit::createCommonPage() {
     BPorta = makeButton("BPorta", "Off", pitch, {222, 22, 48, 22});
     makeLabel("Portamento", pitch, {276, 22, 80, 22});
     connect(BPorta, &SpeedButton::Click, this, [this] { guarded([this] { BPortaClick(); }); });
+    connectCommonSliders();
 
     // The effect types and the variation effect go here.
     GBEffect = makeGroup("GBEffect", "Effects", page, {8, 250, 686, 190});
 }
 
-void TPEdit::fillControlTables() {
+void TPEdit::connectCommonSliders() {
     for (int tag = 1; tag <= 12; ++tag) {
         ScrollLever* slider = m_commonSliders.at(std::size_t(tag));
         ValueBox* box = m_commonBoxes.at(std::size_t(tag));
         if (!slider || !box)
             continue;
-        disconnect(slider, nullptr, this, nullptr);
-        disconnect(box, nullptr, this, nullptr);
         connect(slider, &QScrollBar::valueChanged, this,
                 [this, tag](int position) { CommonSliderChange(tag, position); });
         connect(slider, &ScrollLever::Scrolled, this, [this, tag](int position, bool end) {
@@ -189,8 +188,13 @@ void TPEdit::fillControlTables() {
         });
         connect(box, &ValueBox::DoubleClicked, this,
                 [this, tag] { guarded([&] { ECommonDbl(tag); }); });
-        CommonSliderChange(tag, slider->value());
     }
+}
+
+void TPEdit::fillControlTables() {
+    for (int tag = 1; tag <= 12; ++tag)
+        if (ScrollLever* slider = m_commonSliders.at(std::size_t(tag)))
+            CommonSliderChange(tag, slider->value());
 }
 
 void TPEdit::CommonSliderChange(int tag, int position) {

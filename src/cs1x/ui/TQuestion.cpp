@@ -5,7 +5,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -63,15 +63,21 @@ TQuestion::TQuestion(QWidget* parent) : QDialog(parent) {
              RBSaveUser, CBSaveUser, "CBSaveUser");
     Notebook->addWidget(new QWidget(Notebook)); // "Open"
     layout->addWidget(Notebook);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
-    buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
-    QPushButton* help = buttons->addButton("&Help", QDialogButtonBox::HelpRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The buttons are the dialog's own children, so that the focus mark around them is not
+    // cut off by a box of their own.
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton("&OK", this);
+    auto* cancel = new QPushButton("&Cancel", this);
+    auto* help = new QPushButton("&Help", this);
+    ok->setDefault(true);
+    buttons->addStretch();
+    for (QPushButton* button : {ok, cancel, help})
+        buttons->addWidget(button);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this,
             [this] { platform::ui::requestHelp(m_page == Page::Save ? HelpSave : HelpOther); });
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 }
 
 int TQuestion::Execute(Page page, const std::vector<std::string>& labels, int selected) {

@@ -85,7 +85,8 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
             [this](int tab) { guarded([&] { TabbedNotebook1Change(tab); }); });
 
     // FormCreate: the window keeps the size it is designed with.
-    resize(sizeHint().expandedTo(QSize(700, 470)));
+    // Narrower than an 800-pixel screen, so that it keeps its size there too.
+    resize(sizeHint().expandedTo(QSize(788, 470)));
     DesignWidth = width();
     DesignHeight = height();
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -88,7 +88,7 @@ void TPEdit::createCommonPage() {
             [this](int index) { guarded([&] { CBCategoryChange(index); }); });
 
     // Arpeggiator.
-    QGroupBox* arp = makeGroup("GBArpeggiator", "Arpeggiator", page, {8, 42, 250, 200});
+    QGroupBox* arp = makeGroup("GBArpeggiator", "Arpeggiator", page, {8, 42, 248, 200});
     SBArp = makeButton("SBArp", "Off", arp, {10, 22, 56, 24});
     SBHold = makeButton("SBHold", "Hold", arp, {70, 22, 56, 24});
     SBSplit = makeButton("SBSplit", "Split", arp, {130, 22, 56, 24});
@@ -136,9 +136,9 @@ void TPEdit::createCommonPage() {
             [this] { guarded([this] { EArpTempoDbl(); }); });
 
     // Controller groups: each row a label, a slider and its value box.
-    QGroupBox* wheel = makeGroup("GBModWheel", "Mod. Wheel", page, {266, 42, 210, 116});
-    QGroupBox* foot = makeGroup("GBFootControl", "Foot Control", page, {484, 42, 210, 116});
-    QGroupBox* pitch = makeGroup("GBPitchPorta", "Pitch / Porta", page, {266, 162, 428, 80});
+    QGroupBox* wheel = makeGroup("GBModWheel", "Mod. Wheel", page, {262, 42, 256, 116});
+    QGroupBox* foot = makeGroup("GBFootControl", "Foot Control", page, {524, 42, 256, 116});
+    QGroupBox* pitch = makeGroup("GBPitchPorta", "Pitch / Porta", page, {262, 162, 518, 80});
     struct Row {
         int tag;
         const char* label;
@@ -146,33 +146,33 @@ void TPEdit::createCommonPage() {
         QRect place; // of the label; the slider and box follow it
     };
     const Row rows[] = {
-        {6, "Cut Off", wheel, {8, 22, 92, 22}},        {4, "LFO Pitch Mod", wheel, {8, 52, 92, 22}},
-        {5, "LFO Filter Mod", wheel, {8, 82, 92, 22}}, {3, "Vari Control", foot, {8, 22, 92, 22}},
-        {1, "LFO Filter Mod", foot, {8, 52, 92, 22}},  {2, "Cut Off", foot, {8, 82, 92, 22}},
-        {7, "Pitch Range", pitch, {8, 22, 92, 22}},    {8, "Porta Time", pitch, {8, 50, 92, 22}},
+        {6, "Cut Off", wheel, {8, 22, 90, 22}},        {4, "LFO Pitch Mod", wheel, {8, 52, 90, 22}},
+        {5, "LFO Filter Mod", wheel, {8, 82, 90, 22}}, {3, "Vari Control", foot, {8, 22, 90, 22}},
+        {1, "LFO Filter Mod", foot, {8, 52, 90, 22}},  {2, "Cut Off", foot, {8, 82, 90, 22}},
+        {7, "Pitch Range", pitch, {8, 22, 90, 22}},    {8, "Porta Time", pitch, {8, 50, 90, 22}},
     };
     for (const Row& row : rows) {
         const editor::CommonSlider& table = editor::CommonSliderOfTag(row.tag);
         makeLabel(row.label, row.group, row.place);
         auto* slider = new ScrollLever(Qt::Horizontal, row.group);
         slider->setObjectName(table.slider);
-        slider->setGeometry(row.place.left() + 94, row.place.top() + 2, 60, 18);
+        slider->setGeometry(row.place.left() + 92, row.place.top() + 2, 108, 18);
         slider->setRange(table.min, table.max);
         slider->setPageStep(table.largeStep);
         auto* box = makeBox(table.box, ValueBox::Kind::ReadOnly, row.group,
-                            {row.place.left() + 158, row.place.top(), 40, 22});
+                            {row.place.left() + 204, row.place.top(), 40, 22});
         slider->setProperty("Tag", row.tag);
         box->setProperty("Tag", row.tag);
         m_commonSliders.at(std::size_t(row.tag)) = slider;
         m_commonBoxes.at(std::size_t(row.tag)) = box;
     }
-    BPorta = makeButton("BPorta", "Off", pitch, {222, 22, 48, 22});
-    makeLabel("Portamento", pitch, {276, 22, 80, 22});
+    BPorta = makeButton("BPorta", "Off", pitch, {280, 22, 48, 22});
+    makeLabel("Portamento", pitch, {334, 22, 80, 22});
     connect(BPorta, &SpeedButton::Click, this, [this] { guarded([this] { BPortaClick(); }); });
     connectCommonSliders();
 
     // The effect types and the variation effect go here.
-    GBEffect = makeGroup("GBEffect", "Effects", page, {8, 250, 686, 190});
+    GBEffect = makeGroup("GBEffect", "Effects", page, {8, 250, 772, 190});
 }
 
 void TPEdit::connectCommonSliders() {

@@ -338,3 +338,29 @@ TEST_F(EditorWireTest, PicturesOfTheCommonPage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorWireTest, SendAsUserPerformanceStoresTheSlotAndSelectsIt) {
+    platform::ui::ModalScript modal;
+    modal.answer = [](QDialog& dialog) {
+        auto& question = static_cast<TQuestion&>(dialog);
+        EXPECT_TRUE(question.CBSendUser->itemText(4).startsWith("005: "));
+        question.RBSendUser->setChecked(true);
+        question.CBSendUser->setCurrentIndex(4);
+        return int(QDialog::Accepted);
+    };
+    PEdit->EditBuffer.Common[9] = 'Q';
+    PEdit->BSend->trigger();
+    settle();
+    EXPECT_EQ(SelectedPerformance, 4);
+    EXPECT_TRUE(Form1->BUser->isChecked());
+    EXPECT_EQ(Form1->UserBank[4].Common[9], 'Q');
+    EXPECT_EQ(PEdit->EditBuffer.Common[9], 'Q') << "the panel loads the stored slot again";
+    const auto sent = wire(7);
+    ASSERT_GE(sent.size(), 7u);
+    EXPECT_EQ(sent[0][6], 0x70) << "sent to user memory";
+    EXPECT_EQ(sent[0][7], 4);
+}
+
+} // namespace

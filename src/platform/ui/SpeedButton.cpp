@@ -6,6 +6,10 @@ SpeedButton::SpeedButton(const QString& caption, QWidget* parent) : QToolButton(
     setText(caption);
     setCheckable(true);
     setAutoRaise(false);
+    // Down must be plain to see at a glance: the native look of a checked tool button is
+    // hardly different from its up look.
+    setStyleSheet("SpeedButton:checked { background: #a9c4e6; border: 1px solid #4d6f99;"
+                  " border-radius: 3px; }");
     connect(this, &QToolButton::clicked, this, [this](bool checked) { emit Click(checked); });
 }
 

@@ -85,8 +85,8 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
             [this](int tab) { guarded([&] { TabbedNotebook1Change(tab); }); });
 
     // FormCreate: the window keeps the size it is designed with.
-    // Narrower than an 800-pixel screen, so that it keeps its size there too.
-    resize(sizeHint().expandedTo(QSize(788, 470)));
+    // Narrow enough for an 800-pixel screen, with room to place it left of the middle there.
+    resize(sizeHint().expandedTo(QSize(728, 524)));
     DesignWidth = width();
     DesignHeight = height();
     const QScreen* screen = QGuiApplication::primaryScreen();

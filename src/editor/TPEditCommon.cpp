@@ -88,7 +88,7 @@ void TPEdit::createCommonPage() {
             [this](int index) { guarded([&] { CBCategoryChange(index); }); });
 
     // Arpeggiator.
-    QGroupBox* arp = makeGroup("GBArpeggiator", "Arpeggiator", page, {8, 42, 248, 200});
+    QGroupBox* arp = makeGroup("GBArpeggiator", "Arpeggiator", page, {8, 42, 248, 236});
     SBArp = makeButton("SBArp", "Off", arp, {10, 22, 56, 24});
     SBHold = makeButton("SBHold", "Hold", arp, {70, 22, 56, 24});
     SBSplit = makeButton("SBSplit", "Split", arp, {130, 22, 56, 24});
@@ -103,15 +103,15 @@ void TPEdit::createCommonPage() {
     CBArpSubDiv->setGeometry(52, 86, 70, 22);
     SBArpTempo = new ScrollLever(Qt::Vertical, arp);
     SBArpTempo->setObjectName("SBArpTempo");
-    SBArpTempo->setGeometry(204, 22, 18, 120);
+    SBArpTempo->setGeometry(204, 22, 18, 150);
     SBArpTempo->setRange(0, 200);
     SBArpTempo->setPageStep(10);
     SBArpTempo->setValue(120);
-    EArpTempo = makeBox("EArpTempo", ValueBox::Kind::Editable, arp, {192, 146, 44, 22});
+    EArpTempo = makeBox("EArpTempo", ValueBox::Kind::Editable, arp, {192, 180, 44, 22});
     EArpTempo->setMaxLength(3);
-    SBArpMidi = makeButton("SBArpMidi", "Midi", arp, {130, 118, 56, 24});
+    SBArpMidi = makeButton("SBArpMidi", "Midi", arp, {130, 148, 56, 24});
     SBArpMidi->setToolTip("Syncs the Arpeggiator to the Midi Clock when playing");
-    makeLabel("Tempo", arp, {130, 148, 56, 22});
+    makeLabel("Tempo", arp, {130, 180, 56, 22});
     connect(SBArp, &SpeedButton::Click, this, [this] { guarded([this] { SBArpClick(); }); });
     connect(SBHold, &SpeedButton::Click, this, [this] { guarded([this] { SBHoldClick(); }); });
     connect(SBSplit, &SpeedButton::Click, this, [this] { guarded([this] { SBSplitClick(); }); });
@@ -135,44 +135,50 @@ void TPEdit::createCommonPage() {
     connect(EArpTempo, &ValueBox::DoubleClicked, this,
             [this] { guarded([this] { EArpTempoDbl(); }); });
 
-    // Controller groups: each row a label, a slider and its value box.
-    QGroupBox* wheel = makeGroup("GBModWheel", "Mod. Wheel", page, {262, 42, 256, 116});
-    QGroupBox* foot = makeGroup("GBFootControl", "Foot Control", page, {524, 42, 256, 116});
-    QGroupBox* pitch = makeGroup("GBPitchPorta", "Pitch / Porta", page, {262, 162, 518, 80});
+    // Controller groups: each row a label, a slider and its value box. The modulation wheel and
+    // the foot control are stacked; pitch and portamento stand in a narrow column beside them.
+    QGroupBox* wheel = makeGroup("GBModWheel", "Mod. Wheel", page, {262, 42, 300, 116});
+    QGroupBox* foot = makeGroup("GBFootControl", "Foot Control", page, {262, 162, 300, 116});
+    QGroupBox* pitch = makeGroup("GBPitchPorta", "Pitch / Porta", page, {566, 42, 156, 236});
     struct Row {
         int tag;
         const char* label;
         QWidget* group;
-        QRect place; // of the label; the slider and box follow it
+        QRect label_, slider, box;
+    };
+    auto wide = [&](int tag, const char* label, QWidget* group, int y) {
+        return Row{tag, label, group, {8, y, 90, 22}, {98, y + 2, 150, 18}, {252, y, 40, 22}};
+    };
+    auto narrow = [&](int tag, const char* label, int y) {
+        return Row{tag, label, pitch, {8, y, 140, 20}, {8, y + 24, 96, 18}, {108, y + 22, 40, 22}};
     };
     const Row rows[] = {
-        {6, "Cut Off", wheel, {8, 22, 90, 22}},        {4, "LFO Pitch Mod", wheel, {8, 52, 90, 22}},
-        {5, "LFO Filter Mod", wheel, {8, 82, 90, 22}}, {3, "Vari Control", foot, {8, 22, 90, 22}},
-        {1, "LFO Filter Mod", foot, {8, 52, 90, 22}},  {2, "Cut Off", foot, {8, 82, 90, 22}},
-        {7, "Pitch Range", pitch, {8, 22, 90, 22}},    {8, "Porta Time", pitch, {8, 50, 90, 22}},
+        wide(6, "Cut Off", wheel, 22),        wide(4, "LFO Pitch Mod", wheel, 52),
+        wide(5, "LFO Filter Mod", wheel, 82), wide(3, "Vari Control", foot, 22),
+        wide(1, "LFO Filter Mod", foot, 52),  wide(2, "Cut Off", foot, 82),
+        narrow(7, "Pitch Range", 22),         narrow(8, "Porta Time", 76),
     };
     for (const Row& row : rows) {
         const editor::CommonSlider& table = editor::CommonSliderOfTag(row.tag);
-        makeLabel(row.label, row.group, row.place);
+        makeLabel(row.label, row.group, row.label_);
         auto* slider = new ScrollLever(Qt::Horizontal, row.group);
         slider->setObjectName(table.slider);
-        slider->setGeometry(row.place.left() + 92, row.place.top() + 2, 108, 18);
+        slider->setGeometry(row.slider);
         slider->setRange(table.min, table.max);
         slider->setPageStep(table.largeStep);
-        auto* box = makeBox(table.box, ValueBox::Kind::ReadOnly, row.group,
-                            {row.place.left() + 204, row.place.top(), 40, 22});
+        auto* box = makeBox(table.box, ValueBox::Kind::ReadOnly, row.group, row.box);
         slider->setProperty("Tag", row.tag);
         box->setProperty("Tag", row.tag);
         m_commonSliders.at(std::size_t(row.tag)) = slider;
         m_commonBoxes.at(std::size_t(row.tag)) = box;
     }
-    BPorta = makeButton("BPorta", "Off", pitch, {280, 22, 48, 22});
-    makeLabel("Portamento", pitch, {334, 22, 80, 22});
+    makeLabel("Portamento", pitch, {8, 134, 140, 20});
+    BPorta = makeButton("BPorta", "Off", pitch, {8, 158, 48, 22});
     connect(BPorta, &SpeedButton::Click, this, [this] { guarded([this] { BPortaClick(); }); });
     connectCommonSliders();
 
     // The effect types and the variation effect go here.
-    GBEffect = makeGroup("GBEffect", "Effects", page, {8, 250, 772, 190});
+    GBEffect = makeGroup("GBEffect", "Effects", page, {8, 286, 714, 180});
 }
 
 void TPEdit::connectCommonSliders() {

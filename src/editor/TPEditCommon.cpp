@@ -166,6 +166,8 @@ void TPEdit::createCommonPage() {
         slider->setGeometry(row.slider);
         slider->setRange(table.min, table.max);
         slider->setPageStep(table.largeStep);
+        // Right and Up raise the value, as on the control panel's bars.
+        slider->setInvertedControls(false);
         auto* box = makeBox(table.box, ValueBox::Kind::ReadOnly, row.group, row.box);
         slider->setProperty("Tag", row.tag);
         box->setProperty("Tag", row.tag);

@@ -364,3 +364,19 @@ TEST_F(EditorWireTest, SendAsUserPerformanceStoresTheSlotAndSelectsIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorWireTest, ArrowKeysOnASliderRaiseItAndSendAtTheKeysRelease) {
+    auto& bar = child<ScrollLever>("SBMWFMod");
+    bar.setValue(5);
+    bar.setFocus();
+    QTest::keyPress(&bar, Qt::Key_Right);
+    QTest::keyPress(&bar, Qt::Key_Right);
+    EXPECT_TRUE(wire(0).empty());
+    QTest::keyRelease(&bar, Qt::Key_Right);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param(0x52, 7)}));
+    EXPECT_EQ(child<ValueBox>("EMWFMod").text(), "7");
+}
+
+} // namespace

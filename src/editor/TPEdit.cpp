@@ -265,7 +265,7 @@ void TPEdit::runStep(editor::RefreshStep step) {
 void TPEdit::refreshLayerPage() {
     if (TabbedNotebook1->currentIndex() < FirstLayerTab)
         return;
-    CurrentLayer = BYTE(TabbedNotebook1->currentIndex() - 2);
+    // The Layer page draws the layer of its tab here as it is built.
     ++m_layerRefreshes;
 }
 

@@ -241,18 +241,19 @@ void TPEdit::BPortaClick() {
 }
 
 void TPEdit::ENameKeyUp(int key) {
-    const std::string text = CleanName(EName->text().toStdString());
+    // One byte per character: the synthesizer's names are 7-bit text.
+    const std::string text = CleanName(EName->text().toLatin1().toStdString());
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        EName->setText(QString::fromStdString(text));
+        EName->setText(QString::fromLatin1(text));
     SendName(text);
 }
 
 void TPEdit::ENameExit() {
-    EName->setText(QString::fromStdString(CleanName(EName->text().toStdString())));
+    EName->setText(QString::fromLatin1(CleanName(EName->text().toLatin1().toStdString())));
 }
 
 void TPEdit::refreshNameCategory() {
-    EName->setText(QString::fromStdString(ShownName()));
+    EName->setText(QString::fromLatin1(ShownName()));
     QSignalBlocker quiet(CBCategory);
     CBCategory->setCurrentIndex(ShownCategory());
 }

@@ -380,3 +380,20 @@ TEST_F(EditorWireTest, ArrowKeysOnASliderRaiseItAndSendAtTheKeysRelease) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorWireTest, ANameWithLettersBeyondAsciiIsSentAsSevenBitText) {
+    auto& name = child<ValueBox>("EName");
+    name.setText(QString::fromUtf8("Ré"));
+    name.setFocus();
+    QTest::keyClick(&name, Qt::Key_Return);
+    const auto sent = wire(8);
+    ASSERT_EQ(sent.size(), 8u) << "one message per character, not per byte of its encoding";
+    EXPECT_EQ(sent[0], param(0, 'R'));
+    EXPECT_EQ(sent[1], param(1, BYTE(0xE9 & 0x7F)));
+    EXPECT_EQ(sent[2], param(2, ' '));
+    EXPECT_EQ(name.text().size(), 2);
+}
+
+} // namespace

@@ -2,19 +2,16 @@
 // with its MIDI wire at 3125 bytes per second, and prints each against its wire-time bound:
 // the bytes on the wire divided by 3125 B/s plus the pauses the transfers make on purpose.
 
+#include "cs1x/DeviceNumber.h"
 #include "cs1x/PerformanceData.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "cs1x/ui/TNoResponse.h"
-#include "cs1x/ui/TSelect.h"
+#include "cs1x/transfer/DumpTransfer.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/Messages.h"
 #include "platform/MidiBackend.h"
-#include "platform/ui/Dialogs.h"
-#include "shell/ProgramObjects.h"
 #include "sim/VirtualCS1xBackend.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -29,11 +26,13 @@ constexpr double BankBytes = 128.0 * (57 + 32 + 20 + 4 * 52);
 constexpr double UtilityBytes = 35.0;
 constexpr int Blocks = 128 * 7;
 
-// The offscreen platform's remarks on every show of the window are not measurements.
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtWarningMsg || !text.contains("propagateSizeHints"))
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-}
+// The transfers run without a window; a box they would show is remembered.
+class BenchView final : public cs1x::TransferView {
+public:
+    void DownloadError() override { failure = "a block did not arrive"; }
+    void SendError(const std::string& message) override { failure = message; }
+    std::string failure;
+};
 
 // Lets the message loop run until the synthesizer holds the bank that was sent: the send
 // returns when the last dump is handed to the port, which then still plays it out.
@@ -64,10 +63,7 @@ void report(const char* name, double took, double bound) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quiet);
-    QApplication app(argc, argv);
-    platform::ui::DialogScript dialogs; // an error box would be recorded, not shown
+    QCoreApplication app(argc, argv);
 
     sim::SimOptions options;
     options.wireBytesPerSecond = sim::MidiWireBytesPerSecond;
@@ -82,18 +78,14 @@ int main(int argc, char** argv) {
         cs1x::InitBankSlot(bank, p);
     cs1x::InitUtility(utility);
     out.ChannelRef = &cs1x::dataByte(utility, 0);
-    out.DeviceNumberRef = &DeviceNumber;
-    MidiInPort = &in;
-    MidiOutPort = &out;
-    TFormSysEx form;
-    TSelect select;
-    TNoResponse noResponse;
-    FormSysEx = &form;
-    Select = &select;
-    NoResponse = &noResponse;
-    form.UserBank = &bank;
-    form.EditBuffer = &current;
-    form.UtilityImage = &utility;
+    out.DeviceNumberRef = &cs1x::DeviceNumber;
+    BenchView view;
+    cs1x::DumpTransfer engine(view);
+    engine.InPort = &in;
+    engine.OutPort = &out;
+    engine.UserBank = &bank;
+    engine.EditBuffer = &current;
+    engine.UtilityImage = &utility;
     in.SetDeviceID(0);
     out.SetDeviceID(0);
     if (!in.Open() || !out.Open()) {
@@ -104,22 +96,23 @@ int main(int argc, char** argv) {
 
     std::printf("Whole-bank transfers with the virtual CS1x at %g bytes/s\n", WireBytesPerSecond);
 
-    form.Selected.fill(false);
+    engine.Selected.fill(false);
     for (int p = 0; p < 128; ++p)
-        form.Selected[std::size_t(p)] = true;
-    form.Selected[cs1x::ItemUtility] = true;
-    form.AcceptUser = form.AcceptUtility = form.KeepNumbers = true;
-    double requested = seconds([&] { form.ReceiveItems(TFormSysEx::SelectionDialog::Skip); });
+        engine.Selected[std::size_t(p)] = true;
+    engine.Selected[cs1x::ItemUtility] = true;
+    engine.AcceptUser = engine.AcceptUtility = engine.KeepNumbers = true;
+    double requested =
+        seconds([&] { engine.ReceiveItems(cs1x::DumpTransfer::SelectionDialog::Skip); });
     // Each block's dump back, then the wait for late messages. The 8-byte requests are handed
     // to the synthesizer at once (the port waits out their wire time afterwards), so they
     // add nothing here.
     double requestedBound = (BankBytes + UtilityBytes) / WireBytesPerSecond +
-                            (Blocks + 1) * form.SelfReceiveWait / 1000.0;
+                            (Blocks + 1) * engine.SelfReceiveWait / 1000.0;
     report("requested receive (897)", requested, requestedBound);
 
     double passive = seconds([&] {
         backend->synth().withSimulator([](sim::Simulator& s) { s.synth().panelDumpAll(); });
-        form.ReceiveBulkAll();
+        engine.ReceiveBulkAll();
     });
     // The announcement and the dumps, then the 5000 ms with nothing new that ends it.
     double passiveBound = (9 + BankBytes + UtilityBytes) / WireBytesPerSecond + 5.0;
@@ -129,40 +122,36 @@ int main(int argc, char** argv) {
     // its arrival can be seen.
     auto changeLast = [&](BYTE value) {
         cs1x::dataByte(bank[127].layer(4), 40) = value;
-        form.Selected.fill(false);
+        engine.Selected.fill(false);
         for (int p = 0; p < 128; ++p)
-            form.Selected[std::size_t(p)] = true;
+            engine.Selected[std::size_t(p)] = true;
     };
     changeLast(0x11);
     double send = seconds([&] {
-        form.SendItems(TFormSysEx::SelectionDialog::Skip);
+        engine.SendItems(cs1x::DumpTransfer::SelectionDialog::Skip);
         untilReceived(*backend, bank);
     });
-    double pauses =
-        128.0 *
-        (TFormSysEx::PaceMs(form.SendSpeed, 57) + TFormSysEx::PaceMs(form.SendSpeed, 32) +
-         TFormSysEx::PaceMs(form.SendSpeed, 20) + 4 * TFormSysEx::PaceMs(form.SendSpeed, 52)) /
-        1000.0;
+    double pauses = 128.0 *
+                    (cs1x::DumpTransfer::PaceMs(engine.SendSpeed, 57) +
+                     cs1x::DumpTransfer::PaceMs(engine.SendSpeed, 32) +
+                     cs1x::DumpTransfer::PaceMs(engine.SendSpeed, 20) +
+                     4 * cs1x::DumpTransfer::PaceMs(engine.SendSpeed, 52)) /
+                    1000.0;
     report("send, speed 100 (896)", send, BankBytes / WireBytesPerSecond + pauses);
 
-    form.SendSpeed = 231;
+    engine.SendSpeed = 231;
     changeLast(0x22);
     double fast = seconds([&] {
-        form.SendItems(TFormSysEx::SelectionDialog::Skip);
+        engine.SendItems(cs1x::DumpTransfer::SelectionDialog::Skip);
         untilReceived(*backend, bank);
     });
     report("send, speed 231 (896)", fast, BankBytes / WireBytesPerSecond);
-    if (!dialogs.boxes.empty())
-        std::printf("a transfer showed: %s\n", dialogs.boxes.front().text.c_str());
+    if (!view.failure.empty())
+        std::printf("a transfer failed: %s\n", view.failure.c_str());
 
     in.Stop();
     in.Close();
     out.Close();
-    MidiInPort = nullptr;
-    MidiOutPort = nullptr;
-    FormSysEx = nullptr;
-    Select = nullptr;
-    NoResponse = nullptr;
     platform::removeMidiBackend(backend.get());
     return 0;
 }

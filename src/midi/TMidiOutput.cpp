@@ -114,6 +114,10 @@ void TMidiOutput::Close() {
     PortClosed = true;
 }
 
+bool TMidiOutput::AllPlayed() const noexcept {
+    return m_playing.empty() && (Handle == 0 || platform::outputPlayedAll(Handle));
+}
+
 void TMidiOutput::PutShort(BYTE status, BYTE data1, BYTE data2) {
     if (Handle != 0) {
         DWORD packed = DWORD(status) | DWORD(data1) << 8 | DWORD(data2) << 16;

@@ -36,6 +36,10 @@ public:
     // Byte 2's low four bits replaced by the byte at DeviceNumberRef.
     void PutDeviceLong(const BYTE* message, WORD length);
     std::string ErrorText(MMRESULT error) const;
+    // True when everything sent has played: every SysEx buffer reported done and the device's
+    // wire carried the last byte (a receive that follows a send waits for it). The done
+    // reports arrive through the message loop.
+    bool AllPlayed() const noexcept;
 
     HWND NotifyWindow() const noexcept { return m_window->handle(); }
 

@@ -229,6 +229,11 @@ MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT size) noexcept {
     return driver->longMessage(header);
 }
 
+bool platform::outputPlayedAll(HMIDIOUT handle) noexcept {
+    OutputRef driver(g_outputs, handle);
+    return !driver || driver->playedAll();
+}
+
 MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT size) noexcept {
     return errorTextInto(error, text, size);
 }

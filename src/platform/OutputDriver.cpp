@@ -40,8 +40,11 @@ void OutputDriver::callback(UINT message, DWORD_PTR p1) noexcept {
 MMRESULT OutputDriver::shortMessage(DWORD message) noexcept {
     if (MMRESULT error = m_deviceError.exchange(0))
         return error;
-    if (!m_queue.push(Command{message, nullptr}))
+    m_queued.fetch_add(1);
+    if (!m_queue.push(Command{message, nullptr})) {
+        m_queued.fetch_sub(1);
         return MIDIERR_NOTREADY;
+    }
     wake();
     return MMSYSERR_NOERROR;
 }
@@ -56,9 +59,11 @@ MMRESULT OutputDriver::longMessage(MIDIHDR* header) noexcept {
         return MIDIERR_STILLPLAYING;
     storeFlags(header, (flags | MHDR_INQUEUE) & ~MHDR_DONE);
     m_pendingLong.fetch_add(1);
+    m_queued.fetch_add(1);
     if (!m_queue.push(Command{0, header})) {
         storeFlags(header, flags);
         m_pendingLong.fetch_sub(1);
+        m_queued.fetch_sub(1);
         return MIDIERR_NOTREADY;
     }
     wake();
@@ -80,8 +85,10 @@ void OutputDriver::run() noexcept {
     for (;;) {
         std::uint32_t seen = m_wake.load(std::memory_order_acquire);
         Command command;
-        while (m_queue.pop(command))
+        while (m_queue.pop(command)) {
             process(command);
+            m_queued.fetch_sub(1);
+        }
         std::uint32_t request = m_resetRequest.load();
         if (request != m_resetDone.load()) {
             silenceNotes();
@@ -144,15 +151,21 @@ bool OutputDriver::waitForWire(std::size_t bytes) noexcept {
     if (rate == 0)
         return true;
     std::int64_t now = nowUs();
-    std::int64_t start = std::max(now, m_wireFreeAtUs);
+    std::int64_t start = std::max(now, m_wireFreeAtUs.load(std::memory_order_relaxed));
     while (now < start) {
         if (m_resetting.load() || m_stop.load())
             return false;
         std::this_thread::sleep_for(std::chrono::microseconds(std::min<std::int64_t>(start - now, 2000)));
         now = nowUs();
     }
-    m_wireFreeAtUs = start + static_cast<std::int64_t>(bytes) * 1'000'000 / rate;
+    m_wireFreeAtUs.store(start + static_cast<std::int64_t>(bytes) * 1'000'000 / rate);
     return !m_resetting.load();
+}
+
+bool OutputDriver::playedAll() const noexcept {
+    // The wire time is published before the command counts as sent, so a zero count with a
+    // past wire time means the last byte has left.
+    return m_queued.load() == 0 && m_pendingLong.load() == 0 && nowUs() >= m_wireFreeAtUs.load();
 }
 
 void OutputDriver::finish(MIDIHDR* header) noexcept {

@@ -30,6 +30,8 @@ public:
     MMRESULT reset() noexcept;
     // True while SysEx buffers are queued or playing.
     bool buffersPending() const noexcept { return m_pendingLong.load() > 0; }
+    // True when nothing is queued or being sent and the wire has carried the last byte.
+    bool playedAll() const noexcept;
 
 private:
     struct Command {
@@ -59,12 +61,16 @@ private:
     std::atomic<std::uint32_t> m_resetRequest{0};
     std::atomic<std::uint32_t> m_resetDone{0};
     std::atomic<int> m_pendingLong{0};
+    // Commands pushed and not yet sent to the end.
+    std::atomic<int> m_queued{0};
     // A failure of the device, reported by the next send call.
     std::atomic<MMRESULT> m_deviceError{0};
 
+    // When the wire is free again; written by the worker, read by playedAll.
+    std::atomic<std::int64_t> m_wireFreeAtUs{0};
+
     // Worker thread only.
     std::array<std::array<bool, 128>, 16> m_sounding{};
-    std::int64_t m_wireFreeAtUs = 0;
 
     std::thread m_thread;
 };

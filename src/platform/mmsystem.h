@@ -118,6 +118,10 @@ namespace platform {
 // Number of bytes of a MIDI message that begins with `status` (0 for SysEx and data bytes).
 unsigned shortMessageLength(BYTE status) noexcept;
 
+// True when the output device has sent everything it was given (short messages and SysEx
+// buffers) and the wire has carried the last byte; also for a handle that is not open.
+bool outputPlayedAll(HMIDIOUT handle) noexcept;
+
 // Test seam: the next open of any device fails with `error` (0: no failure). GUI thread.
 void failNextOpen(MMRESULT error) noexcept;
 

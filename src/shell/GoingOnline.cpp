@@ -29,6 +29,8 @@ void connectTransfers() {
     FormSysEx->UtilityChanged = [] { Form1->ShowScenes(); };
     FormSysEx->SelectPerformance = [](int p) { Form1->SelectUserPerformance(p); };
     FormSysEx->ShowPresetSelected = [](int p) { Form1->ShowSelectedPerformance(p); };
+    // The bank buttons are one group: User goes up.
+    FormSysEx->ShowPresetBank = [] { Form1->BPreset->setChecked(true); };
     FormSysEx->MainNotifyWindow = Form1->NotifyWindow();
     FormSysEx->GoOnline = [] {
         if (Settings)

@@ -131,6 +131,8 @@ public:
     // The menu items.
     QAction *MIOpen = nullptr, *MISave = nullptr, *MISaveAs = nullptr, *MIExit = nullptr;
     QAction *MISend = nullptr, *MIReceive = nullptr;
+    // Hidden: the 128 preset performances into the user bank.
+    QAction* MIReceivePreset = nullptr;
     QAction *MIPFMEditor = nullptr, *MIMouseKeyboard = nullptr, *MIUtility = nullptr,
             *MIBankCompiler = nullptr, *MIPlayer = nullptr;
     QAction *MIGeneral = nullptr, *MISetPlayer = nullptr, *MIMidiPorts = nullptr,

@@ -5,6 +5,7 @@
 
 #include "banktools/TBankCompiler.h"
 #include "controls/TMidiKeyb.h"
+#include "cs1x/ui/TFormSysEx.h"
 #include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
 #include "platform/ui/Dialogs.h"
@@ -51,6 +52,14 @@ void TForm1::createMenus() {
     MIReceive = addItem(cs1x, {"&Receive", {}, 43});
     connect(MISend, &QAction::triggered, this, &TForm1::Send1Click);
     connect(MIReceive, &QAction::triggered, this, &TForm1::Receive1Click);
+    MIReceivePreset = addItem(cs1x, {"Receive &Preset", {}, 43});
+    MIReceivePreset->setVisible(false);
+    connect(MIReceivePreset, &QAction::triggered, this, [this] {
+        sending([] {
+            if (FormSysEx)
+                FormSysEx->ReceivePresets();
+        });
+    });
 
     QMenu* view = menu("&View");
     MIPFMEditor = addItem(view, {"&PFM-Editor", QKeySequence("Ctrl+P"), 50});

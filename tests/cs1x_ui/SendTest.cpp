@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <chrono>
 #include <cstring>
 
 namespace transfer_test {
@@ -97,6 +98,39 @@ TEST_F(SendTest, CancelEndsTheSendBeforeTheNextItemWithoutABox) {
     for (std::size_t p = 0; p < 128; ++p)
         sent += sameUserData(bank[p], synth.user[p]);
     EXPECT_EQ(sent, 9) << "the tenth and later are not sent";
+}
+
+// Cancel in the middle of a performance ends the send after it, but the performance itself goes
+// out whole with every pause: the synthesizer takes each block in its own time.
+TEST_F(SendTest, CancelInsideAPerformanceStillPausesAfterEachOfItsBlocks) {
+    platform::useManualClock(nullptr); // the loopback stamps real time
+    startOnLoopback();
+    fillWithPresets(bank);
+    selectItems({0, 1});
+    form->SendSpeed = 0; // pauses of 316 to 908 ms
+    // Cancel once the common blocks of the first performance are out (the gauge's first step).
+    QObject::connect(form->Gauge1, &QProgressBar::valueChanged, form.get(), [this](int value) {
+        if (value > 0 && !form->Cancelled)
+            form->BCancel->click();
+    });
+    form->SendItems(TFormSysEx::SelectionDialog::Skip);
+    const std::int64_t returnedUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(form->Cancelled);
+    ASSERT_TRUE(loopback->waitSent(7, 3000));
+    std::vector<platform::LoopbackBackend::Sent> sent = loopback->sent();
+    ASSERT_EQ(sent.size(), 7u) << "the second performance is not sent";
+    // Each block is followed by its pause before the next leaves (or the send returns). The
+    // worker stamps a block when it leaves, a little after it was handed over.
+    constexpr std::int64_t SlackUs = 20'000;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const std::int64_t next = i + 1 < sent.size() ? sent[i + 1].timeUs : returnedUs;
+        const int pause = TFormSysEx::PaceMs(0, int(sent[i].bytes.size()));
+        EXPECT_GE(next - sent[i].timeUs, std::int64_t(pause) * 1000 - SlackUs)
+            << "after block " << i << " of " << sent[i].bytes.size() << " bytes";
+    }
 }
 
 TEST_F(SendTest, TheCurrentPerformanceGoesOutAsAUserPerformance) {

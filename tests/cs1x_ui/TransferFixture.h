@@ -10,6 +10,7 @@
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/Clock.h"
+#include "platform/LoopbackBackend.h"
 #include "platform/MidiBackend.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramObjects.h"
@@ -52,6 +53,17 @@ protected:
         openPorts();
         DeviceNumber = 0;
         AutoFindDevice = true;
+    }
+
+    // Both ports open on a recording loopback instead of a synthesizer: the bytes sent and
+    // when they left.
+    void startOnLoopback() {
+        loopback = std::make_shared<platform::LoopbackBackend>();
+        platform::addMidiBackend(loopback);
+        createPorts();
+        createWindows();
+        openPorts();
+        DeviceNumber = 0;
     }
 
     // The two ports, with the program's channel and device-number references (after the
@@ -109,6 +121,8 @@ protected:
         out.reset();
         if (backend)
             platform::removeMidiBackend(backend.get());
+        if (loopback)
+            platform::removeMidiBackend(loopback.get());
     }
 
     // Waits until the port has played `count` dumps since the last call (a send returns when
@@ -148,6 +162,7 @@ protected:
     platform::ui::DialogScript dialogs;
     platform::ui::ModalScript modal;
     std::shared_ptr<sim::VirtualCS1xBackend> backend;
+    std::shared_ptr<platform::LoopbackBackend> loopback;
     std::unique_ptr<TMidiInput> in;
     std::unique_ptr<TMidiOutput> out;
     std::unique_ptr<TFormSysEx> form;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using Bytes = std::vector<BYTE>;
 using testing_support::pumpUntil;
 using testing_support::ScopedLoopback;
@@ -220,6 +222,47 @@ TEST_F(MidiOutputTest, SysExIsPacedToTheWireInPieces) {
     EXPECT_EQ(slow->sentBytes(), message);
     // 600 bytes of wire time lie between the first and the last piece: 192 ms at 3125 bytes/s.
     EXPECT_GE(pieces.back().timeUs - pieces.front().timeUs, 190'000);
+}
+
+// What a receive right after a send waits for: every buffer reported played and the paced wire
+// drained, for SysEx and for short messages alike.
+TEST_F(MidiOutputTest, AllPlayedHoldsOnlyOnceTheWireHasCarriedTheLastByte) {
+    ScopedLoopback slow({.name = "Slow", .wireBytesPerSecond = 3125, .maxChunk = 100});
+    struct Row {
+        const char* what;
+        int sysExBytes; // 0: none
+        int shorts;
+    };
+    for (Row row : {Row{"SysEx", 625, 0}, Row{"short messages", 0, 100}, Row{"both", 300, 50}}) {
+        SCOPED_TRACE(row.what);
+        slow->clearSent();
+        TMidiOutput paced;
+        EXPECT_TRUE(paced.AllPlayed()) << "a closed port holds nothing";
+        paced.SetDeviceID(1);
+        ASSERT_TRUE(paced.Open());
+        EXPECT_TRUE(paced.AllPlayed());
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t messages = 0, bytes = 0;
+        if (row.sysExBytes > 0) {
+            Bytes message(std::size_t(row.sysExBytes), 0x11);
+            message.front() = 0xF0;
+            message.back() = 0xF7;
+            paced.PutLong(message.data(), WORD(message.size()));
+            messages += (message.size() + 99) / 100;
+            bytes += message.size();
+        }
+        for (int i = 0; i < row.shorts; ++i)
+            paced.PutShort(0xB0, 7, BYTE(i));
+        messages += std::size_t(row.shorts);
+        bytes += 3 * std::size_t(row.shorts);
+        EXPECT_FALSE(paced.AllPlayed());
+        ASSERT_TRUE(pumpUntil([&] { return paced.AllPlayed(); }, 5000));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(slow->sent().size(), messages) << "everything reached the device";
+        // The last piece left when its wire time began; the wire carries it afterwards.
+        EXPECT_GE(took, std::chrono::microseconds(bytes * 1'000'000 / 3125 - 1000));
+        paced.Close();
+    }
 }
 
 } // namespace

@@ -6,13 +6,15 @@
 #include "platform/Clock.h"
 #include "platform/MidiBackend.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/ProgramObjects.h"
 #include "shell/Program.h"
+#include "shell/ProgramObjects.h"
 #include "shell/TForm1.h"
 #include "shell/TSettingForm.h"
+#include "sim/SynthMemory.h"
 #include "sim/VirtualCS1xBackend.h"
 #include "support/MidiTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -55,6 +58,23 @@ protected:
         backend->synth().withSimulator([&](sim::Simulator& s) { copy = s.memory(); });
         return copy;
     }
+    // Starts the program as a new user does, online on the virtual CS1x.
+    void startOnline() {
+        // "Do you want to select them now ?" — yes, and the virtual CS1x is picked for both.
+        dialogs.answers = {Answer::Yes};
+        modal.answer = [](QDialog&) {
+            choose(SettingForm->ListMidiIn, "Virtual CS1x");
+            choose(SettingForm->ListMidiOut, "Virtual CS1x");
+            return int(QDialog::Accepted);
+        };
+        program = std::make_unique<shell::Program>(
+            *qobject_cast<QApplication*>(QCoreApplication::instance()));
+        ASSERT_TRUE(program->CreateWindows());
+        Form1->StartControlPanel();
+        ASSERT_FALSE(Form1->AbortStart);
+        Form1->ShowHelp = false;
+        Form1->ShowStartWindows();
+    }
     // Lets what the panel sent reach the synthesizer.
     void deliver() {
         testing_support::pumpUntil([] { return false; }, 100);
@@ -70,20 +90,7 @@ protected:
 };
 
 TEST_F(NewUserTest, ComesUpOnlineAndThePanelPlaysTheSynthesizer) {
-    // "Do you want to select them now ?" — yes, and the virtual CS1x is picked for both.
-    dialogs.answers = {Answer::Yes};
-    modal.answer = [](QDialog&) {
-        choose(SettingForm->ListMidiIn, "Virtual CS1x");
-        choose(SettingForm->ListMidiOut, "Virtual CS1x");
-        return int(QDialog::Accepted);
-    };
-    program = std::make_unique<shell::Program>(
-        *qobject_cast<QApplication*>(QCoreApplication::instance()));
-    ASSERT_TRUE(program->CreateWindows());
-    Form1->StartControlPanel();
-    ASSERT_FALSE(Form1->AbortStart);
-    Form1->ShowHelp = false;
-    Form1->ShowStartWindows();
+    startOnline();
 
     EXPECT_TRUE(Form1->IsOnline());
     EXPECT_TRUE(Form1->BOnLine->isChecked());
@@ -129,6 +136,43 @@ TEST_F(NewUserTest, ComesUpOnlineAndThePanelPlaysTheSynthesizer) {
     deliver();
     EXPECT_EQ(synth().utility[0x17], 2);
 
+    Form1->close();
+}
+
+// The hidden "Receive Preset" fetches the preset bank through the synthesizer's edit buffer
+// and leaves the panel on the preset bank, so choosing a user performance afterwards switches
+// the synthesizer back to the user bank.
+TEST_F(NewUserTest, ReceivePresetLeavesThePanelOnThePresetBankForTheNextSelection) {
+    startOnline();
+    QTest::mouseClick(Form1->BUser, Qt::LeftButton);
+    deliver();
+    ASSERT_EQ(synth().selectedBank, sim::PerformanceBankKind::User);
+    ASSERT_NE(Form1->MIReceivePreset, nullptr);
+    EXPECT_EQ(Form1->MIReceivePreset->text(), "Receive &Preset");
+    EXPECT_FALSE(Form1->MIReceivePreset->isVisible());
+
+    dialogs.boxes.clear(); // the start-up question
+    Form1->MIReceivePreset->trigger();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    EXPECT_TRUE(Form1->BPreset->isChecked());
+    EXPECT_FALSE(Form1->BUser->isChecked());
+    deliver();
+    EXPECT_EQ(synth().selectedBank, sim::PerformanceBankKind::Preset);
+    for (int p : {0, 63, 127})
+        EXPECT_EQ(sim::PerformanceData::fromImage(
+                      std::span<const BYTE, 319>(
+                          reinterpret_cast<const BYTE*>(&Form1->UserBank[std::size_t(p)]), 319))
+                      .common,
+                  sim::presetPerformance(p).common)
+            << "slot " << p;
+
+    Form1->SelectUserPerformance(4);
+    deliver();
+    sim::SynthMemory state = synth();
+    EXPECT_EQ(state.selectedBank, sim::PerformanceBankKind::User)
+        << "the user bank select went out";
+    EXPECT_EQ(state.selectedProgram, 4);
+    EXPECT_TRUE(Form1->BUser->isChecked());
     Form1->close();
 }
 

@@ -311,8 +311,9 @@ TEST_F(SignalTest, ASignalInAStartUpQuestionEndsTheProgramWithTheSettingsWritten
             });
         qint64 took = runUntilTheEnd();
         EXPECT_LT(took, 2500) << "the signal ended the program, not the fallback";
-        if (when != "in the running program")
+        if (when != "in the running program") {
             EXPECT_TRUE(settingsDialog.shown.empty()) << "no dialog after the signal";
+        }
         if (when == "in the synthesizer search") {
             EXPECT_EQ(asked, std::vector<std::string>{"searching"});
             EXPECT_NE(written().find("MidiIn=Loopback In 1"), std::string::npos) << written();

@@ -1,18 +1,15 @@
-// The transfer window itself: its controls, the sessions of the engines, the arrival handlers,
-// waiting, storing and progress. The engines are in TFormSysExReceive.cpp, TFormSysExSend.cpp
-// and TFormSysExFind.cpp.
+// The transfer window itself: its controls, what it shows and asks for the engine, and the
+// entry points the other windows call. The search is in TFormSysExFind.cpp.
 
 #include "cs1x/ui/TFormSysEx.h"
 
-#include "cs1x/ui/TFormSysExSession.h"
+#include "cs1x/ui/TSelect.h"
 
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
-#include "cs1x/DumpCheck.h"
-#include "midi/TMidiEvent.h"
+#include "cs1x/PerformanceData.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
-#include "platform/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramObjects.h"
 
@@ -20,23 +17,56 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <cstdio>
 
 namespace {
 
-template <std::size_t Size>
-void copyInto(cs1x::TBlockImage<Size>& image, std::span<const BYTE> message, std::size_t limit) {
-    std::copy_n(message.begin(), std::min({message.size(), limit, Size}), image.begin());
+std::string threeDigits(int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03d", n);
+    return text;
 }
 
 } // namespace
 
-TFormSysEx::TFormSysEx(QWidget* parent) : QWidget(parent) {
+class TFormSysEx::ShownGuard {
+public:
+    ShownGuard(TFormSysEx& form, bool timer) : m_form(form), m_wasRunning(form.m_running) {
+        form.m_running = true;
+        form.show();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != &form && w->isEnabled() && w->isWindow()) {
+                m_disabled.emplace_back(w);
+                w->setEnabled(false);
+            }
+        form.BCancel->setText("Cancel");
+        if (timer)
+            form.DownloadTimer.start();
+    }
+    ~ShownGuard() {
+        m_form.hide();
+        for (const QPointer<QWidget>& w : m_disabled)
+            if (w)
+                w->setEnabled(true);
+        m_form.DownloadTimer.stop();
+        m_form.m_running = m_wasRunning;
+    }
+    ShownGuard(const ShownGuard&) = delete;
+    ShownGuard& operator=(const ShownGuard&) = delete;
+
+private:
+    TFormSysEx& m_form;
+    bool m_wasRunning;
+    std::vector<QPointer<QWidget>> m_disabled;
+};
+
+TFormSysEx::TFormSysEx(QWidget* parent) : QWidget(parent), m_engine(*this) {
     setWindowTitle("FormSysEx");
     setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -70,21 +100,6 @@ TFormSysEx::TFormSysEx(QWidget* parent) : QWidget(parent) {
 
 TFormSysEx::~TFormSysEx() = default;
 
-std::string TFormSysEx::StatusText(int item) {
-    if (item >= 0 && item < cs1x::PerformanceCount)
-        return "Receiving PFM Nr." + std::to_string(item + 1);
-    if (item == cs1x::ItemCurrent)
-        return "Receiving Current";
-    if (item == cs1x::ItemUtility)
-        return "Receiving Utility";
-    return "Receiving...";
-}
-
-int TFormSysEx::ProgressPercent(std::int32_t received, std::int16_t expected) {
-    long value = expected == 1 ? long(received) * 100 : long(received) * 100 / (long(expected) - 1);
-    return static_cast<int>(std::clamp(value, 0L, 100L));
-}
-
 void TFormSysEx::DownloadTimerTimer() {
     Gauge1->setValue(ProgressPercent(ReceivedCount, ExpectedCount));
 }
@@ -113,35 +128,15 @@ void TFormSysEx::handleMessage(UINT message, WPARAM, LPARAM) {
     }
 }
 
-void TFormSysEx::showStatus(const std::string& text) {
-    LStatus->setText(QString::fromStdString(text));
-    LStatus->repaint();
+void TFormSysEx::usePorts() {
+    m_engine.InPort = MidiInPort;
+    m_engine.OutPort = MidiOutPort;
 }
 
-void TFormSysEx::clearKeyDisplay() {
-    if (MidiKeyb)
-        MidiKeyb->Keyboard1().ClearIncoming();
-}
+// What the engine shows and asks ------------------------------------------------------------
 
-void TFormSysEx::selectOnly(int item) {
-    Selected.fill(false);
-    Selected[static_cast<std::size_t>(item)] = true;
-}
-
-void TFormSysEx::setSwitches(bool acceptCurrent, bool acceptUser, bool acceptUtility,
-                             bool userToCurrent, bool keepNumbers) {
-    AcceptCurrent = acceptCurrent;
-    AcceptUser = acceptUser;
-    AcceptUtility = acceptUtility;
-    UserToCurrent = userToCurrent;
-    KeepNumbers = keepNumbers;
-}
-
-bool TFormSysEx::IsOnlineOrGoOnline() {
-    auto online = [] {
-        return MidiInPort && MidiOutPort && !MidiInPort->PortClosed && !MidiOutPort->PortClosed;
-    };
-    if (online())
+bool TFormSysEx::IsOnlineOrGoOnline(bool online) {
+    if (online)
         return true;
     if (platform::ui::messageBox("You are not online.\r\nDo you want to go online now ?",
                                  platform::ui::Icon::Warning,
@@ -150,193 +145,146 @@ bool TFormSysEx::IsOnlineOrGoOnline() {
         return false;
     if (GoOnline)
         GoOnline();
-    return online();
+    usePorts();
+    return m_engine.PortsOpen();
 }
 
-// Waiting ---------------------------------------------------------------------------------------
+bool TFormSysEx::ChooseItemsToReceive() {
+    Select->Clear(TSelect::Selection::Several);
+    for (int i = 0; i < cs1x::PerformanceCount; ++i)
+        Select->AddLine(threeDigits(i + 1) + ": (" +
+                            cs1x::PerformanceLabel(i, *UserBank, *EditBuffer) + ")",
+                        i);
+    Select->AddLine("Current: (" +
+                        cs1x::PerformanceLabel(cs1x::ItemCurrent, *UserBank, *EditBuffer) + ")",
+                    cs1x::ItemCurrent);
+    Select->AddLine("Utility (System-Dump)", cs1x::ItemUtility);
+    Select->SetCaptions("Select the Items to receive:", "In brackets the current.");
+    if (!Select->Execute())
+        return false;
+    Selected.fill(false);
+    for (int tag : Select->SelectedTags())
+        Selected[static_cast<std::size_t>(tag)] = true;
+    return true;
+}
 
-void TFormSysEx::waitUntil(DWORD start, DWORD ms, const std::function<bool()>& done) {
-    for (;;) {
-        if (m_inputError)
-            std::rethrow_exception(std::exchange(m_inputError, nullptr));
-        if ((done && done()) || Cancelled)
-            return;
-        DWORD elapsed = timeGetTime() - start;
-        if (elapsed >= ms)
-            return;
-        platform::waitForMessages(ms - elapsed);
+bool TFormSysEx::ChooseItemsToSend() {
+    auto label = [this](int item) { return cs1x::PerformanceLabel(item, *UserBank, *EditBuffer); };
+    Select->Clear(TSelect::Selection::Several);
+    Select->SetCaptions("Select the Items to send:", "");
+    for (int p = 0; p < cs1x::PerformanceCount; ++p)
+        Select->AddLine(threeDigits(p + 1) + ": " + label(p), p, true);
+    Select->AddLine("Current: " + label(cs1x::ItemCurrent), cs1x::ItemCurrent, false);
+    Select->AddLine("Utility (System-Dump)", cs1x::ItemUtility, true);
+    if (!Select->Execute())
+        return false;
+    std::vector<int> tags = Select->SelectedTags();
+    if (tags.empty())
+        return false;
+    Selected.fill(false);
+    for (int tag : tags)
+        Selected[static_cast<std::size_t>(tag)] = true;
+    return true;
+}
+
+void TFormSysEx::TransferShown(bool progressTimer) {
+    m_shown.push_back(std::make_unique<ShownGuard>(*this, progressTimer));
+}
+
+void TFormSysEx::TransferHidden() {
+    if (!m_shown.empty())
+        m_shown.pop_back();
+}
+
+void TFormSysEx::ShowCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TFormSysEx::ShowStatus(const std::string& text) {
+    LStatus->setText(QString::fromStdString(text));
+    LStatus->repaint();
+}
+
+void TFormSysEx::ShowProgress(int percent) {
+    Gauge1->setValue(percent);
+}
+
+void TFormSysEx::DownloadError() {
+    platform::ui::messageBox(
+        "An error occured while downloading.\r\nTry again or press help for more info.",
+        platform::ui::Icon::Error, platform::ui::Ok | platform::ui::Help, 43);
+}
+
+void TFormSysEx::SendError(const std::string& message) {
+    platform::ui::messageBox(message, platform::ui::Icon::Error,
+                             platform::ui::Ok | platform::ui::Help, 80);
+}
+
+void TFormSysEx::ClearKeyDisplay() {
+    if (MidiKeyb)
+        MidiKeyb->Keyboard1().ClearIncoming();
+}
+
+// Entry points ----------------------------------------------------------------------------------
+
+bool TFormSysEx::IsOnlineOrGoOnline() {
+    usePorts();
+    return IsOnlineOrGoOnline(m_engine.PortsOpen());
+}
+
+bool TFormSysEx::ReceiveItems(SelectionDialog dialog, Continuation continuation) {
+    usePorts();
+    return m_engine.ReceiveItems(dialog, continuation);
+}
+
+bool TFormSysEx::ReceiveCurrent() {
+    usePorts();
+    return m_engine.ReceiveCurrent();
+}
+
+bool TFormSysEx::ReceiveUserToCurrent(int p) {
+    usePorts();
+    return m_engine.ReceiveUserToCurrent(p);
+}
+
+bool TFormSysEx::ReceiveUtility() {
+    usePorts();
+    return m_engine.ReceiveUtility();
+}
+
+bool TFormSysEx::ReceiveBulkAll() {
+    usePorts();
+    return m_engine.ReceiveBulkAll();
+}
+
+void TFormSysEx::SendItems(SelectionDialog dialog) {
+    usePorts();
+    m_engine.SendItems(dialog);
+}
+
+void TFormSysEx::SendCurrent() {
+    TKeyboard* keyboard = MidiKeyb ? &MidiKeyb->Keyboard1() : nullptr;
+    if (keyboard)
+        keyboard->ReleaseAll();
+    usePorts();
+    m_engine.SelectOnly(cs1x::ItemCurrent);
+    m_engine.SendItems(SelectionDialog::Skip);
+    if (keyboard && keyboard->HoldWasActive()) {
+        m_engine.Wait(300);
+        keyboard->Restrike();
     }
 }
 
-void TFormSysEx::Wait(DWORD ms) {
-    if (ms > 0)
-        waitUntil(timeGetTime(), ms, {});
+void TFormSysEx::SendCurrentAsUser(int p) {
+    usePorts();
+    m_engine.SendCurrentAsUser(p);
 }
 
-// Arrivals --------------------------------------------------------------------------------------
-
-void TFormSysEx::takeArrivals(TMidiInput* port) {
-    // Runs from the message loop: a failure is kept and raised by the engine's next wait.
-    try {
-        while (auto event = port->ReadEvent()) {
-            if (event->Status != cs1x::SysExStart || event->SysExLength == 0)
-                continue;
-            std::span<const BYTE> message(event->SysExData.get(), event->SysExLength);
-            if (m_handler == Handler::Search) {
-                noteSearch(message);
-                continue;
-            }
-            m_queue.push_back(std::move(event));
-            noteArrival(message);
-        }
-    } catch (...) {
-        m_inputError = std::current_exception();
-    }
-}
-
-void TFormSysEx::noteArrival(std::span<const BYTE> message) {
-    if (m_handler == Handler::Requested)
-        noteRequested(message);
-    else
-        noteCounting(message);
-}
-
-void TFormSysEx::noteRequested(std::span<const BYTE> message) {
-    // A damaged or foreign message is not an answer: the request is repeated.
-    if (auto block = cs1x::intactBulkDump(message)) {
-        ArrivedItem = static_cast<std::int16_t>(block->item);
-        ArrivedBlock = static_cast<std::int16_t>(block->block());
-    }
-}
-
-void TFormSysEx::noteCounting(std::span<const BYTE> message) {
-    auto block = cs1x::intactBulkDump(message);
-    if (!block)
-        return;
-    if (block->item == cs1x::ItemUtility) {
-        ArrivedItem = cs1x::ItemUtility;
-        if (!UtilityReceived) {
-            UtilityReceived = true;
-            ++ReceivedCount;
-            if (ReceivedCount == ExpectedCount)
-                Gauge1->setValue(100);
-        }
-        return;
-    }
-    const bool user = block->item < cs1x::PerformanceCount;
-    if ((user && !AcceptUser) || (!user && !AcceptCurrent)) {
-        ArrivedItem = cs1x::ItemUtility;
-        return;
-    }
-    ArrivedItem = static_cast<std::int16_t>(block->item);
-    bool& flag =
-        RecvFlags[static_cast<std::size_t>(block->item)][static_cast<std::size_t>(block->index())];
-    if (!flag) {
-        flag = true;
-        ++ReceivedCount;
-    }
-}
-
-void TFormSysEx::noteSearch(std::span<const BYTE> message) {
-    const bool utilityDump = message.size() == cs1x::UtilityImageSize &&
-                             message[1] == cs1x::YamahaId && message[3] == cs1x::Cs1xModelId &&
-                             message[2] < 0x10 && message[4] == 0x00 && message[5] == 0x18 &&
-                             message[6] == 0x50 && message[7] == 0x00 && message[8] == 0x00;
-    if (!utilityDump || FoundDevice != -1 || !cs1x::intactBulkDump(message))
-        return;
-    FoundDevice = message[2] & 0x0F;
-    if (UtilityImage)
-        copyInto(*UtilityImage, message, cs1x::UtilityImageSize);
-}
-
-void TFormSysEx::emptyQueue() {
-    if (MidiInPort)
-        while (MidiInPort->ReadEvent()) {
-        }
-    m_queue.clear();
-}
-
-// Storing ---------------------------------------------------------------------------------------
-
-void TFormSysEx::storeQueued() {
-    Complete.fill(false);
-    Complete[cs1x::ItemUtility] = UtilityReceived;
-    for (std::size_t item = 0; item <= cs1x::ItemCurrent; ++item)
-        Complete[item] = std::all_of(RecvFlags[item].begin(), RecvFlags[item].end(),
-                                     [](bool arrived) { return arrived; });
-    // Everything goes into copies first, so no window ever sees an item half stored.
-    StoreTargets targets{*UserBank, *EditBuffer, *UtilityImage};
-    bool utilityStored = false;
-    while (!m_queue.empty()) {
-        std::unique_ptr<TMidiEvent> event = std::move(m_queue.front());
-        m_queue.pop_front();
-        std::span<const BYTE> message(event->SysExData.get(), event->SysExLength);
-        if (cs1x::intactBulkDump(message))
-            utilityStored |= storeInto(message, targets);
-        platform::processMessagesOnce();
-    }
-    *UserBank = targets.bank;
-    *EditBuffer = targets.current;
-    *UtilityImage = targets.utility;
-    if (utilityStored && UtilityChanged)
-        UtilityChanged();
+void TFormSysEx::ReceivePresets() {
+    usePorts();
+    m_engine.ReceivePresets();
 }
 
 void TFormSysEx::StoreMessage(std::span<const BYTE> message) {
-    StoreTargets targets{*UserBank, *EditBuffer, *UtilityImage};
-    bool utilityStored = storeInto(message, targets);
-    *UserBank = targets.bank;
-    *EditBuffer = targets.current;
-    *UtilityImage = targets.utility;
-    if (utilityStored && UtilityChanged)
-        UtilityChanged();
-}
-
-bool TFormSysEx::storeInto(std::span<const BYTE> message, StoreTargets& to) const {
-    const std::size_t len = message.size();
-    if (len < 8 || message[1] != cs1x::YamahaId || message[3] != cs1x::Cs1xModelId ||
-        (message[2] & 0xF0) != 0)
-        return false;
-    if (len < cs1x::BlockHeaderSize)
-        return false;
-    const BYTE high = message[6], mid = message[7], low = message[8];
-    if (high == cs1x::AddressUtility && mid == 0 && low == 0) {
-        if (!AcceptUtility)
-            return false;
-        copyInto(to.utility, message, cs1x::UtilityImageSize);
-        return true;
-    }
-    if (high == cs1x::AddressCurrent) {
-        if (!AcceptCurrent || !Complete[cs1x::ItemCurrent])
-            return false;
-        if (mid == 0) {
-            if (low == cs1x::LowCommon)
-                copyInto(to.current.Common, message, cs1x::CommonImageSize);
-            else if (low == cs1x::LowEffect)
-                copyInto(to.current.Effect, message, cs1x::EffectImageSize);
-            else if (low == cs1x::LowController)
-                copyInto(to.current.Controller, message, cs1x::ControllerImageSize);
-        } else if (mid >= 1 && mid <= 4 && low == cs1x::LowCommon) {
-            copyInto(to.current.layer(mid), message, cs1x::LayerImageSize);
-        }
-        return false;
-    }
-    if ((high >> 4) == (cs1x::AddressUser >> 4) && mid < cs1x::PerformanceCount) {
-        if (!AcceptUser || !Complete[mid])
-            return false;
-        const int layer = high & 0x0F;
-        cs1x::TPerformanceImage& target =
-            UserToCurrent ? to.current : to.bank[KeepNumbers ? mid : TargetSlot % 128];
-        if (layer == 0) {
-            if (low == cs1x::LowCommon)
-                copyInto(target.Common, message, cs1x::CommonImageSize);
-            else if (low == cs1x::LowEffect)
-                copyInto(target.Effect, message, cs1x::UserEffectImageSize);
-            else if (low == cs1x::LowController)
-                copyInto(target.Controller, message, cs1x::ControllerImageSize);
-        } else if (layer <= 4 && low == cs1x::LowCommon) {
-            copyInto(target.layer(layer), message, cs1x::LayerImageSize);
-        }
-    }
-    return false;
+    m_engine.StoreMessage(message);
 }

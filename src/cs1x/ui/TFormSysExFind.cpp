@@ -3,12 +3,8 @@
 
 #include "cs1x/ui/TFormSysEx.h"
 
-#include "cs1x/ui/TFormSysExSession.h"
 #include "cs1x/ui/TNoResponse.h"
 
-#include "cs1x/Messages.h"
-#include "midi/TMidiOutput.h"
-#include "platform/Clock.h"
 #include "platform/ui/Cursor.h"
 #include "shell/ProgramObjects.h"
 
@@ -26,7 +22,7 @@ constexpr DWORD DeviceAnswerMs = 200;
 bool TFormSysEx::FindCS1x() {
     using platform::ui::ScreenCursor;
     const ScreenCursor remembered = platform::ui::screenCursor();
-    clearKeyDisplay();
+    ClearKeyDisplay();
     const Qt::WindowFlags flags = windowFlags();
     // Whatever happens, the window and the input port are as before the search afterwards.
     struct Restore {
@@ -43,15 +39,10 @@ bool TFormSysEx::FindCS1x() {
             platform::ui::setScreenCursor(cursor);
         }
     } restore{*this, flags, remembered};
-    HandlerGuard handler(*this, Handler::Search);
+    usePorts();
+    cs1x::DumpTransfer::Listening listening(m_engine, cs1x::DumpTransfer::Handler::Search);
 
-    auto request = [this] {
-        FoundDevice = -1;
-        auto message = cs1x::dumpRequest(cs1x::ItemUtility, 0, cs1x::RequestPhase::CommonBlocks);
-        if (MidiOutPort)
-            MidiOutPort->PutDeviceLong(message.data(), static_cast<WORD>(message.size()));
-        return GetTickCount();
-    };
+    auto request = [this] { return m_engine.RequestUtility(); };
     auto answered = [this] { return FoundDevice != -1; };
     auto tryText = [this](const std::string& text) {
         LTryConnect->setText(QString::fromStdString(text));
@@ -70,7 +61,7 @@ bool TFormSysEx::FindCS1x() {
         show();
         Cancelled = false;
 
-        waitUntil(request(), FirstAnswerMs, answered);
+        m_engine.WaitUntil(request(), FirstAnswerMs, answered);
         if (answered())
             return true;
 
@@ -94,7 +85,7 @@ bool TFormSysEx::FindCS1x() {
         for (int d = 0; d < 16 && !answered(); ++d) {
             tryText("Trying device number " + std::to_string(d + 1));
             DeviceNumber = static_cast<BYTE>(d);
-            waitUntil(request(), d == 15 ? FirstAnswerMs : DeviceAnswerMs, answered);
+            m_engine.WaitUntil(request(), d == 15 ? FirstAnswerMs : DeviceAnswerMs, answered);
         }
         if (answered()) {
             DeviceNumber = static_cast<BYTE>(FoundDevice);

@@ -17,6 +17,8 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include <cstring>
+
 namespace {
 
 using testing_support::Bytes;
@@ -394,6 +396,39 @@ TEST_F(EditorWireTest, ANameWithLettersBeyondAsciiIsSentAsSevenBitText) {
     EXPECT_EQ(sent[1], param(1, BYTE(0xE9 & 0x7F)));
     EXPECT_EQ(sent[2], param(2, ' '));
     EXPECT_EQ(name.text().size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorWireTest, AHiddenEditorRedrawsInPartAndInFullOnceShown) {
+    PEdit->hide();
+    const int before = PEdit->FullRefreshCount();
+    PEdit->EditBuffer.Controller[9 + 2] = 70; // modulation wheel filter, address 52
+    replaced(0);
+    settle();
+    EXPECT_EQ(PEdit->FullRefreshCount(), before) << "no full refresh while hidden";
+    replaced(3);
+    settle();
+    EXPECT_EQ(child<ValueBox>("EMWFMod").text(), "70") << "partial refreshes run while hidden";
+    PEdit->EditBuffer.Common[9 + 0x2D] = 0x01; // arpeggiator on
+    PEdit->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
+    settle();
+    EXPECT_EQ(PEdit->FullRefreshCount(), before + 1);
+    EXPECT_EQ(child<SpeedButton>("SBArp").text(), "On");
+}
+
+TEST_F(EditorWireTest, ReceiveCancelledLeavesTheBufferAndSendsNothing) {
+    platform::ui::ModalScript modal;
+    modal.answer = [](QDialog&) { return int(QDialog::Rejected); };
+    const cs1x::TPerformanceImage before = PEdit->EditBuffer;
+    PEdit->BReceive->trigger();
+    settle();
+    EXPECT_EQ(modal.shown, std::vector<std::string>{"Which Performance ?"});
+    EXPECT_TRUE(wire(0).empty());
+    EXPECT_EQ(0, std::memcmp(&before, &PEdit->EditBuffer, sizeof before));
 }
 
 } // namespace

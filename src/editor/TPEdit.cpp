@@ -207,14 +207,17 @@ void TPEdit::refresh(int code) {
         // Requests of a burst that are still queued once everything is drawn redraw nothing.
         if (m_fullValid && m_fullSerial == RefreshSerial)
             return;
-        m_inFullRefresh = true;
+        // Cleared however the refresh ends; a request handled inside it never clears it.
+        struct Running {
+            bool& flag;
+            explicit Running(bool& f) : flag(f) { flag = true; }
+            ~Running() { flag = false; }
+        } running(m_inFullRefresh);
         do {
             m_fullAgain = false;
             fullRefresh();
         } while (m_fullAgain && isVisible());
-        m_inFullRefresh = false;
     });
-    m_inFullRefresh = false;
 }
 
 void TPEdit::fullRefresh() {

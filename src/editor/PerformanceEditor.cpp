@@ -113,7 +113,6 @@ std::vector<RefreshStep> RefreshSteps(int code) {
 PerformanceEditor::PerformanceEditor() : Send(sendToPort) {
     ParamMsg = {0xF0, 0x43, 0x10, 0x4B, 0x60, 0, 0, 0, 0xF7};
     ParamMsg2 = {0xF0, 0x43, 0x10, 0x4B, 0x60, 0, 0, 0, 0, 0xF7};
-    m_lastScrollSent.fill(-1);
 }
 
 BYTE* PerformanceEditor::commonByte(BYTE address) {
@@ -214,24 +213,14 @@ void PerformanceEditor::LoadDefaults() {
     }
 }
 
-bool PerformanceEditor::SendsScrollStep(int tag, int position, bool endOfScroll) {
-    int& last = m_lastScrollSent.at(std::size_t(tag));
-    bool sends = false;
-    if (!endOfScroll)
-        sends = SendWhileScrolling;
-    else
-        sends = !(SendWhileScrolling && last == position);
-    if (sends)
-        last = position;
-    if (endOfScroll)
-        last = -1;
-    return sends;
+bool PerformanceEditor::SendsScrollStep(bool endOfScroll) const {
+    return endOfScroll || SendWhileScrolling;
 }
 
 void PerformanceEditor::CommonSliderScroll(int tag, int position, bool endOfScroll) {
     const CommonSlider& row = CommonSliderOfTag(tag);
     position = std::clamp(position, row.min, row.max);
-    if (SendsScrollStep(tag, position, endOfScroll))
+    if (SendsScrollStep(endOfScroll))
         SetCommon(row.address, BYTE(position));
 }
 

@@ -114,9 +114,8 @@ public:
     void LoadDefaults();
 
     // Sending rule of the sliders: a user step is sent when it ends the scroll action, or at
-    // every step while SendWhileScrolling is on. The end of an action whose last step was
-    // already sent with the same position sends nothing more.
-    bool SendsScrollStep(int tag, int position, bool endOfScroll);
+    // every step while SendWhileScrolling is on.
+    bool SendsScrollStep(bool endOfScroll) const;
     // A user scroll step of common slider `tag` to `position`, sent by the rule above.
     void CommonSliderScroll(int tag, int position, bool endOfScroll);
     // Double-click on the value box of `tag`: its default is sent at once; returns it for the
@@ -181,7 +180,6 @@ private:
 
     // The position last sent by a scroll step of each Tag (0 the tempo slider); -1: none
     // since the last end.
-    std::array<int, 13> m_lastScrollSent{};
 };
 
 } // namespace editor

@@ -311,7 +311,7 @@ void TPEdit::SBArpTempoChange(int position) {
 }
 
 void TPEdit::SBArpTempoScroll(int position, bool endOfScroll) {
-    if (SendsScrollStep(editor::ArpTempoSliderTag, position, endOfScroll))
+    if (SendsScrollStep(endOfScroll))
         SendArpTempoPosition(position);
 }
 

@@ -169,9 +169,9 @@ TEST_F(EditorFixture, SlidersSendAtTheEndOfScrollOrEveryStep) {
     SendWhileScrolling = true;
     for (int p = 81; p <= 84; ++p)
         edit.CommonSliderScroll(6, p, false);
-    edit.CommonSliderScroll(6, 84, true); // already sent at the last step
+    edit.CommonSliderScroll(6, 84, true); // the end of the action is a step as well
     EXPECT_EQ(sent, (std::vector<Bytes>{param(0, 0x50, 81), param(0, 0x50, 82), param(0, 0x50, 83),
-                                        param(0, 0x50, 84)}));
+                                        param(0, 0x50, 84), param(0, 0x50, 84)}));
 }
 
 TEST_F(EditorFixture, NameIsCleanedPaddedAndSentAsEightMessages) {

@@ -99,7 +99,9 @@ TEST_F(EditorWireTest, WithSendWhileScrollingEveryStepGoesOut) {
     auto& bar = child<ScrollLever>("SBFCVari");
     bar.setValue(64);
     drag(bar, {65, 66, 67});
-    EXPECT_EQ(wire(3), (std::vector<Bytes>{param(0x43, 65), param(0x43, 66), param(0x43, 67)}));
+    // The release ends the action and is a step of its own: it goes out too.
+    EXPECT_EQ(wire(4), (std::vector<Bytes>{param(0x43, 65), param(0x43, 66), param(0x43, 67),
+                                           param(0x43, 67)}));
     // Arrow steps too: each one sends.
     bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
     bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);

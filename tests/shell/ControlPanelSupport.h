@@ -35,6 +35,12 @@ protected:
         loopback->clearSent();
     }
 
+    // The ports opened here are closed before the program goes.
+    void TearDown() override {
+        closePorts();
+        ProgramFixture::TearDown();
+    }
+
     // Both ports on the loopback device, whatever start-up opened.
     void openLoopbackPorts() {
         closePorts();

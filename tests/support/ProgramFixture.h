@@ -48,12 +48,8 @@ protected:
     }
     // Closes the main window, as the user ends the program (the settings are written).
     static void closeProgram() { Form1->close(); }
-    // Frees the windows; ports the test opened by hand are closed first.
-    void endProgram() {
-        if (program)
-            closePorts();
-        program.reset();
-    }
+    // Frees the windows in the reverse order of their creation.
+    void endProgram() { program.reset(); }
 
     ScratchSettings settings;
     std::unique_ptr<shell::Program> program;

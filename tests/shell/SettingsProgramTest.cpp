@@ -3,7 +3,6 @@
 // when no port is chosen, and the start-up that finds the virtual CS1x and stays online.
 
 #include "banktools/TRandomizer.h"
-#include "controls/ScrollLever.h"
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
 #include "cs1x/ui/TFormSysEx.h"
@@ -14,6 +13,7 @@
 #include "platform/MidiBackend.h"
 #include "platform/ProfileFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScrollLever.h"
 #include "shell/Hints.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TForm1.h"

@@ -1,6 +1,7 @@
 #pragma once
-// The control panel started in-process on the offscreen platform, with both ports open on a
-// recording loopback device, for tests that look at the bytes on the wire.
+// The control panel started in-process on the offscreen platform, on a settings file of its
+// own, with both ports open on a recording loopback device, for tests that look at the bytes
+// on the wire.
 
 #include "support/ProgramFixture.h"
 

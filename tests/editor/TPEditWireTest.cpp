@@ -40,7 +40,7 @@ protected:
         PEdit->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
         settle();
-        loop->clearSent();
+        loopback->clearSent();
     }
     void TearDown() override {
         SendWhileScrolling = true;

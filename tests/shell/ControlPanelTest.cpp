@@ -285,7 +285,7 @@ TEST_F(ControlPanelTest, OfflineTheControlsWorkAndSendNothing) {
 }
 
 TEST_F(ControlPanelTest, AnOutputErrorShowsItsTextAndTheControlKeepsItsValue) {
-    loop->failSends(MIDIERR_NOTREADY);
+    loopback->failSends(MIDIERR_NOTREADY);
     MidiOutPort->PutShort(0xB5, 7, 100); // the device fails this one and tells at the next
     QTest::qWait(100);
     Form1->Wheel1->SetPosition(70);

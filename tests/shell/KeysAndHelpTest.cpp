@@ -103,7 +103,7 @@ TEST_F(KeysAndHelpTest, PerformanceBarArrowsRightAndUpRaiseTheNumber) {
     ASSERT_TRUE(Form1->SBMasterVolume->focusPolicy() & Qt::TabFocus);
     Form1->SetSelectedPerformance(10);
     QTest::qWait(50);
-    loop->clearSent();
+    loopback->clearSent();
     struct Row {
         Qt::Key key;
         int expected;

@@ -32,7 +32,8 @@ inline ValueBox* makeBox(const char* name, ValueBox::Kind kind, QWidget* parent,
     return box;
 }
 
-inline SpeedButton* makeButton(const char* name, const char* caption, QWidget* parent, QRect place) {
+inline SpeedButton* makeButton(const char* name, const char* caption, QWidget* parent,
+                               QRect place) {
     auto* button = new SpeedButton(caption, parent);
     button->setObjectName(name);
     button->setGeometry(place);

@@ -53,8 +53,8 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
     });
 
     // Real numbers of the variation group follow the system's decimal separator.
-    m_variation = std::make_unique<editor::EffectVariation>(
-        cs1x::ConstantTables, QLocale().decimalPoint().toStdString());
+    m_variation = std::make_unique<editor::EffectVariation>(cs1x::ConstantTables,
+                                                            QLocale().decimalPoint().toStdString());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,7 +165,8 @@ void TPEdit::InitEditor() {
     {
         QSignalBlocker quiet(CBCategory), quietType(CBArpType), quietDivision(CBArpSubDiv);
         QSignalBlocker quietReverb(CBRevType), quietChorus(CBChoType), quietVari(CBVariType);
-        for (QComboBox* list : {CBCategory, CBArpType, CBArpSubDiv, CBRevType, CBChoType, CBVariType})
+        for (QComboBox* list :
+             {CBCategory, CBArpType, CBArpSubDiv, CBRevType, CBChoType, CBVariType})
             list->clear();
         fillLists();
     }
@@ -269,11 +270,10 @@ void TPEdit::runStep(editor::RefreshStep step) {
     case S::EffectTypes:
         RefreshEffectTypes();
         break;
-    case S::Variation:
-        {
-            QSignalBlocker quiet(CBPreset);
-            CBPreset->setCurrentIndex(0);
-        }
+    case S::Variation: {
+        QSignalBlocker quiet(CBPreset);
+        CBPreset->setCurrentIndex(0);
+    }
         RefreshVariation();
         break;
     case S::Mixer:

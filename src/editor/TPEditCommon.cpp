@@ -73,10 +73,10 @@ void TPEdit::createCommonPage() {
             [this](int index) { guarded([&] { CBArpTypeChange(index); }); });
     connect(CBArpSubDiv, &QComboBox::activated, this,
             [this](int index) { guarded([&] { CBArpSubDivChange(index); }); });
-    CBArpType->installEventFilter(
-        new editor::KeyUpFilter(CBArpType, [this](int key) { guarded([&] { CBArpTypeKeyUp(key); }); }));
-    CBArpSubDiv->installEventFilter(
-        new editor::KeyUpFilter(CBArpSubDiv, [this](int key) { guarded([&] { CBArpSubDivKeyUp(key); }); }));
+    CBArpType->installEventFilter(new editor::KeyUpFilter(
+        CBArpType, [this](int key) { guarded([&] { CBArpTypeKeyUp(key); }); }));
+    CBArpSubDiv->installEventFilter(new editor::KeyUpFilter(
+        CBArpSubDiv, [this](int key) { guarded([&] { CBArpSubDivKeyUp(key); }); }));
     connect(SBArpTempo, &QScrollBar::valueChanged, this,
             [this](int position) { SBArpTempoChange(position); });
     connect(SBArpTempo, &ScrollLever::Scrolled, this,

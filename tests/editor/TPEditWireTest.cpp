@@ -570,8 +570,9 @@ TEST_F(EffectWireTest, ARefreshShowsTheStoredTypeWithoutLoadingItsDefaults) {
     EXPECT_TRUE(wire(0).empty());
     // A type that matches no entry shows "THRU"; the stored bytes stay.
     storeVariation(5, 3, mine);
-    effectReplaced();
-    EXPECT_EQ(child<QComboBox>("CBVariType").currentText(), "THRU");
+    replaced(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QComboBox>("CBVariType").currentText(), "THRU") << "within one turn";
     EXPECT_EQ(effect(0x35), 3);
     EXPECT_EQ(stored(0x36), 1000);
 }

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStackedWidget>
@@ -51,6 +52,10 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
             refresh(int(code));
     });
 
+    // Real numbers of the variation group follow the system's decimal separator.
+    m_variation = std::make_unique<editor::EffectVariation>(cs1x::ConstantTables,
+                                                            QLocale().decimalPoint().toStdString());
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -79,6 +84,8 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
     layout->addWidget(EditNotebook);
     createCommonPage();
     fillLists();
+    fillPresetBox(0);
+    CBPreset->setEditText(editor::EffectPresets::InitialText);
     fillControlTables();
 
     connect(TabbedNotebook1, &QTabBar::currentChanged, this,
@@ -147,15 +154,20 @@ void TPEdit::fillLists() {
         CBArpType->addItem(type);
     for (const char* division : editor::ArpSubDivNames)
         CBArpSubDiv->addItem(division);
+    fillEffectLists();
 }
 
 void TPEdit::InitEditor() {
     ClipboardValid = false;
+    m_presets = editor::EffectPresets();
+    fillPresetBox(0);
+    CBPreset->setEditText(editor::EffectPresets::InitialText);
     {
         QSignalBlocker quiet(CBCategory), quietType(CBArpType), quietDivision(CBArpSubDiv);
-        CBCategory->clear();
-        CBArpType->clear();
-        CBArpSubDiv->clear();
+        QSignalBlocker quietReverb(CBRevType), quietChorus(CBChoType), quietVari(CBVariType);
+        for (QComboBox* list :
+             {CBCategory, CBArpType, CBArpSubDiv, CBRevType, CBChoType, CBVariType})
+            list->clear();
         fillLists();
     }
     {
@@ -256,11 +268,18 @@ void TPEdit::runStep(editor::RefreshStep step) {
         refreshLayerPage();
         break;
     case S::EffectTypes:
-    case S::Variation:
+        RefreshEffectTypes();
+        break;
+    case S::Variation: {
+        QSignalBlocker quiet(CBPreset);
+        CBPreset->setCurrentIndex(0);
+    }
+        RefreshVariation();
+        break;
     case S::Mixer:
     case S::Knobs:
-        // The effect group and the Mixer and Knobs pages draw themselves here as they are
-        // built; nothing of theirs is on the window yet.
+        // The Mixer and Knobs pages draw themselves here as they are built; nothing of theirs
+        // is on the window yet.
         break;
     }
 }

@@ -3,6 +3,8 @@
 // side (PerformanceEditor) on its pages, binds the controls to the parameters by their Tag,
 // reports the user's actions to the data side and redraws when the buffer is replaced.
 
+#include "editor/EffectPresets.h"
+#include "editor/EffectVariation.h"
 #include "editor/PerformanceEditor.h"
 
 #include <QWidget>
@@ -16,7 +18,9 @@ class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QMenuBar;
+class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class ScrollLever;
@@ -91,6 +95,25 @@ public:
     ValueBox* EArpTempo = nullptr;
     SpeedButton* BPorta = nullptr;
 
+    // The effect types and the variation effect (group "Effects").
+    QComboBox *CBRevType = nullptr, *CBChoType = nullptr, *CBVariType = nullptr;
+    QGroupBox* GBVariation = nullptr;
+    QComboBox* CBPreset = nullptr;
+    QPushButton *BSavePreset = nullptr, *BDelete = nullptr;
+    // The tempo table of a delay-time slider: title, nine note items, separator, "Cancel".
+    QMenu* DelayPopUp = nullptr;
+    // The variation sliders, value boxes and labels by Tag (1..5 and 10; 6..9 empty).
+    ScrollLever* VariSlider(int tag) const { return m_variSliders.at(std::size_t(tag)); }
+    ValueBox* VariBox(int tag) const { return m_variBoxes.at(std::size_t(tag)); }
+    QLabel* VariLabel(int tag) const { return m_variLabels.at(std::size_t(tag)); }
+    // The variation group's state as the window shows it.
+    const editor::EffectVariation& Variation() const { return *m_variation; }
+    const editor::EffectPresets& Presets() const { return m_presets; }
+
+    // The section "Vari Presets": read once at start, written at exit.
+    void LoadVariPresets(const editor::SettingLines& lines);
+    editor::SettingLines SaveVariPresets() const;
+
     int DesignWidth = 0;
     int DesignHeight = 0;
 
@@ -120,6 +143,28 @@ public:
     void BReceiveClick();
     void CloseClick();
     void RefreshArp();
+    void CBRevTypeChange(int index);
+    void CBChoTypeChange(int index);
+    void CBRevTypeKeyUp(int key);
+    void CBChoTypeKeyUp(int key);
+    // A user pick in the variation type box: the type is sent, then the type change runs.
+    void CBVariTypeClick(int index);
+    void CBVariTypeKeyUp(int key);
+    // The type change: defaults loaded for another type, sliders relabelled and rescaled.
+    void CBVariTypeChange(int index);
+    void VariSliderChange(int tag, int position);
+    void VariSliderScroll(int tag, int position, bool endOfScroll);
+    void EVariDbl(int tag);
+    // Opens the tempo table of slider `tag` at `globalPos` (a right click); false when the
+    // slider has none.
+    bool DelayPopUpOpen(int tag, const QPoint& globalPos);
+    // A note item of the open tempo table chosen.
+    void DelayItemClick(int divisor);
+    void CBPresetChange(int index);
+    void BSavePresetClick();
+    void BDeleteClick();
+    void RefreshEffectTypes();
+    void RefreshVariation();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -140,10 +185,24 @@ private:
     void refreshCommonSliders();
     void refreshPorta();
     void refreshLayerPage();
+    void createEffectGroup();
+    void fillEffectLists();
+    void createDelayPopUp();
+    // The variation group's widgets from its state; nothing is sent.
+    void showVariation();
+    // The preset box's entries again, entry `selected` chosen.
+    void fillPresetBox(int selected);
     // Runs a handler's work: a failure shows its text in a box instead of leaving the slot.
     void guarded(const std::function<void()>& work);
 
     std::unique_ptr<platform::HiddenWindow> m_window;
+    std::unique_ptr<editor::EffectVariation> m_variation;
+    editor::EffectPresets m_presets;
+    std::array<ScrollLever*, 11> m_variSliders{};
+    std::array<ValueBox*, 11> m_variBoxes{};
+    std::array<QLabel*, 11> m_variLabels{};
+    // The slider whose tempo table is open.
+    int m_delayTag = 0;
     std::array<ScrollLever*, 13> m_commonSliders{};
     std::array<ValueBox*, 13> m_commonBoxes{};
     int m_lastRefreshCode = -1;

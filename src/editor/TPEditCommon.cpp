@@ -4,6 +4,8 @@
 #include "editor/TPEdit.h"
 
 #include "cs1x/PerformanceData.h"
+#include "editor/EditorWidgets.h"
+#include "editor/KeyUpFilter.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
@@ -15,57 +17,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
-namespace {
-
-QLabel* makeLabel(const char* text, QWidget* parent, QRect place) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(place);
-    return label;
-}
-
-QGroupBox* makeGroup(const char* name, const char* title, QWidget* parent, QRect place) {
-    auto* group = new QGroupBox(title, parent);
-    group->setObjectName(name);
-    group->setGeometry(place);
-    return group;
-}
-
-ValueBox* makeBox(const char* name, ValueBox::Kind kind, QWidget* parent, QRect place) {
-    auto* box = new ValueBox(kind, parent);
-    box->setObjectName(name);
-    box->setGeometry(place);
-    box->setAlignment(Qt::AlignRight);
-    return box;
-}
-
-SpeedButton* makeButton(const char* name, const char* caption, QWidget* parent, QRect place) {
-    auto* button = new SpeedButton(caption, parent);
-    button->setObjectName(name);
-    button->setGeometry(place);
-    return button;
-}
-
-// The Enter and Backspace keys released in a drop-down list.
-class KeyUpFilter : public QObject {
-public:
-    KeyUpFilter(QObject* parent, std::function<void(int)> keyUp)
-        : QObject(parent), m_keyUp(std::move(keyUp)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyRelease) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->isAutoRepeat())
-                m_keyUp(key->key());
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(int)> m_keyUp;
-};
-
-} // namespace
+using namespace editor::widgets;
 
 void TPEdit::createCommonPage() {
     QWidget* page = CommonPage;
@@ -121,10 +73,10 @@ void TPEdit::createCommonPage() {
             [this](int index) { guarded([&] { CBArpTypeChange(index); }); });
     connect(CBArpSubDiv, &QComboBox::activated, this,
             [this](int index) { guarded([&] { CBArpSubDivChange(index); }); });
-    CBArpType->installEventFilter(
-        new KeyUpFilter(CBArpType, [this](int key) { guarded([&] { CBArpTypeKeyUp(key); }); }));
-    CBArpSubDiv->installEventFilter(
-        new KeyUpFilter(CBArpSubDiv, [this](int key) { guarded([&] { CBArpSubDivKeyUp(key); }); }));
+    CBArpType->installEventFilter(new editor::KeyUpFilter(
+        CBArpType, [this](int key) { guarded([&] { CBArpTypeKeyUp(key); }); }));
+    CBArpSubDiv->installEventFilter(new editor::KeyUpFilter(
+        CBArpSubDiv, [this](int key) { guarded([&] { CBArpSubDivKeyUp(key); }); }));
     connect(SBArpTempo, &QScrollBar::valueChanged, this,
             [this](int position) { SBArpTempoChange(position); });
     connect(SBArpTempo, &ScrollLever::Scrolled, this,
@@ -179,8 +131,8 @@ void TPEdit::createCommonPage() {
     connect(BPorta, &SpeedButton::Click, this, [this] { guarded([this] { BPortaClick(); }); });
     connectCommonSliders();
 
-    // The effect types and the variation effect go here.
     GBEffect = makeGroup("GBEffect", "Effects", page, {8, 286, 714, 180});
+    createEffectGroup();
 }
 
 void TPEdit::connectCommonSliders() {

@@ -209,6 +209,8 @@ void TSettings::apply() {
         applyMouseKeyboard(r, *MidiKeyb);
     applyPlace(static_cast<QWidget*>(Utility), r.UTTop, nullptr, r.UTLeft, centredLeft);
     applyPlace(static_cast<QWidget*>(PEdit), r.PETop, nearBottom, r.PELeft, centredLeft);
+    if (PEdit)
+        PEdit->LoadVariPresets(r.VariPresets.value);
     applyPlace(static_cast<QWidget*>(Randomizer), r.RATop, nearBottom, r.RALeft, centredLeft);
 }
 
@@ -285,6 +287,8 @@ void TSettings::collect() {
         collectMouseKeyboard(r, *MidiKeyb);
     collectPlace(static_cast<QWidget*>(Utility), r.UTTop, r.UTLeft);
     collectPlace(static_cast<QWidget*>(PEdit), r.PETop, r.PELeft);
+    if (PEdit)
+        r.VariPresets.collect(PEdit->SaveVariPresets());
     collectPlace(static_cast<QWidget*>(Randomizer), r.RATop, r.RALeft);
     auto shown = [](Setting<bool>& key, const QWidget* window) {
         key.collect(window && window->isVisible());

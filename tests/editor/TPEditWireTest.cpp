@@ -3,21 +3,30 @@
 
 #include "editor/TPEdit.h"
 
+#include "cs1x/LoadConstantTables.h"
 #include "cs1x/ui/TQuestion.h"
+#include "editor/EffectDisplay.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
 #include "shell/ControlPanelSupport.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -431,6 +440,331 @@ TEST_F(EditorWireTest, ReceiveCancelledLeavesTheBufferAndSendsNothing) {
     EXPECT_EQ(modal.shown, std::vector<std::string>{"Which Performance ?"});
     EXPECT_TRUE(wire(0).empty());
     EXPECT_EQ(0, std::memcmp(&before, &PEdit->EditBuffer, sizeof before));
+}
+
+} // namespace
+
+// The effects of the Common page: the type boxes, the variation group that follows its type,
+// the tempo table of delay sliders and the presets.
+namespace {
+
+constexpr BYTE VariTypeAddress = 0x34;
+constexpr std::array<BYTE, 6> VariAddresses{0x36, 0x38, 0x3A, 0x3C, 0x3E, 0x40};
+constexpr std::array<int, 6> Tags{1, 2, 3, 4, 5, 10};
+constexpr std::array<int, 6> DelayLCRDefaults{3333, 1667, 5000, 5000, 74, 32};
+constexpr std::array<int, 6> EchoDefaults{1700, 80, 1780, 80, 10, 40};
+
+class EffectWireTest : public EditorWireTest {
+protected:
+    // Effect bytes of the edit buffer by common address.
+    static BYTE& effect(BYTE address) { return PEdit->EditBuffer.Effect[9 + address - 0x30]; }
+    static int stored(BYTE address) { return effect(address) * 128 + effect(BYTE(address + 1)); }
+    static void storeVariation(BYTE msb, BYTE lsb, const std::array<int, 6>& values) {
+        effect(VariTypeAddress) = msb;
+        effect(VariTypeAddress + 1) = lsb;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            effect(VariAddresses[i]) = BYTE(values[i] / 128);
+            effect(BYTE(VariAddresses[i] + 1)) = BYTE(values[i] % 128);
+        }
+    }
+    // The effect block was replaced (refresh code 2) and redrawn; nothing was sent.
+    void effectReplaced() {
+        replaced(2);
+        settle();
+        loopback->clearSent();
+    }
+    void pickVariation(int index) {
+        auto& box = child<QComboBox>("CBVariType");
+        box.setCurrentIndex(index);
+        emit box.activated(index);
+    }
+    static QString separator() { return QLocale().decimalPoint(); }
+    // A right click on the slider: true when it opened the tempo table.
+    bool rightClick(ScrollLever& bar) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, bar.rect().center(),
+                                bar.mapToGlobal(bar.rect().center()));
+        QCoreApplication::sendEvent(&bar, &event);
+        settle();
+        return PEdit->DelayPopUp->isVisible();
+    }
+    static QAction* delayItem(const QString& prefix) {
+        for (QAction* item : PEdit->DelayPopUp->actions())
+            if (item->text().startsWith(prefix))
+                return item;
+        return nullptr;
+    }
+};
+
+TEST_F(EffectWireTest, TheQuarterDelayAtTempo120IsHalfASecondAndSendsItsTwoBytes) {
+    child<ScrollLever>("SBArpTempo").setValue(120); // tempo 240 - 120
+    storeVariation(5, 0, DelayLCRDefaults);
+    effectReplaced();
+    auto& bar = child<ScrollLever>("SBVariP1");
+    ASSERT_TRUE(bar.isEnabled());
+    EXPECT_EQ(bar.toolTip(), "Click Right for Tempo-table");
+    ASSERT_TRUE(rightClick(bar));
+    const QList<QAction*> items = PEdit->DelayPopUp->actions();
+    ASSERT_EQ(items.size(), 12);
+    EXPECT_EQ(items[0]->text(), "Delay-Time (Tempo 120)");
+    EXPECT_TRUE(items[10]->isSeparator());
+    EXPECT_EQ(items[11]->text(), "Cancel");
+    QAction* quarter = delayItem("1/4:");
+    ASSERT_NE(quarter, nullptr);
+    EXPECT_EQ(quarter->text(), "1/4: 500" + separator() + "0 ms");
+    // An item is offered only when its time lies within the slider's range.
+    for (int i = 1; i <= 9; ++i) {
+        const int divisor = items[i]->data().toInt();
+        const int d = editor::delayTime(120, divisor);
+        EXPECT_EQ(items[i]->isEnabled(), d >= bar.minimum() && d <= bar.maximum())
+            << items[i]->text().toStdString();
+    }
+    ASSERT_TRUE(quarter->isEnabled());
+    quarter->trigger();
+    PEdit->DelayPopUp->hide();
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param2(0x36, 39, 8)}));
+    EXPECT_EQ(bar.value(), 5000);
+    EXPECT_EQ(stored(0x36), 5000);
+    EXPECT_EQ(child<ValueBox>("EVariP1").text(), "500" + separator() + "0 ms");
+    // Cancel and the title do nothing.
+    ASSERT_TRUE(rightClick(bar));
+    items[11]->trigger();
+    items[0]->trigger();
+    PEdit->DelayPopUp->hide();
+    EXPECT_TRUE(wire(0).empty());
+}
+
+TEST_F(EffectWireTest, ChangingDelayLCRToEchoWritesTheDefaultsAndSendsOnlyTheType) {
+    storeVariation(5, 0, DelayLCRDefaults);
+    effectReplaced();
+    ASSERT_EQ(child<QComboBox>("CBVariType").currentText(), "Delay L,C,R");
+    pickVariation(11);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param2(VariTypeAddress, 7, 0)}));
+    EXPECT_TRUE(wire(0).empty()) << "the defaults are not sent";
+    for (std::size_t i = 0; i < Tags.size(); ++i) {
+        EXPECT_EQ(stored(VariAddresses[i]), EchoDefaults[i]) << "P" << Tags[i];
+        ScrollLever* bar = PEdit->VariSlider(Tags[i]);
+        if (bar->isEnabled()) {
+            EXPECT_EQ(bar->value(), EchoDefaults[i]) << "P" << Tags[i];
+        }
+    }
+    EXPECT_EQ(PEdit->LastVariType, 11);
+    // Picking the type shown again keeps the values the user set.
+    storeVariation(7, 0, {100, 80, 1780, 80, 10, 40});
+    pickVariation(11);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param2(VariTypeAddress, 7, 0)}));
+    EXPECT_EQ(stored(0x36), 100);
+}
+
+TEST_F(EffectWireTest, ARefreshShowsTheStoredTypeWithoutLoadingItsDefaults) {
+    storeVariation(7, 0, EchoDefaults);
+    effectReplaced();
+    ASSERT_EQ(PEdit->LastVariType, 11);
+    const std::array<int, 6> mine{1000, 1200, 900, 2000, 50, 60};
+    storeVariation(5, 0, mine);
+    effectReplaced();
+    EXPECT_EQ(child<QComboBox>("CBVariType").currentText(), "Delay L,C,R");
+    EXPECT_EQ(PEdit->LastVariType, 9);
+    for (std::size_t i = 0; i < Tags.size(); ++i)
+        EXPECT_EQ(stored(VariAddresses[i]), mine[i]) << "P" << Tags[i];
+    EXPECT_EQ(child<ScrollLever>("SBVariP1").value(), 1000);
+    EXPECT_TRUE(wire(0).empty());
+    // A type that matches no entry shows "THRU"; the stored bytes stay.
+    storeVariation(5, 3, mine);
+    replaced(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QComboBox>("CBVariType").currentText(), "THRU") << "within one turn";
+    EXPECT_EQ(effect(0x35), 3);
+    EXPECT_EQ(stored(0x36), 1000);
+}
+
+TEST_F(EffectWireTest, EveryVariationTypeShowsLabelsRangesAndTextsOfItsRecords) {
+    const cs1x::TConstantTables& tables = cs1x::ConstantTables;
+    for (int type = 0; type < editor::VariationTypeCount; ++type) {
+        pickVariation(type);
+        for (int tag : Tags) {
+            const cs1x::TVariParam& record = editor::variationRecord(tables, type, tag);
+            ScrollLever* bar = PEdit->VariSlider(tag);
+            ValueBox* box = PEdit->VariBox(tag);
+            EXPECT_EQ(PEdit->VariLabel(tag)->text().toStdString(), record.Name);
+            if (editor::isEmptyParameter(record)) {
+                EXPECT_FALSE(bar->isEnabled()) << type << " P" << tag;
+                EXPECT_FALSE(box->isEnabled());
+                EXPECT_TRUE(box->text().isEmpty());
+                continue;
+            }
+            ASSERT_TRUE(bar->isEnabled()) << type << " P" << tag;
+            EXPECT_FALSE(PEdit->VariLabel(tag)->text().trimmed().isEmpty());
+            EXPECT_EQ(bar->minimum(), std::min<int>(record.Min, record.Max));
+            EXPECT_EQ(bar->maximum(), std::max<int>(record.Min, record.Max));
+            EXPECT_FALSE(box->text().isEmpty()) << type << " P" << tag;
+            EXPECT_EQ(box->text().toStdString(),
+                      editor::variationValueText(
+                          record.Display,
+                          stored(VariAddresses[std::size_t(tag == 10 ? 5 : tag - 1)]), tables,
+                          separator().toStdString()));
+            const bool delay = tag <= 4 && record.Display == editor::DisplayDelayTime;
+            EXPECT_EQ(bar->toolTip().isEmpty(), !delay) << type << " P" << tag;
+        }
+    }
+}
+
+TEST_F(EffectWireTest, ABlankParameterIsDisabledAndOpensNoTempoTable) {
+    const cs1x::TConstantTables& tables = cs1x::ConstantTables;
+    int type = -1;
+    for (int t = 1; t < editor::VariationTypeCount && type < 0; ++t)
+        if (editor::isEmptyParameter(editor::variationRecord(tables, t, 3)))
+            type = t;
+    ASSERT_GE(type, 0) << "some type has no parameter 3";
+    pickVariation(type);
+    EXPECT_EQ(wire(1).size(), 1u) << "the type";
+    auto& bar = child<ScrollLever>("SBVariP3");
+    EXPECT_FALSE(bar.isEnabled());
+    EXPECT_TRUE(child<ValueBox>("EVariP3").text().isEmpty());
+    EXPECT_FALSE(rightClick(bar));
+    EXPECT_FALSE(PEdit->DelayPopUpOpen(3, {0, 0}));
+    QTest::mouseDClick(&child<ValueBox>("EVariP3"), Qt::LeftButton);
+    EXPECT_TRUE(wire(0).empty());
+}
+
+TEST_F(EffectWireTest, SlidersSendAtReleaseAndDoubleClickSendsTheTypesDefault) {
+    storeVariation(7, 0, EchoDefaults);
+    effectReplaced();
+    auto& bar = child<ScrollLever>("SBVariP1");
+    drag(bar, {1000, 1001, 1002});
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param2(0x36, 1002 / 128, 1002 % 128)}));
+    EXPECT_EQ(stored(0x36), 1002);
+    QTest::mouseDClick(&child<ValueBox>("EVariP1"), Qt::LeftButton);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param2(0x36, 1700 / 128, 1700 % 128)}));
+    EXPECT_EQ(bar.value(), 1700);
+    EXPECT_EQ(child<ValueBox>("EVariP1").text(), "170" + separator() + "0 ms");
+}
+
+TEST_F(EffectWireTest, ReverbAndChorusBoxesSendTheirTypesAndBackspaceTheDefaults) {
+    auto& reverb = child<QComboBox>("CBRevType");
+    auto& chorus = child<QComboBox>("CBChoType");
+    ASSERT_EQ(reverb.count(), 12);
+    ASSERT_EQ(chorus.count(), 12);
+    ASSERT_EQ(child<QComboBox>("CBVariType").count(), 44);
+    reverb.setCurrentIndex(11);
+    emit reverb.activated(11);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param2(0x30, 19, 0)}));
+    chorus.setCurrentIndex(4);
+    emit chorus.activated(4);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param2(0x32, 65, 8)}));
+    QTest::keyClick(&reverb, Qt::Key_Backspace);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param2(0x30, 1, 0)}));
+    EXPECT_EQ(reverb.currentText(), "Rev Hall1");
+    QTest::keyClick(&chorus, Qt::Key_Backspace);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param2(0x32, 65, 0)}));
+    EXPECT_EQ(chorus.currentText(), "Chorus1");
+    // A stored type that matches no entry: the first with the same MSB, else "No Effect".
+    effect(0x30) = 2;
+    effect(0x31) = 9;
+    effect(0x32) = 99;
+    effect(0x33) = 0;
+    effectReplaced();
+    EXPECT_EQ(reverb.currentText(), "Rev Room1");
+    EXPECT_EQ(chorus.currentText(), "No Effect");
+    EXPECT_EQ(effect(0x31), 9) << "the stored bytes stay";
+    // Backspace in the variation box sends "Delay L,C,R" and shows it.
+    QTest::keyClick(&child<QComboBox>("CBVariType"), Qt::Key_Backspace);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param2(VariTypeAddress, 5, 0)}));
+    EXPECT_EQ(child<QComboBox>("CBVariType").currentText(), "Delay L,C,R");
+}
+
+TEST_F(EffectWireTest, PresetsAreSavedChosenAndDeletedInTheBox) {
+    auto& presets = child<QComboBox>("CBPreset");
+    storeVariation(5, 0, DelayLCRDefaults);
+    effectReplaced();
+    ASSERT_EQ(presets.count(), 1);
+    EXPECT_EQ(presets.itemText(0), "None");
+    presets.setEditText("Slap");
+    QTest::mouseClick(&child<QPushButton>("BSavePreset"), Qt::LeftButton);
+    ASSERT_EQ(presets.count(), 2);
+    EXPECT_EQ(presets.currentText(), "Slap");
+    EXPECT_EQ(PEdit->Presets().value(1), "00090D05068313881388004A0020");
+    EXPECT_TRUE(presets.hasFocus());
+    EXPECT_TRUE(wire(0).empty()) << "saving sends nothing";
+
+    // Another type; choosing the preset sends its type, then each enabled slider's value.
+    pickVariation(11);
+    EXPECT_EQ(wire(1).size(), 1u) << "the type";
+    emit presets.activated(1);
+    std::vector<Bytes> expected{param2(VariTypeAddress, 5, 0)};
+    for (std::size_t i = 0; i < Tags.size(); ++i)
+        if (PEdit->VariSlider(Tags[i])->isEnabled())
+            expected.push_back(param2(VariAddresses[i], BYTE(DelayLCRDefaults[i] / 128),
+                                      BYTE(DelayLCRDefaults[i] % 128)));
+    EXPECT_EQ(wire(expected.size()), expected);
+    EXPECT_EQ(child<QComboBox>("CBVariType").currentText(), "Delay L,C,R");
+
+    // Saving under the selected name replaces its value; "None" applies nothing.
+    child<ScrollLever>("SBVariP5").setValue(80);
+    drag(child<ScrollLever>("SBVariP5"), {81});
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param2(0x3E, 0, 81)}));
+    QTest::mouseClick(&child<QPushButton>("BSavePreset"), Qt::LeftButton);
+    ASSERT_EQ(presets.count(), 2);
+    EXPECT_EQ(PEdit->Presets().value(1).substr(20, 4), "0051");
+    emit presets.activated(0);
+    EXPECT_TRUE(wire(0).empty());
+
+    // Deleting the second of three leaves the first and the third.
+    presets.setEditText("Second");
+    QTest::mouseClick(&child<QPushButton>("BSavePreset"), Qt::LeftButton);
+    presets.setEditText("Third");
+    QTest::mouseClick(&child<QPushButton>("BSavePreset"), Qt::LeftButton);
+    ASSERT_EQ(presets.count(), 4);
+    presets.setCurrentIndex(2);
+    QTest::mouseClick(&child<QPushButton>("BDelete"), Qt::LeftButton);
+    ASSERT_EQ(presets.count(), 3);
+    EXPECT_EQ(presets.itemText(1), "Slap");
+    EXPECT_EQ(presets.itemText(2), "Third");
+    EXPECT_EQ(presets.currentIndex(), 0);
+    EXPECT_EQ(presets.currentText(), "None");
+    // A refresh of the effect block shows "None" again.
+    presets.setCurrentIndex(1);
+    effectReplaced();
+    EXPECT_EQ(presets.currentIndex(), 0);
+}
+
+TEST_F(EffectWireTest, PicturesOfTheCommonPageWithThreeVariationTypes) {
+    const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
+    QDir().mkpath(folder);
+    child<QTabBar>("TabbedNotebook1").setCurrentIndex(0);
+    struct Shot {
+        int type;
+        const char* file;
+    };
+    const Shot shots[] = {{9, "delay-lcr"}, {20, "chorus1"}, {37, "distortion"}};
+    for (qreal ratio : {1.0, 2.0}) {
+        std::vector<QImage> images;
+        for (const Shot& shot : shots) {
+            // From another type, so that the shot shows the type's defaults.
+            pickVariation(0);
+            pickVariation(shot.type);
+            settle();
+            QPixmap picture(PEdit->size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::white);
+            PEdit->render(&picture);
+            const QImage image = picture.toImage();
+            EXPECT_EQ(image.size(), PEdit->size() * ratio);
+            // Not blank: the page draws more than its background.
+            std::set<QRgb> colours;
+            for (int y = 0; y < image.height(); y += 3)
+                for (int x = 0; x < image.width(); x += 3)
+                    colours.insert(image.pixel(x, y));
+            EXPECT_GT(colours.size(), 3u) << shot.file;
+            const QString file =
+                folder + "/editor-variation-" + shot.file + (ratio > 1 ? "@2x.png" : ".png");
+            EXPECT_TRUE(picture.save(file)) << file.toStdString();
+            images.push_back(image);
+        }
+        // Each type relabels the group: the three pictures differ.
+        EXPECT_NE(images[0], images[1]);
+        EXPECT_NE(images[1], images[2]);
+        EXPECT_NE(images[0], images[2]);
+    }
 }
 
 } // namespace

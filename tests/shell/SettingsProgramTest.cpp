@@ -69,13 +69,16 @@ TEST_F(SettingsProgramTest, AMissingFileGivesEveryDefaultAndAsksOnceForPorts) {
     EXPECT_EQ(file.readString("Last", "ShowHelp", ""), "0");
 }
 
+// A variation preset of type "Rev Room1".
+const std::string RoomPreset = "0003000500060016000400310028";
+
 TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
-    settings.write(
-        "[Settings]\nSendSpeed=" + std::string(10000, '9') +
-        "\nDeviceNumber=x7\nMidiFileSpeed=0x50\nAutoFindDevice=0\nSelfReceiveWait=\x01\xff" +
-        "\n[Vari Presets]\nName0=Hall\nValue0=1\nName1=Room\nValue1=2\n"
-        "[Bank Compiler]\nName1=Mine\nDir1=/tmp\nName2=Old\nDir2=/var\nLeft=5\n"
-        "[Last]\nMKChord=99\nRandomizer=abc\nFilterIndex2=2\n");
+    settings.write("[Settings]\nSendSpeed=" + std::string(10000, '9') +
+             "\nDeviceNumber=x7\nMidiFileSpeed=0x50\nAutoFindDevice=0\nSelfReceiveWait=\x01\xff" +
+             "\n[Vari Presets]\nName0=Hall\nValue0=1\nName1=Room\nValue1=" + RoomPreset +
+             "\n"
+             "[Bank Compiler]\nName1=Mine\nDir1=/tmp\nName2=Old\nDir2=/var\nLeft=5\n"
+             "[Last]\nMKChord=99\nRandomizer=abc\nFilterIndex2=2\n");
     dialogs.defaultAnswer = Answer::No;
     startProgram();
     EXPECT_EQ(FormSysEx->SendSpeed, 100);
@@ -89,9 +92,10 @@ TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
     platform::ProfileFile file = settings.read();
     EXPECT_FALSE(file.value("Settings", "SendSpeed"));
     EXPECT_EQ(file.readString("Settings", "MidiFileSpeed", ""), "80");
-    EXPECT_EQ(file.entries("Vari Presets"),
-              (std::vector<platform::ProfileFile::Entry>{
-                  {"Name0", "Hall"}, {"Value0", "1"}, {"Name1", "Room"}, {"Value1", "2"}}));
+    // A preset whose value is not 28 characters long is not taken; the others are written
+    // again from the editor, counted from 0.
+    EXPECT_EQ(file.entries("Vari Presets"), (std::vector<platform::ProfileFile::Entry>{
+                                                {"Name0", "Room"}, {"Value0", RoomPreset}}));
     auto compiler = file.entries("Bank Compiler");
     ASSERT_GE(compiler.size(), 5u);
     EXPECT_EQ(compiler[0], (platform::ProfileFile::Entry{"Name1", "Mine"}));
@@ -99,6 +103,31 @@ TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
     EXPECT_EQ(file.readString("Last", "MKChord", ""), "7") << "the last chord item";
     EXPECT_EQ(file.readString("Last", "Randomizer", ""), "abc");
     EXPECT_EQ(file.readString("Last", "FilterIndex2", ""), "2");
+}
+
+TEST_F(SettingsProgramTest, VariationPresetsAreReadAtStartAndWrittenAtClose) {
+    settings.write("[Vari Presets]\nName0=Room\nValue0=" + RoomPreset + "\nComment=kept?\n");
+    dialogs.defaultAnswer = Answer::No;
+    startProgram();
+    auto* presets = PEdit->findChild<QComboBox*>("CBPreset");
+    ASSERT_NE(presets, nullptr);
+    ASSERT_EQ(presets->count(), 2);
+    EXPECT_EQ(presets->itemText(0), "None");
+    EXPECT_EQ(presets->itemText(1), "Room");
+    EXPECT_EQ(presets->currentText(), "none") << "the box's text before any choice";
+    // "Delay L,C,R" with its defaults, saved under a new name.
+    PEdit->CBVariTypeClick(0);
+    PEdit->CBVariTypeClick(9);
+    presets->setEditText("Delay");
+    PEdit->BSavePresetClick();
+    closeProgram();
+    platform::ProfileFile file = settings.read();
+    EXPECT_EQ(file.entries("Vari Presets"), (std::vector<platform::ProfileFile::Entry>{
+                                                {"Name0", "Room"},
+                                                {"Value0", RoomPreset},
+                                                {"Name1", "Delay"},
+                                                {"Value1", "00090D05068313881388004A0020"}}))
+        << "the section is erased and written again from the preset box";
 }
 
 TEST_F(SettingsProgramTest, PortsAreStoredByCleanedNameAndMatchedAgain) {

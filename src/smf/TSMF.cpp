@@ -12,12 +12,17 @@ std::uint16_t heldDivision(std::uint16_t division) {
 
 } // namespace
 
-TSMF::TSMF() = default;
+TSMF::TSMF() {
+    initPlayback();
+}
 
 TSMF::TSMF(std::uint16_t format, std::uint16_t division)
-    : m_format(format <= 1 ? format : 1), m_division(heldDivision(division)) {}
+    : m_format(format <= 1 ? format : 1), m_division(heldDivision(division)) {
+    initPlayback();
+}
 
 TSMF::~TSMF() {
+    teardownPlayback();
     try {
         if (OnDestroy)
             OnDestroy(*this);
@@ -33,6 +38,9 @@ TSMF::~TSMF() {
 }
 
 void TSMF::Clear() {
+    // The timer thread reads the tracks while playing.
+    if (IsPlaying())
+        StopAndWait();
     for (std::size_t i = m_trackCount; i-- > 0;)
         m_tracks[i].reset();
     m_walk.clear();

@@ -5,7 +5,9 @@
 // second, the error of the timing-clock intervals, lost or reordered events, and the timer
 // thread's share of a core. Asserts nothing about time.
 //
-//   bench_player [--seconds N]   (default 5; the full measurement is --seconds 60)
+//   bench_player [--seconds N] [--steady]
+//   --seconds: per accuracy (default 5; the full measurement is 60)
+//   --steady:  one tempo throughout, to tell the timer's own drift from that of tempo changes
 
 #include "platform/Clock.h"
 #include "platform/LoopbackBackend.h"
@@ -67,7 +69,7 @@ struct Song {
 
 // Note-on and note-off pairs on the 16 channels, one event per tick; the tempo changes every
 // five seconds between two values.
-Song makeSong(int seconds) {
+Song makeSong(int seconds, bool steady) {
     Song song;
     song.smf = std::make_unique<TSMF>(1, kDivision);
     auto conductor = std::make_unique<TTrack>();
@@ -77,7 +79,7 @@ Song makeSong(int seconds) {
     std::int32_t lastTempoTick = 0;
     const int sections = (seconds + kTempoSectionSeconds - 1) / kTempoSectionSeconds;
     for (int s = 0; s < sections; ++s) {
-        const std::int32_t tempo = s % 2 ? kFastTempo : kBaseTempo;
+        const std::int32_t tempo = s % 2 && !steady ? kFastTempo : kBaseTempo;
         song.tempos.push_back({tick, tempo, us});
         conductor->AddTempo(tick - lastTempoTick, 60'000'000.0 / tempo);
         lastTempoTick = tick;
@@ -156,7 +158,7 @@ void probeTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     }
 }
 
-void run(int period, int seconds) {
+void run(int period, int seconds, bool steady) {
     auto loopback = std::make_shared<platform::LoopbackBackend>();
     platform::addMidiBackend(loopback);
     HMIDIOUT out = 0;
@@ -164,7 +166,7 @@ void run(int period, int seconds) {
         std::fprintf(stderr, "cannot open the loopback output\n");
         std::exit(1);
     }
-    Song song = makeSong(seconds);
+    Song song = makeSong(seconds, steady);
     TSMF& smf = *song.smf;
     smf.SetMidiOut(out);
     smf.SetPeriod(WORD(period));
@@ -266,12 +268,18 @@ void run(int period, int seconds) {
         clockErr.push_back(std::fabs((clockUs[k] - clockUs[k - 1]) - ideal));
     }
 
-    // Probe jitter: each tick against its absolute deadline.
+    // Probe jitter: each tick against its nearest absolute deadline (a tick that came more
+    // than a period late was skipped by the timer and is counted apart).
     std::vector<double> jitter;
+    std::size_t skipped = 0;
     const std::size_t probes = probe.count.load(std::memory_order_acquire);
-    for (std::size_t k = 0; k < probes; ++k)
-        jitter.push_back(
-            std::fabs(double(probe.ticks[k] - probe.ticks[0]) - double(k) * period * 1000.0));
+    const double periodUs = period * 1000.0;
+    for (std::size_t k = 0; k < probes; ++k) {
+        const double dt = double(probe.ticks[k] - probe.ticks[0]);
+        jitter.push_back(std::fabs(dt - std::nearbyint(dt / periodUs) * periodUs));
+        if (k > 0 && double(probe.ticks[k] - probe.ticks[k - 1]) > 1.5 * periodUs)
+            ++skipped;
+    }
 
     const Stats late = stats(lateUs);
     const Stats jit = stats(jitter);
@@ -283,8 +291,9 @@ void run(int period, int seconds) {
                 late.min, late.p50, late.p99, late.p999, late.max);
     std::printf("  in periods         : min %8.3f p50 %8.3f p99 %8.3f p99.9 %8.3f max %8.3f\n",
                 late.min / p, late.p50 / p, late.p99 / p, late.p999 / p, late.max / p);
-    std::printf("  probe tick jitter us: p50 %7.1f p99 %7.1f p99.9 %7.1f max %7.1f (%zu ticks)\n",
-                jit.p50, jit.p99, jit.p999, jit.max, probes);
+    std::printf("  probe tick jitter us: p50 %7.1f p99 %7.1f p99.9 %7.1f max %7.1f (%zu ticks, "
+                "%zu gaps over 1.5 periods)\n",
+                jit.p50, jit.p99, jit.p999, jit.max, probes, skipped);
     std::printf("  drift (last s - first s, median lateness): %.1f us\n", drift);
     std::printf("  clock interval error us: p50 %7.1f p99 %7.1f max %7.1f\n", clk.p50, clk.p99,
                 clk.max);
@@ -306,12 +315,16 @@ void run(int period, int seconds) {
 
 int main(int argc, char** argv) {
     int seconds = 5;
+    bool steady = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             seconds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--steady") == 0)
+            steady = true;
     }
-    std::printf("player benchmark: %d s per accuracy\n", seconds);
+    std::printf("player benchmark: %d s per accuracy, %s\n", seconds,
+                steady ? "one tempo" : "tempo changes every 5 s");
     for (int period : {1, 3, 6})
-        run(period, seconds);
+        run(period, seconds, steady);
     return 0;
 }

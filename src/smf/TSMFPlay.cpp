@@ -113,8 +113,13 @@ void TSMF::prepareHeaders() noexcept {
     if (!m_sysExHeaders)
         return;
     const HMIDIOUT out = m_block->MidiOut.load();
-    for (std::uint32_t i = 0; i < m_sysExCount; ++i)
-        midiOutPrepareHeader(out, headerAt(*m_sysExHeaders, std::int32_t(i)), sizeof(MIDIHDR));
+    for (std::uint32_t i = 0; i < m_sysExCount; ++i) {
+        MIDIHDR* header = headerAt(*m_sysExHeaders, std::int32_t(i));
+        // A header that is prepared already is left alone: while playing, the output worker
+        // may be changing its flags.
+        if (!(std::atomic_ref<const DWORD>(header->dwFlags).load() & MHDR_PREPARED))
+            midiOutPrepareHeader(out, header, sizeof(MIDIHDR));
+    }
 }
 
 bool TSMF::RebuildPlayList() {

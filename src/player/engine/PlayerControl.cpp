@@ -112,8 +112,10 @@ bool PlayerControl::Load(const std::string& path) {
         m_view.ShowStatus("Loaded " + m_smf->FileName() + " succesfully.");
         return true;
     } catch (const std::exception& e) {
-        m_view.ShowStatus(e.what());
+        // The file object goes first: its going resets the display, status line included.
+        const std::string message = e.what();
         destroySMF();
+        m_view.ShowStatus(message);
         return false;
     }
 }

@@ -102,9 +102,8 @@ TPlayer::TPlayer(QWidget* parent) : QWidget(parent) {
     refreshCaptions();
 }
 
-TPlayer::~TPlayer() {
-    m_control.Close();
-}
+// The engine lets the file go without asking anything (the question belongs to closing).
+TPlayer::~TPlayer() = default;
 
 void TPlayer::createMenu() {
     m_menu = new QMenuBar(this);
@@ -539,6 +538,20 @@ void TPlayer::showEvent(QShowEvent* event) {
         ResetDisplay();
     if (m_showInfo && SMFInfo)
         SMFInfo->show();
+}
+
+void TPlayer::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !SMFInfo)
+        return;
+    // The file information window goes down and comes back with the player.
+    if (isMinimized()) {
+        m_infoBeforeMinimize = SMFInfo->isVisible();
+        SMFInfo->hide();
+    } else if (m_infoBeforeMinimize) {
+        SMFInfo->show();
+        m_infoBeforeMinimize = false;
+    }
 }
 
 void TPlayer::closeEvent(QCloseEvent* event) {

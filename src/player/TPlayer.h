@@ -99,6 +99,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -141,6 +142,7 @@ private:
     std::string m_initialDir;
     std::string m_proposedFile;
     bool m_showInfo = false;
+    bool m_infoBeforeMinimize = false;
     std::optional<platform::ui::HourglassCursor> m_hourglass;
     QString m_playText;
     QString m_barText;

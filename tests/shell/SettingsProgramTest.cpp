@@ -15,6 +15,7 @@
 #include "platform/MidiBackend.h"
 #include "platform/ProfileFile.h"
 #include "platform/ui/Dialogs.h"
+#include "player/TPlayer.h"
 #include "shell/Hints.h"
 #include "shell/Program.h"
 #include "shell/ProgramObjects.h"
@@ -409,6 +410,38 @@ INSTANTIATE_TEST_SUITE_P(Values, LastKeysTest,
                                     : info.index == 1 ? std::string("OutOfRange")
                                                       : std::string("Unreadable");
                          });
+
+// ---- the player ----
+
+TEST_F(SettingsProgramTest, PlayerTakesClockAccuracyAndRecentFilesAndWritesThemBack) {
+    auto file = [this](const char* name) {
+        const std::string path = dir.filePath(name).toStdString();
+        std::ofstream(path) << "MThd";
+        return path;
+    };
+    const std::string a = file("a.mid"), b = file("b.mid"), c = file("c.mid");
+    const std::string gone = dir.filePath("gone.mid").toStdString();
+    writeIni("[Player]\nSendMTC=0\nTimerAccuracy=6\nInitialDir=" + dir.path().toStdString() +
+             "\nHistory4=" + a + "\nHistory3=" + gone + "\nHistory2=" + b + "\nHistory1=" + c +
+             "\n");
+    dialogs.defaultAnswer = Answer::No;
+    startProgram();
+    EXPECT_FALSE(Player->Control().ClockEnabled());
+    EXPECT_EQ(Player->Control().Accuracy(), 6);
+    EXPECT_EQ(Player->Recent().Path(1), c);
+    EXPECT_EQ(Player->Recent().Path(2), b);
+    EXPECT_EQ(Player->Recent().Path(3), a); // the missing file was left out
+    EXPECT_EQ(Player->Recent().Path(4), "");
+    EXPECT_EQ(Player->InitialDir(), dir.path().toStdString());
+    closeProgram();
+    platform::ProfileFile written = this->written();
+    EXPECT_EQ(written.readString("Player", "History1", ""), c);
+    EXPECT_EQ(written.readString("Player", "History2", ""), b);
+    EXPECT_EQ(written.readString("Player", "History3", ""), a);
+    EXPECT_EQ(written.readString("Player", "History4", "(missing)"), "(missing)");
+    EXPECT_EQ(written.readString("Player", "TimerAccuracy", ""), "6");
+    EXPECT_EQ(written.readString("Player", "InitialDir", ""), dir.path().toStdString());
+}
 
 // ---- ports whose device is not there ----
 

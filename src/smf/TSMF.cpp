@@ -89,6 +89,8 @@ bool TSMF::MergeTrack(std::unique_ptr<TTrack>& track, int index) {
 bool TSMF::ReplaceTrack(int index, std::unique_ptr<TTrack>&& track) {
     if (!track || index < 0 || index >= m_trackCount)
         return false;
+    if (IsPlaying()) // the timer thread reads the track that goes
+        StopAndWait();
     auto& held = m_tracks[static_cast<std::size_t>(index)];
     if (held.get() == track.get()) {
         // Already held: keep the one owner.
@@ -103,6 +105,8 @@ bool TSMF::ReplaceTrack(int index, std::unique_ptr<TTrack>&& track) {
 }
 
 void TSMF::MergeAllTracks() {
+    if (IsPlaying()) // the timer thread reads the tracks that go
+        StopAndWait();
     trackSetChanged();
     if (m_trackCount <= 1)
         return;

@@ -242,4 +242,21 @@ TEST_F(SmfPlaybackTest, SeeksAndStopsWhilePlayingNeverLeaveANoteSounding) {
     }
 }
 
+TEST_F(SmfPlaybackTest, ChangingTheTracksWhilePlayingStopsFirst) {
+    song = makeDenseSong(400, 300);
+    attach(*song);
+    song->Play();
+    ASSERT_TRUE(loop->waitSent(20, 5000));
+    ASSERT_TRUE(song->ReplaceTrack(1, std::make_unique<TTrack>()));
+    EXPECT_FALSE(song->IsPlaying());
+    EXPECT_TRUE(song->Stopped());
+    song->Play();
+    ASSERT_TRUE(loop->waitSent(sentMessages(*loop).size() + 1, 5000));
+    song->MergeAllTracks();
+    EXPECT_FALSE(song->IsPlaying());
+    settle();
+    EXPECT_EQ(soundingNotes(sentMessages(*loop)), 0);
+    EXPECT_EQ(stops, 2);
+}
+
 } // namespace

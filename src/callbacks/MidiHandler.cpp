@@ -57,8 +57,9 @@ void queue(const CallbackBlock* block, UINT message, DWORD_PTR param1, DWORD_PTR
 
 extern "C" {
 
-__attribute__((visibility("default"))) void
-MIDIHANDLER(WORD, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2) noexcept {
+__attribute__((visibility("default"))) void MIDIHANDLER(WORD, UINT message, DWORD_PTR instance,
+                                                        DWORD_PTR param1,
+                                                        DWORD_PTR param2) noexcept {
     auto* block = reinterpret_cast<const CallbackBlock*>(instance);
     switch (message) {
     case MIM_DATA:
@@ -80,7 +81,5 @@ MIDIHANDLER(WORD, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR 
     }
 }
 
-__attribute__((visibility("default"))) void KestrilResetClock() noexcept {
-    g_lastClock.store(0);
-}
+__attribute__((visibility("default"))) void KestrilResetClock() noexcept { g_lastClock.store(0); }
 }

@@ -122,4 +122,3 @@ std::int32_t TSMF::MsToTicks(std::int32_t ms) {
     const long double value = tempo > 0 ? tempo : 1;
     return saturate32(roundHalfEven(static_cast<long double>(ms) * m_division / value * 1000.0L));
 }
-

@@ -1,13 +1,30 @@
-# Common warning set for the project's own targets.
+# Common warning set for the project's own targets. CI builds with LORIMBEL_WERROR=ON (the
+# default when CI=true), where any warning fails the build; users' builds only show them.
+if("$ENV{CI}" STREQUAL "true")
+    set(lorimbel_werror_default ON)
+else()
+    set(lorimbel_werror_default OFF)
+endif()
+option(LORIMBEL_WERROR "Treat compiler warnings as errors (CI)" ${lorimbel_werror_default})
+
 function(lorimbel_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(LORIMBEL_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
-# Adds a GoogleTest executable under CTest; GUI tests run on the offscreen platform.
+# Adds a GoogleTest executable under CTest; GUI tests run on the offscreen platform. A widget
+# test program (WIDGETS) gets the one widget test main, tests/support/WidgetTestMain.cpp.
 function(lorimbel_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    cmake_parse_arguments(T "WIDGETS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(T_WIDGETS)
+        add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
+        target_link_libraries(${name} PRIVATE ${T_LIBS} lorimbel_platform_ui GTest::gtest GTest::gmock)
+    else()
+        add_executable(${name} ${T_SOURCES})
+        target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    endif()
     lorimbel_warnings(${name})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES

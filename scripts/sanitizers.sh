@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Runs the tests of the MIDI path (ring, ports, input, posted messages) under ThreadSanitizer
-# and AddressSanitizer+UBSan, and starts and ends the program under AddressSanitizer to find
-# leaks at exit. Each build is a folder of its own beside build/.
+# Runs the tests where the threads are under ThreadSanitizer and AddressSanitizer+UBSan: the
+# MIDI path (ring, ports, input, posted messages), the virtual CS1x's device thread, the
+# backend contract, the transfers and the JACK transport (CTest starts the JACK server they
+# need). Under AddressSanitizer the program is also started and ended, to find leaks at exit.
+# Each build is a folder of its own beside build/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp"
 
-tests=(midi_tests callbacks_tests platform_tests)
+tests=(midi_tests callbacks_tests platform_tests backend_contract_tests jack_transport_tests
+       sim_device_test sim_contract_test cs1x_transfer_tests cs1x_ui_tests)
+werror=()
+[ "${CI:-}" = true ] && werror=(-DLORIMBEL_WERROR=ON)
 
 for sanitizer in thread address; do
     build=$here/build-$sanitizer
@@ -18,12 +23,11 @@ for sanitizer in thread address; do
     [ "$sanitizer" = address ] && targets+=(lorimbel)
     echo "== $sanitizer sanitizer: building ${targets[*]}"
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DLORIMBEL_SANITIZE=$sanitizer -DLORIMBEL_BUILD_BENCH=OFF >/dev/null
+        -DLORIMBEL_SANITIZE=$sanitizer -DLORIMBEL_BUILD_BENCH=OFF "${werror[@]}" >/dev/null
     cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
-    for t in "${tests[@]}"; do
-        echo "== $sanitizer sanitizer: $t"
-        "$build/bin/$t" --gtest_brief=1
-    done
+    echo "== $sanitizer sanitizer: ${tests[*]}"
+    regex="^($(IFS='|'; echo "${tests[*]}"))\$"
+    (cd "$build" && ctest -R "$regex" -j "$(nproc)" --output-on-failure --timeout 900)
     if [ "$sanitizer" = address ]; then
         echo "== address sanitizer: the program starts and ends without leaks"
         bash "$here/tests/shell/program-smoke.sh" "$build/bin/lorimbel"

@@ -1,8 +1,8 @@
 #include "controls/TMidiKeyb.h"
 
-#include "controls/ScrollLever.h"
 #include "controls/SpinButton.h"
 #include "controls/TKeyboard.h"
+#include "platform/ui/ScrollLever.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,57 +1,397 @@
+// The editor window: creation, pages, menus and commands, and the refresh protocol.
+
 #include "editor/TPEdit.h"
 
+#include "banktools/TRandomizer.h"
 #include "cs1x/LoadConstantTables.h"
-#include "cs1x/Messages.h"
-#include "midi/TMidiOutput.h"
+#include "cs1x/PerformanceData.h"
+#include "cs1x/ui/TFormSysEx.h"
+#include "cs1x/ui/TQuestion.h"
 #include "platform/Messages.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/ScrollLever.h"
+#include "platform/ui/SpeedButton.h"
+#include "platform/ui/ValueBox.h"
 #include "shell/ProgramObjects.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
 
 namespace {
 
 constexpr UINT RefreshMessage = 1024;
+constexpr int HelpEditor = 50;
+constexpr int HelpContents = 1;
+constexpr int HelpUpdate = 43;
+constexpr int HelpLayer = 54;
+
+// Tab indices of TabbedNotebook1 below 3 are the notebook's pages; the Layer tabs share one.
+constexpr int KnobsTab = 2;
+constexpr int FirstLayerTab = 3;
+constexpr int LayerNotebookPage = 3;
 
 } // namespace
 
 TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
+    setObjectName("PEdit");
     setWindowTitle("CS1x Performance-Editor");
-    platform::ui::setHelpTopic(this, 50);
+    platform::ui::setHelpTopic(this, HelpEditor);
     m_window = std::make_unique<platform::HiddenWindow>([this](UINT message, WPARAM code, LPARAM) {
         if (message == RefreshMessage)
             refresh(int(code));
     });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    createMenus();
+    layout->setMenuBar(MainMenu);
+
+    TabbedNotebook1 = new QTabBar(this);
+    TabbedNotebook1->setObjectName("TabbedNotebook1");
+    for (const char* tab : {"Common", "Mixer", "Knobs", "Layer 1", "Layer 2", "Layer 3", "Layer 4"})
+        TabbedNotebook1->addTab(tab);
+    TabbedNotebook1->setExpanding(false);
+    layout->addWidget(TabbedNotebook1);
+
+    EditNotebook = new QStackedWidget(this);
+    EditNotebook->setObjectName("EditNotebook");
+    CommonPage = new QWidget(EditNotebook);
+    CommonPage->setObjectName("Common");
+    MixerPage = new QWidget(EditNotebook);
+    MixerPage->setObjectName("Mixer");
+    KnobsPage = new QWidget(EditNotebook);
+    KnobsPage->setObjectName("Knobs");
+    LayerPage = new QWidget(EditNotebook);
+    LayerPage->setObjectName("Layer");
+    for (QWidget* page : {CommonPage, MixerPage, KnobsPage, LayerPage})
+        EditNotebook->addWidget(page);
+    layout->addWidget(EditNotebook);
+    createCommonPage();
+    fillLists();
+    fillControlTables();
+
+    connect(TabbedNotebook1, &QTabBar::currentChanged, this,
+            [this](int tab) { guarded([&] { TabbedNotebook1Change(tab); }); });
+
+    // FormCreate: the window keeps the size it is designed with.
+    // Narrow enough for an 800-pixel screen, with room to place it left of the middle there.
+    resize(sizeHint().expandedTo(QSize(728, 524)));
+    DesignWidth = width();
+    DesignHeight = height();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (DesignWidth > 50 && (!screen || DesignWidth < screen->geometry().width()))
+        setFixedSize(DesignWidth, DesignHeight);
+    EArpTempo->setText(QString::number(editor::ArpTempoOfPosition(SBArpTempo->value())));
 }
 
 TPEdit::~TPEdit() = default;
 
-void TPEdit::InitEditor() { cs1x::LoadConstantTables(InitErrorCode); }
+void TPEdit::createMenus() {
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName("MainMenu");
+    QMenu* file = MainMenu->addMenu("&File");
+    New1 = file->addAction("&New");
+    Randomizer1 = file->addAction("&Randomizer...");
+    BOpen = file->addAction("&Open");
+    BSave = file->addAction("&Save");
+    BSaveAs = file->addAction("Save &As");
+    file->addSeparator();
+    Close = file->addAction("&Close PFM-Editor");
+    // Opening and saving one performance belong to the SysEx files; until they are there the
+    // items are shown but cannot be chosen.
+    for (QAction* item : {BOpen, BSave, BSaveAs})
+        item->setEnabled(false);
+    QMenu* edit = MainMenu->addMenu("&Edit");
+    CopyLayer1 = edit->addAction("&Copy Layer Params");
+    PasteLayer1 = edit->addAction("&Paste Layer Params");
+    ResetLayer1 = edit->addAction("&Reset Layer Params");
+    for (QAction* item : {CopyLayer1, PasteLayer1, ResetLayer1})
+        item->setEnabled(false);
+    QMenu* cs1x = MainMenu->addMenu("&CS1x");
+    BSend = cs1x->addAction("&Send");
+    BReceive = cs1x->addAction("&Receive");
+    QMenu* help = MainMenu->addMenu("&Help");
+    PerformanceEditor1 = help->addAction("&PFM-Editor");
+    Contents1 = help->addAction("&Contents");
 
-void TPEdit::RequestRefresh(int code) { PostMessage(m_window->handle(), RefreshMessage, WPARAM(code), 0); }
+    connect(New1, &QAction::triggered, this, [this] { guarded([this] { New1Click(); }); });
+    connect(Randomizer1, &QAction::triggered, this, [] {
+        if (Randomizer) {
+            Randomizer->show();
+            Randomizer->raise();
+        }
+    });
+    connect(Close, &QAction::triggered, this, [this] { CloseClick(); });
+    connect(BSend, &QAction::triggered, this, [this] { guarded([this] { BSendClick(); }); });
+    connect(BReceive, &QAction::triggered, this, [this] { guarded([this] { BReceiveClick(); }); });
+    connect(PerformanceEditor1, &QAction::triggered, this,
+            [] { platform::ui::requestHelp(HelpEditor); });
+    connect(Contents1, &QAction::triggered, this, [] { platform::ui::requestHelp(HelpContents); });
+}
 
-// The pages redraw from the edit buffer here as they are built.
+void TPEdit::fillLists() {
+    for (const char* category : cs1x::CategoryAbbrev)
+        CBCategory->addItem(category);
+    for (const char* type : editor::ArpTypeNames)
+        CBArpType->addItem(type);
+    for (const char* division : editor::ArpSubDivNames)
+        CBArpSubDiv->addItem(division);
+}
+
+void TPEdit::InitEditor() {
+    ClipboardValid = false;
+    {
+        QSignalBlocker quiet(CBCategory), quietType(CBArpType), quietDivision(CBArpSubDiv);
+        CBCategory->clear();
+        CBArpType->clear();
+        CBArpSubDiv->clear();
+        fillLists();
+    }
+    {
+        QSignalBlocker quiet(TabbedNotebook1);
+        TabbedNotebook1->setCurrentIndex(0);
+    }
+    EditNotebook->setCurrentIndex(0);
+    AllLayers = false;
+    SoloLayer = 0;
+    CommonMuted = false;
+    fillControlTables();
+    cs1x::LoadConstantTables(InitErrorCode);
+    RefreshSerial = 0;
+    ParamMsg = {0xF0, 0x43, 0x10, 0x4B, 0x60, 0, 0, 0, 0xF7};
+    ParamMsg2 = {0xF0, 0x43, 0x10, 0x4B, 0x60, 0, 0, 0, 0, 0xF7};
+    LProgram->setToolTip("Having a note on the Mouse-Keyboard\nin hold mode lets you easily "
+                         "browse\nthrough the material voices.");
+}
+
+void TPEdit::guarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
+    }
+}
+
+// Refresh protocol. A request is a posted message, so it runs after the handler that replaced
+// the buffer. A full refresh lets pending events run between its steps and stops when the
+// buffer was replaced meanwhile; the request that replacement posted then draws everything.
+void TPEdit::RequestRefresh(int code) {
+    PostMessage(m_window->handle(), RefreshMessage, WPARAM(code), 0);
+}
+
 void TPEdit::refresh(int code) {
-    m_lastRefreshCode = code;
-    update();
+    guarded([&] {
+        m_lastRefreshCode = code;
+        if (code != 0) {
+            for (editor::RefreshStep step : editor::RefreshSteps(code))
+                runStep(step);
+            return;
+        }
+        if (!isVisible())
+            return;
+        if (m_inFullRefresh) {
+            m_fullAgain = true;
+            return;
+        }
+        // Requests of a burst that are still queued once everything is drawn redraw nothing.
+        if (m_fullValid && m_fullSerial == RefreshSerial)
+            return;
+        // Cleared however the refresh ends; a request handled inside it never clears it.
+        struct Running {
+            bool& flag;
+            explicit Running(bool& f) : flag(f) { flag = true; }
+            ~Running() { flag = false; }
+        } running(m_inFullRefresh);
+        do {
+            m_fullAgain = false;
+            fullRefresh();
+        } while (m_fullAgain && isVisible());
+    });
 }
 
-void TPEdit::StoreKnob(int knob, int position) {
-    if (KnobEditMode != 0)
-        SetCommon(BYTE(6 * KnobEditMode + 3 + knob), BYTE(position));
+void TPEdit::fullRefresh() {
+    const std::uint16_t s = RefreshSerial;
+    m_fullValid = false;
+    const std::vector<editor::RefreshStep> steps = editor::RefreshSteps(0);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        runStep(steps[i]);
+        if (i + 1 == steps.size())
+            break;
+        QApplication::processEvents();
+        if (RefreshSerial != s) {
+            m_fullAgain = true;
+            return;
+        }
+    }
+    m_fullSerial = s;
+    m_fullValid = true;
+    ++m_fullRefreshes;
 }
 
-// Addresses 00..2D lie in the common block, 30..46 in the effect block, 50..58 in the
-// controller block.
-void TPEdit::SetCommon(BYTE address, BYTE value) {
-    if (address <= 0x2D)
-        cs1x::dataByte(EditBuffer.Common, address) = value;
-    else if (address >= 0x30 && address <= 0x46)
-        cs1x::dataByte(EditBuffer.Effect, std::size_t(address - 0x30)) = value;
-    else if (address >= 0x50 && address <= 0x58)
-        cs1x::dataByte(EditBuffer.Controller, std::size_t(address - 0x50)) = value;
+void TPEdit::runStep(editor::RefreshStep step) {
+    using S = editor::RefreshStep;
+    switch (step) {
+    case S::Arpeggiator:
+        RefreshArp();
+        break;
+    case S::NameCategory:
+        refreshNameCategory();
+        break;
+    case S::CommonSliders:
+        refreshCommonSliders();
+        refreshPorta();
+        break;
+    case S::Layer:
+        refreshLayerPage();
+        break;
+    case S::EffectTypes:
+    case S::Variation:
+    case S::Mixer:
+    case S::Knobs:
+        // The effect group and the Mixer and Knobs pages draw themselves here as they are
+        // built; nothing of theirs is on the window yet.
+        break;
+    }
+}
+
+void TPEdit::refreshLayerPage() {
+    if (TabbedNotebook1->currentIndex() < FirstLayerTab)
+        return;
+    // The Layer page draws the layer of its tab here as it is built.
+    ++m_layerRefreshes;
+}
+
+void TPEdit::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_fullValid = false;
+    RequestRefresh(0);
+}
+
+void TPEdit::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_fullValid = false;
+}
+
+void TPEdit::closeEvent(QCloseEvent* event) {
+    if (Randomizer && Randomizer->isVisible())
+        Randomizer->close();
+    event->accept();
+}
+
+void TPEdit::CloseClick() {
+    close();
+}
+
+void TPEdit::TabbedNotebook1Change(int tab) {
+    if (tab < FirstLayerTab) {
+        EditNotebook->setCurrentIndex(tab);
+        AllLayers = false;
+        for (QAction* item : {CopyLayer1, PasteLayer1, ResetLayer1})
+            item->setEnabled(false);
+        platform::ui::setHelpTopic(this, 51 + tab);
+        platform::ui::setHelpTopic(EditNotebook, 51 + tab);
+    } else {
+        EditNotebook->setCurrentIndex(LayerNotebookPage);
+        CurrentLayer = BYTE(tab - 2);
+        refreshLayerPage();
+        platform::ui::setHelpTopic(this, HelpLayer);
+        platform::ui::setHelpTopic(EditNotebook, HelpLayer);
+        CopyLayer1->setEnabled(true);
+        ResetLayer1->setEnabled(true);
+        PasteLayer1->setEnabled(ClipboardValid);
+    }
+    if (tab != KnobsTab && KnobEditMode != 0)
+        KnobEditMode = 0; // the knob-edit buttons of the Knobs page show up with it
+}
+
+void TPEdit::New1Click() {
+    LoadDefaults();
+    ++RefreshSerial;
+    RequestRefresh(0);
+    const auto answer =
+        platform::ui::messageBox("Do you want to update the CS1x ?", platform::ui::Icon::Question,
+                                 platform::ui::YesNo | platform::ui::Help, HelpUpdate);
+    if (answer == platform::ui::Answer::Yes && FormSysEx)
+        FormSysEx->SendCurrent();
+}
+
+namespace {
+
+std::vector<std::string> userLabels(const cs1x::TBank* bank,
+                                    const cs1x::TPerformanceImage& current) {
+    std::vector<std::string> labels;
+    if (!bank)
+        return labels;
+    for (int n = 0; n < cs1x::PerformanceCount; ++n)
+        labels.push_back(cs1x::PerformanceLabel(n, *bank, current));
+    return labels;
+}
+
+// Item 128 alone goes to the synthesizer's edit buffer.
+void sendCurrentItem() {
+    FormSysEx->Selected.fill(false);
+    FormSysEx->Selected[cs1x::ItemCurrent] = true;
+    FormSysEx->SendItems(TFormSysEx::SelectionDialog::Skip);
+}
+
+} // namespace
+
+void TPEdit::BSendClick() {
+    if (!Question || !FormSysEx)
+        return;
+    cs1x::TBank* bank = Panel.userBank ? Panel.userBank() : nullptr;
+    if (Question->Execute(TQuestion::Page::Send, userLabels(bank, EditBuffer),
+                          SelectedPerformance) != QDialog::Accepted)
+        return;
+    if (!Question->UserChosen()) {
+        sendCurrentItem();
+        return;
+    }
+    const int n = Question->UserNumber();
+    FormSysEx->SendCurrentAsUser(n);
+    if (bank)
+        (*bank)[std::size_t(n)] = EditBuffer;
+    // The panel makes n the current performance, selects it on the synthesizer and redraws.
+    if (Panel.userPerformanceChosen)
+        Panel.userPerformanceChosen(n);
     else
+        SelectedPerformance = std::int16_t(n);
+}
+
+void TPEdit::BReceiveClick() {
+    if (!Question || !FormSysEx)
         return;
-    if (!MidiOutPort)
+    cs1x::TBank* bank = Panel.userBank ? Panel.userBank() : nullptr;
+    if (Question->Execute(TQuestion::Page::Receive, userLabels(bank, EditBuffer),
+                          SelectedPerformance) != QDialog::Accepted)
         return;
-    auto message = cs1x::parameterChange(cs1x::AddressCurrent, 0, address, value);
-    MidiOutPort->PutDeviceLong(message.data(), WORD(message.size()));
+    const bool user = Question->UserChosen();
+    const bool received = user ? FormSysEx->ReceiveUserToCurrent(Question->UserNumber())
+                               : FormSysEx->ReceiveCurrent();
+    if (!received)
+        return;
+    ++RefreshSerial;
+    RequestRefresh(0);
+    if (Panel.performanceReceived)
+        Panel.performanceReceived();
+    if (user)
+        sendCurrentItem();
+}
+
+// Note learning belongs to the note-limit controls of the Layer page; none has the focus until
+// that page is built, so a note changes nothing.
+void TPEdit::KeyboardNote(int note, int velocity) {
+    (void)note;
+    (void)velocity;
 }

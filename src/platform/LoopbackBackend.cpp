@@ -63,6 +63,8 @@ public:
     Output(Port& port, const Options& options, Port* echoTo)
         : m_port(port), m_options(options), m_echo(echoTo) {
         m_port.outputIsOpen.store(true);
+        if (m_echo)
+            m_joined.reserve(kLongestEcho);
     }
     ~Output() override { m_port.outputIsOpen.store(false); }
 
@@ -71,16 +73,37 @@ public:
             return error;
         m_port.record(bytes, length);
         if (m_echo)
-            m_echo->deliver(bytes, length);
+            echo(bytes, length);
         return MMSYSERR_NOERROR;
     }
     unsigned wireBytesPerSecond() const noexcept override { return m_options.wireBytesPerSecond; }
     std::size_t maxChunk() const noexcept override { return m_options.maxChunk; }
 
 private:
+    // An input delivers whole messages: the pieces of a SysEx longer than maxChunk are joined
+    // again before they arrive (in room reserved at open, so the output worker never
+    // allocates; a longer message is dropped).
+    static constexpr std::size_t kLongestEcho = 1u << 16;
+    void echo(const BYTE* bytes, std::size_t length) noexcept {
+        if (m_joined.empty() && (length == 0 || bytes[0] != 0xF0 || bytes[length - 1] == 0xF7)) {
+            m_echo->deliver(bytes, length);
+            return;
+        }
+        if (m_joined.size() + length > kLongestEcho) {
+            m_joined.clear();
+            return;
+        }
+        m_joined.insert(m_joined.end(), bytes, bytes + length);
+        if (bytes[length - 1] == 0xF7) {
+            m_echo->deliver(m_joined.data(), m_joined.size());
+            m_joined.clear();
+        }
+    }
+
     Port& m_port;
     const Options& m_options;
     Port* m_echo;
+    std::vector<BYTE> m_joined;
 };
 
 class LoopbackBackend::Input final : public MidiInputDevice {
@@ -165,7 +188,8 @@ std::vector<LoopbackBackend::Sent> LoopbackBackend::sent(int index) const {
     for (std::size_t i = p.firstEntry.load(); i < n; ++i) {
         const auto& e = p.entries[i];
         auto begin = p.bytes.begin() + static_cast<std::ptrdiff_t>(e.offset);
-        out.push_back({e.timeUs, std::vector<BYTE>(begin, begin + static_cast<std::ptrdiff_t>(e.length))});
+        out.push_back(
+            {e.timeUs, std::vector<BYTE>(begin, begin + static_cast<std::ptrdiff_t>(e.length))});
     }
     return out;
 }
@@ -193,7 +217,9 @@ bool LoopbackBackend::waitSent(std::size_t count, int ms, int index) const {
     return true;
 }
 
-bool LoopbackBackend::recordOverflowed(int index) const { return port(index).overflow.load(); }
+bool LoopbackBackend::recordOverflowed(int index) const {
+    return port(index).overflow.load();
+}
 
 void LoopbackBackend::inject(const std::vector<BYTE>& message, int index) {
     port(index); // range check on the caller's thread
@@ -245,11 +271,21 @@ void LoopbackBackend::deliverLoop() {
     }
 }
 
-bool LoopbackBackend::outputOpen(int index) const { return port(index).outputIsOpen.load(); }
-bool LoopbackBackend::inputOpen(int index) const { return port(index).sink.load() != nullptr; }
+bool LoopbackBackend::outputOpen(int index) const {
+    return port(index).outputIsOpen.load();
+}
+bool LoopbackBackend::inputOpen(int index) const {
+    return port(index).sink.load() != nullptr;
+}
 
-void LoopbackBackend::failOutputOpen(MMRESULT error, int index) { port(index).failOutputOpen.store(error); }
-void LoopbackBackend::failInputOpen(MMRESULT error, int index) { port(index).failInputOpen.store(error); }
-void LoopbackBackend::failSends(MMRESULT error, int index) { port(index).failSends.store(error); }
+void LoopbackBackend::failOutputOpen(MMRESULT error, int index) {
+    port(index).failOutputOpen.store(error);
+}
+void LoopbackBackend::failInputOpen(MMRESULT error, int index) {
+    port(index).failInputOpen.store(error);
+}
+void LoopbackBackend::failSends(MMRESULT error, int index) {
+    port(index).failSends.store(error);
+}
 
 } // namespace platform

@@ -24,6 +24,12 @@ constexpr std::size_t kMaxOpen = 64;
 // no caller still uses it. A look-up costs one atomic increment and one decrement: no lock, no
 // allocation, so real-time threads may send.
 template <typename T> class OpenDrivers {
+    // One open device: its driver and the callers using it.
+    struct Slot {
+        std::atomic<T*> driver{nullptr};
+        std::atomic<int> users{0};
+    };
+
 public:
     OpenDrivers() = default;
     OpenDrivers(const OpenDrivers&) = delete;
@@ -52,7 +58,7 @@ public:
         explicit operator bool() const noexcept { return m_driver != nullptr; }
 
     private:
-        typename OpenDrivers::Slot* m_slot = nullptr;
+        Slot* m_slot = nullptr;
         T* m_driver = nullptr;
     };
 
@@ -84,10 +90,6 @@ public:
     }
 
 private:
-    struct Slot {
-        std::atomic<T*> driver{nullptr};
-        std::atomic<int> users{0};
-    };
     std::array<Slot, kMaxOpen> m_slots{};
 };
 

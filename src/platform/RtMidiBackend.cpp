@@ -244,16 +244,17 @@ VirtualMidiPorts::VirtualMidiPorts(MidiSystem system, const std::string& client,
                                    const std::string& name, MidiInputSink& sink)
     : m_impl(std::make_unique<Impl>()) {
     try {
-        m_impl->in = std::make_unique<RtMidiIn>(apiOf(system), client, 1024);
-        m_impl->in->setErrorCallback(&quietErrors, &m_impl->failed);
-        m_impl->in->ignoreTypes(false, false, false);
-        m_impl->in->setCallback(&deliverToSink, &sink);
-        m_impl->in->openVirtualPort(name + " in");
+        // The output first: a sink may answer through send() as soon as input arrives.
         // JACK wants a client name of its own for each RtMidi object.
         std::string outClient = system == MidiSystem::Jack ? client + "-out" : client;
         m_impl->out = std::make_unique<RtMidiOut>(apiOf(system), outClient);
         m_impl->out->setErrorCallback(&quietErrors, &m_impl->failed);
         m_impl->out->openVirtualPort(name + " out");
+        m_impl->in = std::make_unique<RtMidiIn>(apiOf(system), client, 1024);
+        m_impl->in->setErrorCallback(&quietErrors, &m_impl->failed);
+        m_impl->in->ignoreTypes(false, false, false);
+        m_impl->in->setCallback(&deliverToSink, &sink);
+        m_impl->in->openVirtualPort(name + " in");
     } catch (const RtMidiError& e) {
         throw Error(e.getMessage());
     }
@@ -262,8 +263,11 @@ VirtualMidiPorts::VirtualMidiPorts(MidiSystem system, const std::string& client,
 }
 
 VirtualMidiPorts::~VirtualMidiPorts() {
+    // The input goes first, and with it the system's thread that delivers to the sink, so no
+    // delivery (which may send) runs while the output goes.
     try {
         m_impl->in->closePort();
+        m_impl->in.reset();
         m_impl->out->closePort();
     } catch (...) {
     }

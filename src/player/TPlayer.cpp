@@ -1,11 +1,11 @@
 #include "player/TPlayer.h"
 
-#include "controls/ScrollLever.h"
 #include "controls/SpinButton.h"
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/ScrollLever.h"
 #include "player/TSMFInfo.h"
 #include "player/engine/PlayerTexts.h"
 #include "shell/ProgramObjects.h"

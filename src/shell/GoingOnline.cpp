@@ -1,10 +1,10 @@
 #include "shell/GoingOnline.h"
 
-#include "controls/ScrollLever.h"
 #include "cs1x/Messages.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "editor/TPEdit.h"
 #include "midi/TMidiOutput.h"
+#include "platform/ui/ScrollLever.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TForm1.h"
 #include "shell/TSettingForm.h"

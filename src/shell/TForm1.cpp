@@ -28,7 +28,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     fixWindowSize();
 }
 
-TForm1::~TForm1() = default;
+// The program-wide port pointers never outlive the ports this window owns (a start that failed
+// frees the windows without the close steps).
+TForm1::~TForm1() {
+    if (MidiInPort == m_midiIn.get())
+        MidiInPort = nullptr;
+    if (MidiOutPort == m_midiOut.get())
+        MidiOutPort = nullptr;
+}
 
 HWND TForm1::NotifyWindow() const {
     return m_window->handle();

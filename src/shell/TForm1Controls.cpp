@@ -4,7 +4,6 @@
 
 #include "shell/TForm1.h"
 
-#include "controls/ScrollLever.h"
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
 #include "controls/TWheel.h"
@@ -15,6 +14,7 @@
 #include "midi/TMidiOutput.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScrollLever.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TAboutBox.h"
 

@@ -125,6 +125,11 @@ void TForm1::InitControlPanel() {
         });
     };
     MidiKeyb->SetFootControllerRef(&UtilityData(0x0D));
+    MidiKeyb->NoteOnHook = [](BYTE note, BYTE velocity) { PEdit->KeyboardNote(note, velocity); };
+    // The editor's Send and Receive commands reach the bank and the panel through these.
+    PEdit->Panel.userBank = [this] { return &UserBank; };
+    PEdit->Panel.userPerformanceChosen = [this](int n) { SelectUserPerformance(n); };
+    PEdit->Panel.performanceReceived = [this] { ShowPerformanceName(); };
 
     initStep(2003);
     LoadEditBuffer();

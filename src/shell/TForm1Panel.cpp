@@ -2,10 +2,10 @@
 
 #include "shell/TForm1.h"
 
-#include "controls/ScrollLever.h"
 #include "controls/TWheel.h"
 #include "platform/ui/FocusMark.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/ScrollLever.h"
 #include "shell/PerformancePopup.h"
 #include "shell/PictureWidget.h"
 #include "shell/ProgramPictures.h"

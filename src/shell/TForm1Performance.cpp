@@ -2,7 +2,6 @@
 
 #include "shell/TForm1.h"
 
-#include "controls/ScrollLever.h"
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
 #include "controls/TWheel.h"
@@ -13,6 +12,7 @@
 #include "editor/TPEdit.h"
 #include "midi/TMidiOutput.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/ScrollLever.h"
 #include "shell/PerformancePopup.h"
 #include "shell/ProgramObjects.h"
 
@@ -53,9 +53,9 @@ void TForm1::SetSelectedPerformance(int n) {
 void TForm1::LoadEditBuffer() {
     if (!PEdit)
         return;
-    const cs1x::TPerformanceImage& source =
-        BUser->isChecked() ? UserBank.at(std::size_t(SelectedPerformance))
-                           : presetPerformance(SelectedPerformance);
+    const cs1x::TPerformanceImage& source = BUser->isChecked()
+                                                ? UserBank.at(std::size_t(SelectedPerformance))
+                                                : presetPerformance(SelectedPerformance);
     cs1x::CopyToCurrent(source, PEdit->EditBuffer);
 }
 
@@ -75,8 +75,8 @@ void TForm1::RefreshControlPanel() {
 // The label of performance n of the bank the buttons select.
 static std::string bankLabel(const TForm1& form, int n) {
     if (form.BUser->isChecked())
-        return cs1x::PerformanceLabel(n, form.UserBank, PEdit ? PEdit->EditBuffer
-                                                              : cs1x::TPerformanceImage{});
+        return cs1x::PerformanceLabel(n, form.UserBank,
+                                      PEdit ? PEdit->EditBuffer : cs1x::TPerformanceImage{});
     std::span<const BYTE> common(presetPerformance(n).Common);
     return cs1x::BlockLabel(common.subspan(cs1x::BlockHeaderSize, cs1x::CommonDataSize));
 }
@@ -91,8 +91,7 @@ void TForm1::ShowKnobValues() {
         return;
     for (int k = 1; k <= 6; ++k)
         SyncControllerDisplays(UtilityData(0x0E + k),
-                               cs1x::dataByte(PEdit->EditBuffer.Common, std::size_t(0x15 + k)),
-                               0);
+                               cs1x::dataByte(PEdit->EditBuffer.Common, std::size_t(0x15 + k)), 0);
 }
 
 void TForm1::ShowScenes() {
@@ -105,8 +104,7 @@ void TForm1::SendBankAndProgram() {
     if (!MidiOutPort)
         return;
     auto bank = BUser->isChecked() ? cs1x::PerformanceBank::User : cs1x::PerformanceBank::Preset;
-    for (const cs1x::ShortMessage& m :
-         cs1x::performanceBankSelect(bank, BYTE(SelectedPerformance)))
+    for (const cs1x::ShortMessage& m : cs1x::performanceBankSelect(bank, BYTE(SelectedPerformance)))
         MidiOutPort->PutChannelShort(m.status, m.data1, m.data2);
 }
 

@@ -4,7 +4,6 @@
 
 #include "banktools/TBankCompiler.h"
 #include "banktools/TRandomizer.h"
-#include "controls/ScrollLever.h"
 #include "controls/TMidiKeyb.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "cs1x/ui/TUtility.h"
@@ -12,6 +11,7 @@
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/Error.h"
+#include "platform/ui/ScrollLever.h"
 #include "player/TPlayer.h"
 #include "shell/DataFiles.h"
 #include "shell/Hints.h"

@@ -43,6 +43,7 @@ MMRESULT fakeShort(HMIDIOUT handle, DWORD message) {
     return MMSYSERR_NOERROR;
 }
 MMRESULT fakeLong(HMIDIOUT handle, MIDIHDR* header, UINT size) {
+    EXPECT_EQ(handle, kOut);
     EXPECT_EQ(size, sizeof(MIDIHDR));
     if (g_output->refuse)
         return MIDIERR_NOTREADY;

@@ -85,6 +85,19 @@ const std::vector<KnobState>& knobStates() {
     return states;
 }
 
+// Share of the picture's pixels that differ from its corner (the background it was painted
+// over): a control that painted nothing has none.
+double paintedShare(const QImage& image) {
+    if (image.isNull())
+        return 0;
+    const QRgb background = image.pixel(0, 0);
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            painted += image.pixel(x, y) != background;
+    return double(painted) / (image.width() * image.height());
+}
+
 // Places the pictures side by side on the window colour.
 QImage sheet(const std::vector<QImage>& images, qreal ratio, const QColor& background) {
     int width = 0;
@@ -128,6 +141,10 @@ TEST_P(Pictures, Knobs) {
             state.set(*wheel);
             const QImage image = renderAt(*wheel, ratio);
             ASSERT_EQ(image.size(), QSize(size, size) * ratio);
+            EXPECT_GT(paintedShare(image), 0.05) << state.name << " at " << size << " is blank";
+            for (std::size_t other = 0; other < images.size(); ++other)
+                EXPECT_NE(image, images[other])
+                    << state.name << " looks like " << knobStates()[other].name;
             if (size == 47) {
                 savePicture(image, QStringLiteral("knob_%1%2").arg(state.name, suffix()));
             }
@@ -156,7 +173,10 @@ TEST_P(Pictures, Keyboards) {
     keyboard->SetBounds(0, 0, 525, 90);
     keyboard->SetBaseNote(36);
     ASSERT_TRUE(showActive(window));
-    savePicture(renderAt(*keyboard, ratio), QStringLiteral("keyboard_idle%1").arg(suffix()));
+    const QImage idle = renderAt(*keyboard, ratio);
+    EXPECT_EQ(idle.size(), QSize(525, 90) * ratio);
+    EXPECT_GT(paintedShare(idle), 0.3);
+    savePicture(idle, QStringLiteral("keyboard_idle%1").arg(suffix()));
 
     // A held chord from the mouse, a hold note and notes received from outside.
     keyboard->SetChord(TChord::chMajor);
@@ -172,20 +192,32 @@ TEST_P(Pictures, Keyboards) {
     savePicture(playing, QStringLiteral("keyboard_playing%1").arg(suffix()));
     QTest::mouseRelease(keyboard, Qt::LeftButton, {}, {5, 80});
 
+    // Held and received notes are drawn: the picture differs from the idle one.
+    EXPECT_EQ(playing.size(), idle.size());
+    EXPECT_NE(playing, idle);
+    const QImage released = renderAt(*keyboard, ratio);
+    EXPECT_NE(released, playing) << "the released chord is still drawn";
+
     keyboard->SetKeyWidth(10);
     keyboard->SetBounds(0, 0, 525, 60);
     keyboard->SetShadowWidth(2);
-    savePicture(renderAt(*keyboard, ratio), QStringLiteral("keyboard_small%1").arg(suffix()));
+    const QImage small = renderAt(*keyboard, ratio);
+    EXPECT_EQ(small.size(), QSize(525, 60) * ratio);
+    EXPECT_GT(paintedShare(small), 0.3);
+    savePicture(small, QStringLiteral("keyboard_small%1").arg(suffix()));
     keyboard->SetKeyWidth(25);
     keyboard->SetBounds(0, 0, 525, 110);
     keyboard->SetBaseNote(53);
-    savePicture(renderAt(*keyboard, ratio), QStringLiteral("keyboard_big%1").arg(suffix()));
-    EXPECT_FALSE(playing.isNull());
+    const QImage big = renderAt(*keyboard, ratio);
+    EXPECT_EQ(big.size(), QSize(525, 110) * ratio);
+    EXPECT_GT(paintedShare(big), 0.3);
+    savePicture(big, QStringLiteral("keyboard_big%1").arg(suffix()));
 }
 
 TEST_P(Pictures, MouseKeyboardWindow) {
     TMidiKeyb window;
     ASSERT_TRUE(showActive(window));
+    const QImage before = renderAt(window, GetParam());
     QTest::mousePress(&window.Keyboard1(), Qt::RightButton, {}, {200, 80});
     QTest::mouseMove(&window.Keyboard1(), {230, 60});
     window.Keyboard1().MarkIncoming(64, 90);
@@ -193,6 +225,8 @@ TEST_P(Pictures, MouseKeyboardWindow) {
     QTest::mouseRelease(&window.Keyboard1(), Qt::RightButton, {}, {230, 60});
     savePicture(image, QStringLiteral("mouse_keyboard%1").arg(suffix()));
     EXPECT_EQ(image.size(), window.size() * GetParam());
+    EXPECT_GT(paintedShare(image), 0.3);
+    EXPECT_NE(image, before) << "the played and received notes are drawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, Pictures, ::testing::Values(1.0, 2.0),

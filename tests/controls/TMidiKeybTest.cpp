@@ -2,9 +2,9 @@
 
 #include "controls/TMidiKeyb.h"
 #include "ControlsTestSupport.h"
-#include "controls/ScrollLever.h"
 #include "controls/SpinButton.h"
 #include "controls/TKeyboard.h"
+#include "platform/ui/ScrollLever.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -45,7 +45,7 @@ TEST_F(FindTest, ASynthesizerOnAllAnswersAtOnceAndTheNumberStays) {
     EXPECT_EQ(DeviceNumber, 3);
     EXPECT_EQ(utility[0], 0xF0) << "the utility came in";
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(modal.shown.empty());
+    EXPECT_TRUE(modal->shown.empty());
 }
 
 TEST_F(FindTest, AutoTriesTheNumbersUntilDeviceSevenAnswers) {
@@ -54,7 +54,7 @@ TEST_F(FindTest, AutoTriesTheNumbersUntilDeviceSevenAnswers) {
     EXPECT_TRUE(form->FindCS1x());
     EXPECT_EQ(DeviceNumber, 6);
     EXPECT_EQ(utility[2] & 0x0F, 6);
-    EXPECT_TRUE(modal.shown.empty());
+    EXPECT_TRUE(modal->shown.empty());
     std::vector<std::string> expected;
     for (int d = 1; d <= 7; ++d)
         expected.push_back("Trying device number " + std::to_string(d));
@@ -65,7 +65,7 @@ TEST_F(FindTest, ASynthesizerSetToOffIsTriedOnEveryNumberThenThePageAutoFindShow
     start(onDevice(cs1x::DeviceSettingOff));
     DeviceNumber = 2;
     int page = -1;
-    modal.answer = [&](QDialog&) {
+    modal->answer = [&](QDialog&) {
         page = noResponse->Notebook->currentIndex();
         EXPECT_FALSE(noResponse->BAdvanced->isVisibleTo(noResponse.get()));
         return int(QDialog::Rejected);
@@ -77,7 +77,7 @@ TEST_F(FindTest, ASynthesizerSetToOffIsTriedOnEveryNumberThenThePageAutoFindShow
     EXPECT_LT(took, 2000u + 15u * 200u + 2000u + 100u);
     EXPECT_EQ(page, 1);
     EXPECT_EQ(DeviceNumber, 2) << "a failed search keeps the number";
-    EXPECT_EQ(modal.shown, std::vector<std::string>{"No response"});
+    EXPECT_EQ(modal->shown, std::vector<std::string>{"No response"});
 }
 
 TEST_F(FindTest, WithoutAutoTheFirstPageOffersRetryAndTheSettings) {
@@ -85,7 +85,7 @@ TEST_F(FindTest, WithoutAutoTheFirstPageOffersRetryAndTheSettings) {
     AutoFindDevice = false;
     DeviceNumber = 0;
     int tries = 0;
-    modal.answer = [&](QDialog&) {
+    modal->answer = [&](QDialog&) {
         ++tries;
         EXPECT_EQ(noResponse->Notebook->currentIndex(), 0);
         EXPECT_EQ(noResponse->LModelNr->text(), QString::number(DeviceNumber + 1));

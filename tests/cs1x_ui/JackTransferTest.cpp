@@ -24,47 +24,24 @@ protected:
         if (!skip.empty())
             GTEST_SKIP() << skip;
         // A real transport takes real time: the system clock, not the fixture's manual one.
-        platform::useManualClock(nullptr);
+        clock.reset();
         const std::string client = "cs1x-xfer-" + std::to_string(::getpid());
         process = std::make_unique<testsupport::SimProcess>(
             std::vector<std::string>{"--system", "jack", "--client", client, "--port", "synth"});
         ASSERT_TRUE(process->waitUntilListening(10000)) << process->output();
-        jack = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
-        platform::addMidiBackend(jack);
+        addBackend(platform::makeSystemMidiBackend(platform::MidiSystem::Jack));
         createPorts();
-        int inId = -1, outId = -1;
-        for (int i = 0; i < in->NumDevs; ++i) {
-            in->SetDeviceID(i);
-            if (in->ProductName == client + "-out:synth out")
-                inId = i;
-        }
-        for (int i = 0; i < out->NumDevs; ++i) {
-            out->SetDeviceID(i);
-            if (out->ProductName == client + ":synth in")
-                outId = i;
-        }
-        ASSERT_GE(inId, 0) << "the synthesizer's output is listed";
-        ASSERT_GE(outId, 0) << "the synthesizer's input is listed";
-        in->SetDeviceID(inId);
-        out->SetDeviceID(outId);
-        ASSERT_TRUE(in->Open());
-        in->Start();
-        ASSERT_TRUE(out->Open());
+        openPortsNamed(client + "-out:synth out", client + ":synth in");
+        if (HasFatalFailure())
+            return;
         createWindows();
         DeviceNumber = 0;
         AutoFindDevice = false;
         // JACK joins the ports within a period or two: the search is asked until it answers.
-        modal.answer = [](QDialog&) { return int(TNoResponse::Retry); };
+        modal->answer = [](QDialog&) { return int(TNoResponse::Retry); };
         ASSERT_TRUE(form->FindCS1x());
     }
-    void TearDown() override {
-        TransferFixture::TearDown();
-        if (jack)
-            platform::removeMidiBackend(jack.get());
-    }
-
     std::unique_ptr<testsupport::SimProcess> process;
-    std::shared_ptr<platform::MidiBackend> jack;
 };
 
 TEST_F(JackTransferTest, TheWholeBankComesInAndASentBankReadsBack) {

@@ -63,7 +63,7 @@ TEST_F(ReceiveTest, RequestedReceiveOfTheWholeBankStoresEveryPerformance) {
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(form->ExpectedCount, 897);
     EXPECT_EQ(form->ReceivedCount, 897);
-    sim::SynthMemory synth = memory();
+    sim::SynthMemory synth = synthMemory();
     for (std::size_t p = 0; p < 128; ++p)
         EXPECT_TRUE(sameUserData(bank[p], synth.user[p])) << "slot " << p;
     EXPECT_TRUE(std::equal(synth.utility.begin(), synth.utility.end(),
@@ -82,7 +82,7 @@ TEST_F(ReceiveTest, CurrentPerformanceAndUtilityArriveIntoTheirImages) {
         s.memory().utility[0x00] = 5;
     });
     ASSERT_TRUE(form->ReceiveCurrent());
-    EXPECT_TRUE(sameUserData(current, memory().user[41]));
+    EXPECT_TRUE(sameUserData(current, synthMemory().user[41]));
     EXPECT_EQ(current.Common[6], 0x60) << "current performance address";
     for (auto& slot : bank)
         EXPECT_EQ(std::memcmp(&slot, &initial[0], sizeof slot), 0) << "the bank stays";
@@ -97,7 +97,7 @@ TEST_F(ReceiveTest, CurrentPerformanceAndUtilityArriveIntoTheirImages) {
 TEST_F(ReceiveTest, UserPerformanceIntoTheCurrentOneLeavesTheBank) {
     start();
     ASSERT_TRUE(form->ReceiveUserToCurrent(9));
-    EXPECT_TRUE(sameUserData(current, memory().user[9]));
+    EXPECT_TRUE(sameUserData(current, synthMemory().user[9]));
     EXPECT_EQ(std::memcmp(&bank[9], &initial[0], sizeof bank[9]), 0);
 }
 
@@ -110,7 +110,7 @@ TEST_F(ReceiveTest, DroppedRepliesAreRequestedAgainUntilTheBankIsComplete) {
     acceptEverything();
     ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
     EXPECT_TRUE(dialogs.boxes.empty());
-    sim::SynthMemory synth = memory();
+    sim::SynthMemory synth = synthMemory();
     for (std::size_t p = 0; p < 128; ++p)
         EXPECT_TRUE(sameUserData(bank[p], synth.user[p])) << "slot " << p;
 }
@@ -125,7 +125,7 @@ TEST_F(ReceiveTest, CorruptAndWrongRepliesNeverLandAndAreAskedForAgain) {
     acceptEverything();
     ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
     EXPECT_TRUE(dialogs.boxes.empty());
-    sim::SynthMemory synth = memory();
+    sim::SynthMemory synth = synthMemory();
     for (std::size_t p = 0; p < 8; ++p)
         EXPECT_TRUE(sameUserData(bank[p], synth.user[p])) << "slot " << p;
     EXPECT_TRUE(sameUserData(current, synth.edit));
@@ -145,7 +145,7 @@ TEST_F(ReceiveTest, ASilentBlockEndsTheReceiveAfterTheSixthTryAndKeepsWhatCameWh
     EXPECT_EQ(dialogs.boxes[0].text,
               "An error occured while downloading.\r\nTry again or press help for more info.");
     EXPECT_EQ(dialogs.boxes[0].helpTopic, 43);
-    sim::SynthMemory synth = memory();
+    sim::SynthMemory synth = synthMemory();
     EXPECT_TRUE(sameUserData(bank[2], synth.user[2]));
     EXPECT_TRUE(sameUserData(bank[3], synth.user[3]));
     EXPECT_EQ(std::memcmp(&bank[5], &initial[0], sizeof bank[5]), 0) << "incomplete: untouched";
@@ -159,7 +159,7 @@ TEST_F(ReceiveTest, CancelDuringARequestedReceiveStoresOnlyWholeItemsWithoutABox
     CancelWhen cancel(*form, [this] { return form->ReceivedCount >= 40; });
     ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
     EXPECT_TRUE(dialogs.boxes.empty());
-    int arrived = checkEachSlotWholeOrUntouched(bank, initial[0], memory());
+    int arrived = checkEachSlotWholeOrUntouched(bank, initial[0], synthMemory());
     EXPECT_GE(arrived, 5);
     EXPECT_LT(arrived, 128);
     EXPECT_FALSE(form->isVisible());
@@ -171,7 +171,7 @@ TEST_F(ReceiveTest, PassiveReceiveOfThePanelDumpStoresTheWholeBank) {
     ASSERT_TRUE(form->ReceiveBulkAll());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(form->ReceivedCount, 897);
-    sim::SynthMemory synth = memory();
+    sim::SynthMemory synth = synthMemory();
     for (std::size_t p = 0; p < 128; ++p)
         EXPECT_TRUE(sameUserData(bank[p], synth.user[p])) << "slot " << p;
     EXPECT_TRUE(std::equal(synth.utility.begin(), synth.utility.end(),
@@ -187,7 +187,7 @@ TEST_F(ReceiveTest, PassiveReceiveMissingBlocksEarlyShowsTheErrorAndKeepsWholeIt
     ASSERT_TRUE(form->ReceiveBulkAll());
     ASSERT_EQ(dialogs.boxes.size(), 1u) << "incomplete before 41 s";
     EXPECT_EQ(dialogs.boxes[0].helpTopic, 43);
-    int arrived = checkEachSlotWholeOrUntouched(bank, initial[0], memory());
+    int arrived = checkEachSlotWholeOrUntouched(bank, initial[0], synthMemory());
     EXPECT_GT(arrived, 64);
     EXPECT_LT(arrived, 128);
 }
@@ -199,12 +199,12 @@ TEST_F(ReceiveTest, PassiveReceiveAfterFortyOneSecondsFetchesWhatIsMissing) {
     start(options);
     // The dump starts while the receive listens, 42 s after it began, as a slow panel would.
     QTimer::singleShot(0, [this] {
-        clock.clock().advance(42000);
+        clock->clock().advance(42000);
         backend->synth().withSimulator([](sim::Simulator& s) { s.synth().panelDumpAll(); });
     });
     ASSERT_TRUE(form->ReceiveBulkAll());
     EXPECT_TRUE(dialogs.boxes.empty());
-    sim::SynthMemory synth = memory();
+    sim::SynthMemory synth = synthMemory();
     for (std::size_t p = 0; p < 128; ++p)
         EXPECT_TRUE(sameUserData(bank[p], synth.user[p])) << "slot " << p;
 }
@@ -217,14 +217,14 @@ TEST_F(ReceiveTest, CancelDuringAPassiveReceiveStoresOnlyWholeItems) {
     CancelWhen cancel(*form, [this] { return form->ReceivedCount >= 30; });
     EXPECT_FALSE(form->ReceiveBulkAll()) << "cancelled";
     EXPECT_TRUE(dialogs.boxes.empty());
-    int arrived = checkEachSlotWholeOrUntouched(bank, initial[0], memory());
+    int arrived = checkEachSlotWholeOrUntouched(bank, initial[0], synthMemory());
     EXPECT_GE(arrived, 3);
     EXPECT_LT(arrived, 128);
 }
 
 TEST_F(ReceiveTest, TheSelectionDialogListsEveryItemAndTakesTheChoice) {
     start();
-    modal.answer = [this](QDialog&) {
+    modal->answer = [this](QDialog&) {
         EXPECT_EQ(select->Label1->text(), "Select the Items to receive:");
         EXPECT_EQ(select->Label2->text(), "In brackets the current.");
         std::vector<std::string> lines = select->Lines();
@@ -241,7 +241,7 @@ TEST_F(ReceiveTest, TheSelectionDialogListsEveryItemAndTakesTheChoice) {
     form->SelectPerformance = [&](int p) { selectedPerformance = p; };
     ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Show));
     EXPECT_EQ(selectedPerformance, 4) << "the lowest of 5 and 9, counted from 0";
-    sim::SynthMemory synth = memory();
+    sim::SynthMemory synth = synthMemory();
     EXPECT_TRUE(sameUserData(bank[4], synth.user[4]));
     EXPECT_TRUE(sameUserData(bank[8], synth.user[8]));
 }

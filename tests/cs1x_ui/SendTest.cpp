@@ -32,7 +32,7 @@ TEST_F(SendTest, ASentBankReadsBackFromTheSynthesizerByteForByte) {
     form->SendItems(TFormSysEx::SelectionDialog::Skip);
     EXPECT_TRUE(dialogs.boxes.empty());
     untilPlayed(128 * 7);
-    sim::SynthMemory synth = memory();
+    sim::SynthMemory synth = synthMemory();
     for (std::size_t p = 0; p < 128; ++p) {
         sim::PerformanceData sent = sim::PerformanceData::fromImage(sim::PresetBankImages[p]);
         EXPECT_TRUE(sameUserData(bank[p], synth.user[p])) << "slot " << p;
@@ -93,7 +93,7 @@ TEST_F(SendTest, CancelEndsTheSendBeforeTheNextItemWithoutABox) {
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_FALSE(form->isVisible());
     untilPlayed(9 * 7);
-    sim::SynthMemory synth = memory();
+    sim::SynthMemory synth = synthMemory();
     int sent = 0;
     for (std::size_t p = 0; p < 128; ++p)
         sent += sameUserData(bank[p], synth.user[p]);
@@ -139,13 +139,13 @@ TEST_F(SendTest, TheCurrentPerformanceGoesOutAsAUserPerformance) {
     form->SendSpeed = 231;
     form->SendCurrentAsUser(70);
     untilPlayed(7);
-    EXPECT_TRUE(sameUserData(current, memory().user[70]));
+    EXPECT_TRUE(sameUserData(current, synthMemory().user[70]));
     EXPECT_EQ(form->Gauge1->value(), 100);
 }
 
 TEST_F(SendTest, TheSelectionDialogStartsWithTheBankAndTheUtility) {
     start();
-    modal.answer = [this](QDialog&) {
+    modal->answer = [this](QDialog&) {
         std::vector<int> tags = select->SelectedTags();
         EXPECT_EQ(tags.size(), 129u);
         EXPECT_EQ(std::count(tags.begin(), tags.end(), cs1x::ItemCurrent), 0);
@@ -157,7 +157,7 @@ TEST_F(SendTest, TheSelectionDialogStartsWithTheBankAndTheUtility) {
         return int(QDialog::Rejected);
     };
     form->SendItems(TFormSysEx::SelectionDialog::Show);
-    EXPECT_EQ(modal.shown, std::vector<std::string>{"Select"});
+    EXPECT_EQ(modal->shown, std::vector<std::string>{"Select"});
 }
 
 } // namespace

@@ -7,22 +7,12 @@
 #include "cs1x/ui/TFormSysEx.h"
 #include "cs1x/ui/TNoResponse.h"
 #include "cs1x/ui/TSelect.h"
-#include "midi/TMidiInput.h"
-#include "midi/TMidiOutput.h"
-#include "platform/Clock.h"
-#include "platform/LoopbackBackend.h"
-#include "platform/MidiBackend.h"
-#include "platform/ui/Dialogs.h"
-#include "shell/ProgramObjects.h"
-#include "sim/SimOptions.h"
 #include "sim/SynthMemory.h"
-#include "sim/VirtualCS1xBackend.h"
-#include "support/MidiTestSupport.h"
+#include "support/ProgramParts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace transfer_test {
 
@@ -42,15 +32,16 @@ inline bool sameUserData(const cs1x::TPerformanceImage& slot, const sim::Perform
     return true;
 }
 
-class TransferFixture : public ::testing::Test {
+class TransferFixture : public testing_support::ProgramPartsFixture {
 protected:
+    TransferFixture() : ProgramPartsFixture({.manualClock = true}) {}
+
     // Starts the synthesizer with `options` and opens both ports on it.
     void start(sim::SimOptions options = {}) {
-        backend = sim::makeVirtualCS1xBackend(options);
-        platform::addMidiBackend(backend);
+        addVirtualCS1x(options);
         createPorts();
         createWindows();
-        openPorts();
+        openPorts(0, 0);
         DeviceNumber = 0;
         AutoFindDevice = true;
     }
@@ -58,34 +49,29 @@ protected:
     // Both ports open on a recording loopback instead of a synthesizer: the bytes sent and
     // when they left.
     void startOnLoopback() {
-        loopback = std::make_shared<platform::LoopbackBackend>();
-        platform::addMidiBackend(loopback);
+        addLoopback();
         createPorts();
         createWindows();
-        openPorts();
+        openPorts(0, 0);
         DeviceNumber = 0;
     }
 
     // The two ports, with the program's channel and device-number references (after the
     // devices are there).
     void createPorts() {
-        in = std::make_unique<TMidiInput>();
-        out = std::make_unique<TMidiOutput>();
+        in.make();
+        out.make();
         out->ChannelRef = &cs1x::dataByte(utility, 0);
         out->DeviceNumberRef = &DeviceNumber;
         out->OnDone = [this](TMidiOutput*) { ++played; };
-        MidiInPort = in.get();
-        MidiOutPort = out.get();
     }
 
-    // The transfer window and its dialogs, on a freshly initialised bank and utility image.
+    // The transfer window and its dialogs in the program's order, on a freshly initialised
+    // bank and utility image.
     void createWindows() {
-        form = std::make_unique<TFormSysEx>();
-        select = std::make_unique<TSelect>();
-        noResponse = std::make_unique<TNoResponse>();
-        FormSysEx = form.get();
-        Select = select.get();
-        NoResponse = noResponse.get();
+        select.make();
+        noResponse.make();
+        form.make();
         form->UserBank = &bank;
         form->EditBuffer = &current;
         form->UtilityImage = &utility;
@@ -96,33 +82,13 @@ protected:
         cs1x::InitUtility(utility);
     }
 
-    void openPorts() {
-        in->SetDeviceID(0);
-        out->SetDeviceID(0);
-        ASSERT_TRUE(in->Open());
-        in->Start();
-        ASSERT_TRUE(out->Open());
-    }
-
     void TearDown() override {
-        if (in && !in->PortClosed) {
-            in->Stop();
-            in->Close();
-        }
-        if (out && !out->PortClosed)
-            out->Close();
-        MidiInPort = nullptr;
-        MidiOutPort = nullptr;
-        FormSysEx = nullptr;
-        Select = nullptr;
-        NoResponse = nullptr;
+        closePorts();
         form.reset();
-        in.reset();
+        noResponse.reset();
+        select.reset();
         out.reset();
-        if (backend)
-            platform::removeMidiBackend(backend.get());
-        if (loopback)
-            platform::removeMidiBackend(loopback.get());
+        in.reset();
     }
 
     // Waits until the port has played `count` dumps since the last call (a send returns when
@@ -132,13 +98,6 @@ protected:
         EXPECT_GE(played, count);
         played = 0;
         backend->synth().settle();
-    }
-
-    // Looks at (or changes) the synthesizer's memory.
-    sim::SynthMemory memory() {
-        sim::SynthMemory copy;
-        backend->synth().withSimulator([&](sim::Simulator& s) { copy = s.memory(); });
-        return copy;
     }
 
     void selectItems(std::initializer_list<int> items) {
@@ -158,16 +117,12 @@ protected:
         form->TargetSlot = 0;
     }
 
-    platform::ScopedManualClock clock;
-    platform::ui::DialogScript dialogs;
-    platform::ui::ModalScript modal;
-    std::shared_ptr<sim::VirtualCS1xBackend> backend;
-    std::shared_ptr<platform::LoopbackBackend> loopback;
-    std::unique_ptr<TMidiInput> in;
-    std::unique_ptr<TMidiOutput> out;
-    std::unique_ptr<TFormSysEx> form;
-    std::unique_ptr<TSelect> select;
-    std::unique_ptr<TNoResponse> noResponse;
+    // Made in the program's order (ports, then windows) and freed in the reverse.
+    testing_support::ProgramObject<TMidiInput> in{MidiInPort};
+    testing_support::ProgramObject<TMidiOutput> out{MidiOutPort};
+    testing_support::ProgramObject<TSelect> select{Select};
+    testing_support::ProgramObject<TNoResponse> noResponse{NoResponse};
+    testing_support::ProgramObject<TFormSysEx> form{FormSysEx};
     cs1x::TBank bank{};
     cs1x::TBank initial{};
     cs1x::TPerformanceImage current{};

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 using Bytes = std::vector<BYTE>;
@@ -21,48 +22,30 @@ namespace {
 class Echo : public platform::MidiInputSink {
 public:
     void receive(const BYTE* bytes, std::size_t length) noexcept override {
-        if (ports)
-            ports->send(bytes, length);
+        if (platform::VirtualMidiPorts* p = ports.load())
+            p->send(bytes, length);
     }
-    platform::VirtualMidiPorts* ports = nullptr;
+    // Set after the ports exist, while JACK may already deliver.
+    std::atomic<platform::VirtualMidiPorts*> ports{nullptr};
 };
-
-int findDevice(bool output, const std::string& name) {
-    UINT count = output ? midiOutGetNumDevs() : midiInGetNumDevs();
-    for (UINT i = 0; i < count; ++i) {
-        std::string product;
-        if (output) {
-            MIDIOUTCAPS caps{};
-            midiOutGetDevCaps(i, &caps, sizeof caps);
-            product = caps.szPname;
-        } else {
-            MIDIINCAPS caps{};
-            midiInGetDevCaps(i, &caps, sizeof caps);
-            product = caps.szPname;
-        }
-        if (product == name)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 TEST(JackTransport, ThousandMixedMessagesOutAndBackInOrder) {
     if (std::string why = jackUnavailableReason(); !why.empty())
         GTEST_SKIP() << why;
     Echo echo;
     platform::VirtualMidiPorts peer(platform::MidiSystem::Jack, "echo", "loop", echo);
-    echo.ports = &peer;
-    auto jack = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
-    platform::addMidiBackend(jack);
+    echo.ports.store(&peer);
+    testing_support::ScopedBackend<platform::MidiBackend> jack(
+        platform::makeSystemMidiBackend(platform::MidiSystem::Jack));
 
     TMidiOutput out;
     TMidiInput in;
-    int outId = findDevice(true, "echo:loop in");
-    int inId = findDevice(false, "echo-out:loop out");
-    ASSERT_GE(outId, 0) << "the peer's input port is not listed";
-    ASSERT_GE(inId, 0) << "the peer's output port is not listed";
-    out.SetDeviceID(outId);
-    in.SetDeviceID(inId);
+    const auto outId = testing_support::deviceNamed(true, "echo:loop in");
+    const auto inId = testing_support::deviceNamed(false, "echo-out:loop out");
+    ASSERT_TRUE(outId) << "the peer's input port is not listed";
+    ASSERT_TRUE(inId) << "the peer's output port is not listed";
+    out.SetDeviceID(static_cast<int>(*outId));
+    in.SetDeviceID(static_cast<int>(*inId));
     ASSERT_TRUE(out.Open()) << out.ErrorText(out.LastError);
     ASSERT_TRUE(in.Open()) << in.ErrorText(in.LastError);
     std::vector<Bytes> received;
@@ -95,7 +78,6 @@ TEST(JackTransport, ThousandMixedMessagesOutAndBackInOrder) {
     EXPECT_EQ(received, sent);
     in.Close();
     out.Close();
-    platform::removeMidiBackend(jack.get());
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // Posted messages, the manual clock and product names.
 
+#include "platform/Messages.h"
 #include "platform/BoundedQueue.h"
 #include "platform/Clock.h"
 #include "platform/MidiBackend.h"
-#include "platform/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "PlayerTestSupport.h"
 #include "support/MidiTestSupport.h"
 
-#include "controls/ScrollLever.h"
 #include "controls/SpinButton.h"
 #include "platform/mmsystem.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScrollLever.h"
 #include "player/TPlayer.h"
 
 #include <QAction>

@@ -29,7 +29,7 @@ protected:
 
     // Saves the widget at device-pixel ratio `ratio`; the picture has the widget's size times
     // the ratio and is not blank.
-    static void save(QWidget* widget, const QString& name, qreal ratio) {
+    static QImage save(QWidget* widget, const QString& name, qreal ratio) {
         QPixmap picture(widget->size() * ratio);
         picture.setDevicePixelRatio(ratio);
         picture.fill(Qt::transparent);
@@ -39,6 +39,7 @@ protected:
         EXPECT_GT(distinctColours(image), 8) << name.toStdString() << " is not blank";
         QString file = folder() + "/" + name + (ratio > 1 ? "@2x.png" : ".png");
         EXPECT_TRUE(image.save(file)) << file.toStdString();
+        return image;
     }
 
     static int distinctColours(const QImage& image) {
@@ -55,19 +56,28 @@ TEST_F(ControlPanelPicturesTest, PicturesOfTheWindows) {
     Form1->UtilityData(0x17) = 1;
     Form1->ShowScenes();
     for (qreal ratio : {1.0, 2.0}) {
-        save(Form1, "control-panel", ratio);
+        Form1->SetSelectedPerformance(4);
+        const QImage panel = save(Form1, "control-panel", ratio);
         Form1->PMPerf->popup(QPoint(0, 0));
         save(Form1->PMPerf, "performance-popup", ratio);
         Form1->PMPerf->hide();
-        save(Welcome, "splash", ratio);
-        save(AboutBox, "about-box", ratio);
+        const QImage splash = save(Welcome, "splash", ratio);
+        const QImage about = save(AboutBox, "about-box", ratio);
+        EXPECT_NE(splash, about);
+        // Another performance shows on the panel.
+        Form1->SetSelectedPerformance(9);
+        QPixmap other(Form1->size() * ratio);
+        other.setDevicePixelRatio(ratio);
+        other.fill(Qt::transparent);
+        Form1->render(&other);
+        EXPECT_NE(other.toImage(), panel) << "the panel looks the same for another performance";
     }
 }
 
 // Every control of the panel lies inside its parent and no two siblings overlap.
 TEST_F(ControlPanelPicturesTest, NothingIsClippedOrOverlaps) {
-    for (QWidget* panel : Form1->centralWidget()->findChildren<QWidget*>(
-             QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget* panel :
+         Form1->centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (panel == static_cast<QWidget*>(Form1->MonList1) ||
             panel == static_cast<QWidget*>(Form1->BClearMonList) ||
             panel == static_cast<QWidget*>(Form1->BMakePre123Bank) || panel->isWindow())

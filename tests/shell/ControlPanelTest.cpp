@@ -4,12 +4,12 @@
 
 #include "ControlPanelSupport.h"
 
-#include "controls/ScrollLever.h"
 #include "controls/TWheel.h"
 #include "cs1x/LoadConstantTables.h"
 #include "cs1x/PerformanceData.h"
 #include "editor/TPEdit.h"
 #include "platform/mmsystem.h"
+#include "platform/ui/ScrollLever.h"
 #include "shell/PerformancePopup.h"
 #include "shell/PictureWidget.h"
 
@@ -127,8 +127,7 @@ TEST_F(ControlPanelTest, MasterVolumeSendsEveryStepAndShowsTheVolume) {
     EXPECT_EQ(wire(2), (std::vector<Bytes>{{0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 10, 0xF7},
                                            {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 11, 0xF7}}));
     QTest::keyClick(Form1->SBMasterVolume, Qt::Key_Home);
-    EXPECT_EQ(wire(1),
-              (std::vector<Bytes>{{0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x7F, 0xF7}}));
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{{0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x7F, 0xF7}}));
     EXPECT_EQ(Form1->EMasterVolume->text(), "127");
     EXPECT_EQ(Form1->SBMasterVolume->value(), 0) << "the top is loud";
 }
@@ -260,8 +259,8 @@ TEST_F(ControlPanelTest, MessageReloadsTheEditBufferAndRedraws) {
     wire(3);
     std::copy_n("Reloaded", 8, Form1->UserBank[5].Common.begin() + 9);
     PostMessage(Form1->NotifyWindow(), 1026, 0, 0);
-    EXPECT_TRUE(testing_support::pumpUntil(
-        [] { return Form1->LPerfName->text().contains("Reloaded"); }));
+    EXPECT_TRUE(
+        testing_support::pumpUntil([] { return Form1->LPerfName->text().contains("Reloaded"); }));
     EXPECT_EQ(PEdit->EditBuffer.Common[9], 'R');
     EXPECT_EQ(wire(0), std::vector<Bytes>{});
 }
@@ -286,7 +285,7 @@ TEST_F(ControlPanelTest, OfflineTheControlsWorkAndSendNothing) {
 }
 
 TEST_F(ControlPanelTest, AnOutputErrorShowsItsTextAndTheControlKeepsItsValue) {
-    loop->failSends(MIDIERR_NOTREADY);
+    loopback->failSends(MIDIERR_NOTREADY);
     MidiOutPort->PutShort(0xB5, 7, 100); // the device fails this one and tells at the next
     QTest::qWait(100);
     Form1->Wheel1->SetPosition(70);
@@ -303,9 +302,9 @@ TEST_F(ControlPanelTest, TheWindowHasItsFixedSizeAndHiddenControls) {
     EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());
     EXPECT_EQ(Form1->size(), Form1->minimumSize());
     QRect visible = Form1->centralWidget()->rect();
-    for (QWidget* hidden : {static_cast<QWidget*>(Form1->MonList1),
-                            static_cast<QWidget*>(Form1->BClearMonList),
-                            static_cast<QWidget*>(Form1->BMakePre123Bank)}) {
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(Form1->MonList1), static_cast<QWidget*>(Form1->BClearMonList),
+          static_cast<QWidget*>(Form1->BMakePre123Bank)}) {
         EXPECT_FALSE(visible.intersects(hidden->geometry()));
         EXPECT_EQ(hidden->focusPolicy(), Qt::NoFocus);
     }

@@ -7,7 +7,6 @@
 #include "banktools/TBankCompiler.h"
 #include "banktools/TGiveName.h"
 #include "banktools/TRandomizer.h"
-#include "controls/ScrollLever.h"
 #include "controls/TMidiKeyb.h"
 #include "controls/TWheel.h"
 #include "cs1x/ui/TFormSysEx.h"
@@ -17,6 +16,7 @@
 #include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/ScrollLever.h"
 #include "player/TPlayer.h"
 #include "player/TSMFInfo.h"
 #include "player/TScrMsg.h"
@@ -103,7 +103,7 @@ TEST_F(KeysAndHelpTest, PerformanceBarArrowsRightAndUpRaiseTheNumber) {
     ASSERT_TRUE(Form1->SBMasterVolume->focusPolicy() & Qt::TabFocus);
     Form1->SetSelectedPerformance(10);
     QTest::qWait(50);
-    loop->clearSent();
+    loopback->clearSent();
     struct Row {
         Qt::Key key;
         int expected;

@@ -3,29 +3,21 @@
 // and performance 1, and what the user does on the panel changes the synthesizer's state.
 
 #include "controls/TWheel.h"
-#include "platform/Clock.h"
-#include "platform/MidiBackend.h"
-#include "platform/ui/Dialogs.h"
-#include "shell/Program.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TForm1.h"
 #include "shell/TSettingForm.h"
 #include "sim/SynthMemory.h"
-#include "sim/VirtualCS1xBackend.h"
-#include "support/MidiTestSupport.h"
+#include "support/ProgramFixture.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <span>
 
 namespace {
@@ -39,39 +31,26 @@ void choose(QListWidget* list, const char* name) {
     list->setCurrentItem(found.front());
 }
 
-class NewUserTest : public ::testing::Test {
+class NewUserTest : public testing_support::ProgramFixture {
 protected:
-    void SetUp() override {
-        ini = dir.filePath("Lorimbel.ini").toStdString();
-        setenv("LORIMBEL_INI", ini.c_str(), 1);
-        backend = sim::makeVirtualCS1xBackend();
-        platform::addMidiBackend(backend);
-    }
-    void TearDown() override {
-        program.reset();
-        platform::removeMidiBackend(backend.get());
-        unsetenv("LORIMBEL_INI");
-    }
+    NewUserTest() { addVirtualCS1x(); }
+    // The synthesizer's memory once it has taken what came in.
     sim::SynthMemory synth() {
         backend->synth().settle();
-        sim::SynthMemory copy;
-        backend->synth().withSimulator([&](sim::Simulator& s) { copy = s.memory(); });
-        return copy;
+        return synthMemory();
     }
     // Starts the program as a new user does, online on the virtual CS1x.
     void startOnline() {
         // "Do you want to select them now ?" — yes, and the virtual CS1x is picked for both.
         dialogs.answers = {Answer::Yes};
-        modal.answer = [](QDialog&) {
+        modal->answer = [](QDialog&) {
             choose(SettingForm->ListMidiIn, "Virtual CS1x");
             choose(SettingForm->ListMidiOut, "Virtual CS1x");
             return int(QDialog::Accepted);
         };
-        program = std::make_unique<shell::Program>(
-            *qobject_cast<QApplication*>(QCoreApplication::instance()));
-        ASSERT_TRUE(program->CreateWindows());
-        Form1->StartControlPanel();
-        ASSERT_FALSE(Form1->AbortStart);
+        startProgram();
+        if (HasFatalFailure())
+            return;
         Form1->ShowHelp = false;
         Form1->ShowStartWindows();
     }
@@ -80,17 +59,10 @@ protected:
         testing_support::pumpUntil([] { return false; }, 100);
         backend->synth().settle();
     }
-
-    QTemporaryDir dir;
-    std::string ini;
-    platform::ui::DialogScript dialogs;
-    platform::ui::ModalScript modal;
-    std::shared_ptr<sim::VirtualCS1xBackend> backend;
-    std::unique_ptr<shell::Program> program;
 };
 
 TEST_F(NewUserTest, ComesUpOnlineAndThePanelPlaysTheSynthesizer) {
-    startOnline();
+    ASSERT_NO_FATAL_FAILURE(startOnline());
 
     EXPECT_TRUE(Form1->IsOnline());
     EXPECT_TRUE(Form1->BOnLine->isChecked());
@@ -143,7 +115,7 @@ TEST_F(NewUserTest, ComesUpOnlineAndThePanelPlaysTheSynthesizer) {
 // and leaves the panel on the preset bank, so choosing a user performance afterwards switches
 // the synthesizer back to the user bank.
 TEST_F(NewUserTest, ReceivePresetLeavesThePanelOnThePresetBankForTheNextSelection) {
-    startOnline();
+    ASSERT_NO_FATAL_FAILURE(startOnline());
     QTest::mouseClick(Form1->BUser, Qt::LeftButton);
     deliver();
     ASSERT_EQ(synth().selectedBank, sim::PerformanceBankKind::User);

@@ -3,7 +3,6 @@
 // when no port is chosen, and the start-up that finds the virtual CS1x and stays online.
 
 #include "banktools/TRandomizer.h"
-#include "controls/ScrollLever.h"
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
 #include "cs1x/ui/TFormSysEx.h"
@@ -11,21 +10,19 @@
 #include "editor/TPEdit.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
-#include "platform/Clock.h"
 #include "platform/MidiBackend.h"
 #include "platform/ProfileFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScrollLever.h"
 #include "player/TPlayer.h"
 #include "shell/Hints.h"
-#include "shell/Program.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TForm1.h"
 #include "shell/TSettingForm.h"
 #include "shell/TSettings.h"
 #include "sim/VirtualCS1xBackend.h"
-#include "support/MidiTestSupport.h"
+#include "support/ProgramFixture.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -34,13 +31,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <set>
 
@@ -48,46 +42,10 @@ namespace {
 
 using platform::ui::Answer;
 
-class SettingsProgramTest : public ::testing::Test {
+// Searches that find nothing take seconds of the fixture's clock, not of the test's time.
+class SettingsProgramTest : public testing_support::ProgramFixture {
 protected:
-    void SetUp() override {
-        ini = dir.filePath("Lorimbel.ini").toStdString();
-        setenv("LORIMBEL_INI", ini.c_str(), 1);
-    }
-    void TearDown() override {
-        program.reset();
-        if (backend)
-            platform::removeMidiBackend(backend.get());
-        unsetenv("LORIMBEL_INI");
-    }
-    void writeIni(const std::string& text) { std::ofstream(ini, std::ios::binary) << text; }
-    platform::ProfileFile written() {
-        platform::ProfileFile file(ini);
-        file.load();
-        return file;
-    }
-    void addVirtualCS1x() {
-        backend = sim::makeVirtualCS1xBackend();
-        platform::addMidiBackend(backend);
-    }
-    // Creates the windows and runs the initialisation.
-    void startProgram() {
-        program = std::make_unique<shell::Program>(
-            *qobject_cast<QApplication*>(QCoreApplication::instance()));
-        ASSERT_TRUE(program->CreateWindows());
-        Form1->StartControlPanel();
-        ASSERT_FALSE(Form1->AbortStart) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
-    }
-    void closeProgram() { Form1->close(); }
-
-    // Searches that find nothing take seconds of this clock, not of the test's time.
-    platform::ScopedManualClock clock;
-    QTemporaryDir dir;
-    std::string ini;
-    platform::ui::DialogScript dialogs;
-    platform::ui::ModalScript modal;
-    std::shared_ptr<sim::VirtualCS1xBackend> backend;
-    std::unique_ptr<shell::Program> program;
+    SettingsProgramTest() : ProgramFixture({.manualClock = true}) {}
 };
 
 TEST_F(SettingsProgramTest, AMissingFileGivesEveryDefaultAndAsksOnceForPorts) {
@@ -105,7 +63,7 @@ TEST_F(SettingsProgramTest, AMissingFileGivesEveryDefaultAndAsksOnceForPorts) {
               "You have not selected the Midi ports.\n\rDo you want to select them now ?");
     EXPECT_EQ(dialogs.boxes[0].helpTopic, 20);
     closeProgram();
-    platform::ProfileFile file = written();
+    platform::ProfileFile file = settings.read();
     EXPECT_FALSE(file.value("Settings", "SendSpeed")) << "100 is not written";
     EXPECT_FALSE(file.value("Settings", "MidiIn")) << "no device chosen";
     EXPECT_EQ(file.readString("Settings", "DeviceNumber", ""), "1");
@@ -113,11 +71,12 @@ TEST_F(SettingsProgramTest, AMissingFileGivesEveryDefaultAndAsksOnceForPorts) {
 }
 
 TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
-    writeIni("[Settings]\nSendSpeed=" + std::string(10000, '9') +
-             "\nDeviceNumber=x7\nMidiFileSpeed=0x50\nAutoFindDevice=0\nSelfReceiveWait=\x01\xff" +
-             "\n[Vari Presets]\nName0=Hall\nValue0=1\nName1=Room\nValue1=2\n"
-             "[Bank Compiler]\nName1=Mine\nDir1=/tmp\nName2=Old\nDir2=/var\nLeft=5\n"
-             "[Last]\nMKChord=99\nRandomizer=abc\nFilterIndex2=2\n");
+    settings.write(
+        "[Settings]\nSendSpeed=" + std::string(10000, '9') +
+        "\nDeviceNumber=x7\nMidiFileSpeed=0x50\nAutoFindDevice=0\nSelfReceiveWait=\x01\xff" +
+        "\n[Vari Presets]\nName0=Hall\nValue0=1\nName1=Room\nValue1=2\n"
+        "[Bank Compiler]\nName1=Mine\nDir1=/tmp\nName2=Old\nDir2=/var\nLeft=5\n"
+        "[Last]\nMKChord=99\nRandomizer=abc\nFilterIndex2=2\n");
     dialogs.defaultAnswer = Answer::No;
     startProgram();
     EXPECT_EQ(FormSysEx->SendSpeed, 100);
@@ -128,7 +87,7 @@ TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
     EXPECT_EQ(FormSysEx->FilterIndex[1], 2);
     FormSysEx->SendSpeed = 100;
     closeProgram();
-    platform::ProfileFile file = written();
+    platform::ProfileFile file = settings.read();
     EXPECT_FALSE(file.value("Settings", "SendSpeed"));
     EXPECT_EQ(file.readString("Settings", "MidiFileSpeed", ""), "80");
     EXPECT_EQ(file.entries("Vari Presets"),
@@ -145,43 +104,43 @@ TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
 
 TEST_F(SettingsProgramTest, PortsAreStoredByCleanedNameAndMatchedAgain) {
     // The loopback's devices are "MIDI [A] Out 1" and "MIDI [A] In 1"; it never answers.
-    testing_support::ScopedLoopback loop({.name = "MIDI [A]"});
-    writeIni("[Settings]\nMidiIn=midi a in 1\nMidiOut=MIDIAOUT1\n");
+    addLoopback({.name = "MIDI [A]"});
+    settings.write("[Settings]\nMidiIn=midi a in 1\nMidiOut=MIDIAOUT1\n");
     startProgram();
     EXPECT_EQ(MidiInPort->ProductName, "MIDI [A] In 1");
     EXPECT_EQ(MidiOutPort->ProductName, "MIDI [A] Out 1");
-    EXPECT_EQ(modal.shown, std::vector<std::string>{"No response"}) << "the search ran";
+    EXPECT_EQ(modal->shown, std::vector<std::string>{"No response"}) << "the search ran";
     EXPECT_FALSE(Form1->IsOnline()) << "nothing answered: offline again";
     closeProgram();
-    EXPECT_EQ(written().readString("Settings", "MidiOut", ""), "MIDI A Out 1");
-    EXPECT_EQ(written().readString("Settings", "MidiIn", ""), "MIDI A In 1");
+    EXPECT_EQ(settings.read().readString("Settings", "MidiOut", ""), "MIDI A Out 1");
+    EXPECT_EQ(settings.read().readString("Settings", "MidiIn", ""), "MIDI A In 1");
 }
 
 TEST_F(SettingsProgramTest, StartUpWithTheVirtualCS1xFindsItFetchesTheUtilityAndStaysOnline) {
     addVirtualCS1x();
     backend->synth().withSimulator([](sim::Simulator& s) { s.memory().utility[0x00] = 9; });
-    writeIni("[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\n");
+    settings.write("[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\n");
     startProgram();
     EXPECT_TRUE(Form1->IsOnline());
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
-    EXPECT_TRUE(modal.shown.empty());
+    EXPECT_TRUE(modal->shown.empty());
     EXPECT_EQ(Form1->UtilityData(0x00), 9) << "the synthesizer's utility settings came in";
     EXPECT_TRUE(Form1->BOnLine->isChecked());
     closeProgram();
-    EXPECT_EQ(written().readString("Settings", "MidiIn", ""), "Virtual CS1x");
+    EXPECT_EQ(settings.read().readString("Settings", "MidiIn", ""), "Virtual CS1x");
 }
 
 TEST_F(SettingsProgramTest, APortInUseIsNamedAndNoLeavesBothPortsClosed) {
     addVirtualCS1x();
     // Another program holds the synthesizer's input.
     MMRESULT error = 0;
-    testing_support::ScopedLoopback other;
+    addLoopback();
     struct Sink : platform::MidiInputSink {
         void receive(const BYTE*, std::size_t) noexcept override {}
     } sink;
     auto held = backend->openInput(0, sink, error);
     ASSERT_TRUE(held);
-    writeIni("[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\n");
+    settings.write("[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\n");
     dialogs.defaultAnswer = Answer::No;
     startProgram();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -196,14 +155,14 @@ TEST_F(SettingsProgramTest, APortInUseIsNamedAndNoLeavesBothPortsClosed) {
 
 TEST_F(SettingsProgramTest, TheDialogAppliesOnlyWhatChanged) {
     addVirtualCS1x();
-    writeIni("[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\nDeviceNumber=3\n"
-             "AutoFindDevice=0\n");
+    settings.write("[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\nDeviceNumber=3\n"
+                   "AutoFindDevice=0\n");
     startProgram();
     ASSERT_TRUE(Form1->IsOnline());
     HMIDIOUT handle = MidiOutPort->Handle;
 
     // Cancel after changing the device number changes nothing.
-    modal.answer = [](QDialog&) {
+    modal->answer = [](QDialog&) {
         SettingForm->CBModelNr->setCurrentIndex(9);
         return int(QDialog::Rejected);
     };
@@ -211,7 +170,7 @@ TEST_F(SettingsProgramTest, TheDialogAppliesOnlyWhatChanged) {
     EXPECT_EQ(DeviceNumber, 2);
 
     // Only the hints and the speeds: the ports stay open as they were.
-    modal.answer = [](QDialog&) {
+    modal->answer = [](QDialog&) {
         SettingForm->CBShowHints->setChecked(false);
         SettingForm->ESendSpeed->setText("x1");
         SettingForm->EMidiSendSpeed->setText("120");
@@ -226,7 +185,7 @@ TEST_F(SettingsProgramTest, TheDialogAppliesOnlyWhatChanged) {
 
     // Offline, a new choice of ports is stored but not opened.
     Settings->CloseMidiPorts();
-    modal.answer = [](QDialog&) {
+    modal->answer = [](QDialog&) {
         SettingForm->ListMidiIn->clearSelection();
         return int(QDialog::Accepted);
     };
@@ -375,7 +334,7 @@ TEST_P(LastKeysTest, TheWindowShowsTheValueAndWritesItBackAtExit) {
     std::string text = "[Last]\n";
     for (const LastKeyRow& row : lastKeyRows())
         text += std::string(row.key) + "=" + (row.*GetParam()).text + "\n";
-    writeIni(text);
+    settings.write(text);
     dialogs.defaultAnswer = Answer::No;
     startProgram();
     std::vector<long> written;
@@ -394,7 +353,7 @@ TEST_P(LastKeysTest, TheWindowShowsTheValueAndWritesItBackAtExit) {
         }
     }
     closeProgram();
-    platform::ProfileFile file = this->written();
+    platform::ProfileFile file = settings.read();
     for (std::size_t i = 0; i < lastKeyRows().size(); ++i) {
         const LastKeyRow& row = lastKeyRows()[i];
         EXPECT_EQ(file.readString("Last", row.key, "(missing)"), std::to_string(written[i]))
@@ -414,16 +373,16 @@ INSTANTIATE_TEST_SUITE_P(Values, LastKeysTest,
 // ---- the player ----
 
 TEST_F(SettingsProgramTest, PlayerTakesClockAccuracyAndRecentFilesAndWritesThemBack) {
-    auto file = [this](const char* name) {
-        const std::string path = dir.filePath(name).toStdString();
+    const std::string folder = settings.folder().toStdString();
+    auto file = [&](const char* name) {
+        const std::string path = folder + "/" + name;
         std::ofstream(path) << "MThd";
         return path;
     };
     const std::string a = file("a.mid"), b = file("b.mid"), c = file("c.mid");
-    const std::string gone = dir.filePath("gone.mid").toStdString();
-    writeIni("[Player]\nSendMTC=0\nTimerAccuracy=6\nInitialDir=" + dir.path().toStdString() +
-             "\nHistory4=" + a + "\nHistory3=" + gone + "\nHistory2=" + b + "\nHistory1=" + c +
-             "\n");
+    const std::string gone = folder + "/gone.mid";
+    settings.write("[Player]\nSendMTC=0\nTimerAccuracy=6\nInitialDir=" + folder + "\nHistory4=" +
+                   a + "\nHistory3=" + gone + "\nHistory2=" + b + "\nHistory1=" + c + "\n");
     dialogs.defaultAnswer = Answer::No;
     startProgram();
     EXPECT_FALSE(Player->Control().ClockEnabled());
@@ -432,37 +391,37 @@ TEST_F(SettingsProgramTest, PlayerTakesClockAccuracyAndRecentFilesAndWritesThemB
     EXPECT_EQ(Player->Recent().Path(2), b);
     EXPECT_EQ(Player->Recent().Path(3), a); // the missing file was left out
     EXPECT_EQ(Player->Recent().Path(4), "");
-    EXPECT_EQ(Player->InitialDir(), dir.path().toStdString());
+    EXPECT_EQ(Player->InitialDir(), folder);
     closeProgram();
-    platform::ProfileFile written = this->written();
+    platform::ProfileFile written = settings.read();
     EXPECT_EQ(written.readString("Player", "History1", ""), c);
     EXPECT_EQ(written.readString("Player", "History2", ""), b);
     EXPECT_EQ(written.readString("Player", "History3", ""), a);
     EXPECT_EQ(written.readString("Player", "History4", "(missing)"), "(missing)");
     EXPECT_EQ(written.readString("Player", "TimerAccuracy", ""), "6");
-    EXPECT_EQ(written.readString("Player", "InitialDir", ""), dir.path().toStdString());
+    EXPECT_EQ(written.readString("Player", "InitialDir", ""), folder);
 }
 
 // ---- ports whose device is not there ----
 
 TEST_F(SettingsProgramTest, AStoredPortWhoseDeviceIsAbsentIsKeptUnlessAnotherIsChosen) {
     addVirtualCS1x();
-    writeIni("[Settings]\nMidiIn=Unplugged Synth In\nMidiOut=Unplugged Synth Out\n");
+    settings.write("[Settings]\nMidiIn=Unplugged Synth In\nMidiOut=Unplugged Synth Out\n");
     // The question whether to choose ports now is answered Yes; the dialog closes with OK and
     // nothing chosen.
     dialogs.answers = {Answer::Yes, Answer::No};
-    modal.answer = [](QDialog&) { return int(QDialog::Accepted); };
+    modal->answer = [](QDialog&) { return int(QDialog::Accepted); };
     startProgram();
     EXPECT_EQ(MidiInPort->DeviceID, 30000);
     closeProgram();
-    EXPECT_EQ(written().readString("Settings", "MidiIn", ""), "Unplugged Synth In");
-    EXPECT_EQ(written().readString("Settings", "MidiOut", ""), "Unplugged Synth Out");
+    EXPECT_EQ(settings.read().readString("Settings", "MidiIn", ""), "Unplugged Synth In");
+    EXPECT_EQ(settings.read().readString("Settings", "MidiOut", ""), "Unplugged Synth Out");
 
     // The next run the user chooses the virtual CS1x's output only.
-    program.reset();
+    endProgram();
     dialogs.answers = {Answer::No};
     startProgram();
-    modal.answer = [](QDialog&) {
+    modal->answer = [](QDialog&) {
         auto found = SettingForm->ListMidiOut->findItems("Virtual CS1x", Qt::MatchExactly);
         if (!found.isEmpty())
             SettingForm->ListMidiOut->setCurrentItem(found.front());
@@ -470,34 +429,34 @@ TEST_F(SettingsProgramTest, AStoredPortWhoseDeviceIsAbsentIsKeptUnlessAnotherIsC
     };
     ASSERT_TRUE(SettingForm->Execute(TSettingForm::Ports::IfChanged));
     closeProgram();
-    EXPECT_EQ(written().readString("Settings", "MidiIn", ""), "Unplugged Synth In");
-    EXPECT_EQ(written().readString("Settings", "MidiOut", ""), "Virtual CS1x");
+    EXPECT_EQ(settings.read().readString("Settings", "MidiIn", ""), "Unplugged Synth In");
+    EXPECT_EQ(settings.read().readString("Settings", "MidiOut", ""), "Virtual CS1x");
 
     // A stored device that is there and then chosen away leaves no name.
-    program.reset();
+    endProgram();
     startProgram();
     ASSERT_EQ(MidiOutPort->ProductName, "Virtual CS1x");
-    modal.answer = [](QDialog&) {
+    modal->answer = [](QDialog&) {
         SettingForm->ListMidiOut->clearSelection();
         SettingForm->ListMidiOut->setCurrentItem(nullptr);
         return int(QDialog::Accepted);
     };
     ASSERT_TRUE(SettingForm->Execute(TSettingForm::Ports::IfChanged));
     closeProgram();
-    EXPECT_FALSE(written().value("Settings", "MidiOut"));
+    EXPECT_FALSE(settings.read().value("Settings", "MidiOut"));
 }
 
 // ---- a folder that cannot be written ----
 
 TEST_F(SettingsProgramTest, BesideAFolderThatCannotBeWrittenTheFileIsWrittenInPlace) {
-    writeIni("[Settings]\nDeviceNumber=3\n[Last]\nCPTop=5\n");
+    settings.write("[Settings]\nDeviceNumber=3\n[Last]\nCPTop=5\n");
     dialogs.defaultAnswer = Answer::No;
     startProgram();
     DeviceNumber = 6;
     platform::failProfileSaves({.temporaryFile = true});
     closeProgram();
     platform::failProfileSaves({});
-    EXPECT_EQ(written().readString("Settings", "DeviceNumber", ""), "7");
+    EXPECT_EQ(settings.read().readString("Settings", "DeviceNumber", ""), "7");
     EXPECT_TRUE(std::none_of(dialogs.boxes.begin(), dialogs.boxes.end(), [](const auto& box) {
         return box.text.find("Error nr") != std::string::npos;
     }));
@@ -511,14 +470,14 @@ TEST_F(SettingsProgramTest, WhenTheSettingsCannotBeWrittenAtAllTheBoxSaysWhere) 
     closeProgram();
     platform::failProfileSaves({});
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    const std::string folder = QDir::toNativeSeparators(dir.path()).toStdString();
+    const std::string folder = QDir::toNativeSeparators(settings.folder()).toStdString();
     EXPECT_EQ(dialogs.boxes[0].text,
               "You just found Error nr 20:\r\nThe settings of this run could not be saved.\r\n"
               "Cannot write " +
-                  ini + ": no new file can be made in the folder " + folder +
+                  settings.path() + ": no new file can be made in the folder " + folder +
                   " (Permission denied), and the file itself cannot be written (Permission "
                   "denied).\n\rPress help and contact the author.");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(ini)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(settings.path())));
 }
 
 } // namespace

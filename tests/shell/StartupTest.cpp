@@ -8,13 +8,12 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 #include "player/TPlayer.h"
-#include "shell/Program.h"
 #include "shell/ProgramObjects.h"
 #include "shell/StartupSeam.h"
 #include "shell/TForm1.h"
 #include "shell/TWelcome.h"
+#include "support/ProgramFixture.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,15 +23,16 @@
 
 #include <stdexcept>
 
-using platform::ui::DialogScript;
-
 namespace {
 
-class StartupTest : public ::testing::Test {
+// The program's own dialogs open for real here (none is expected).
+class StartupTest : public testing_support::ProgramFixture {
 protected:
-    void TearDown() override { shell::startupSeam() = {}; }
-    QApplication& app() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
-    DialogScript dialogs;
+    StartupTest() : ProgramFixture({.scriptedModals = false}) {}
+    void TearDown() override {
+        ProgramFixture::TearDown();
+        shell::startupSeam() = {};
+    }
 };
 
 void failAt(std::function<void(int)>& hook, int code, const char* message) {
@@ -51,20 +51,19 @@ TEST_F(StartupTest, FailureWhileAWindowIsCreatedReportsItsNumberAndAborts) {
                     Row{2, "Main init error number: 2\r\nno editor\n\rProgram aborted."}}) {
         dialogs.boxes.clear();
         failAt(shell::startupSeam().beforeWindowStep, row.code, "no editor");
-        shell::Program program(app());
-        EXPECT_EQ(program.Run(), 0);
+        EXPECT_EQ(runProgram(), 0);
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text, row.expected);
         EXPECT_EQ(dialogs.boxes[0].buttons, unsigned(platform::ui::Ok));
         EXPECT_EQ(dialogs.boxes[0].helpTopic, 0);
     }
+    endProgram();
     EXPECT_EQ(Form1, nullptr) << "windows are freed when the program ends";
 }
 
 TEST_F(StartupTest, FailureWhileBankSlotFiveIsFilledReportsCode1005) {
     failAt(shell::startupSeam().beforeInitStep, 1005, "slot trouble");
-    shell::Program program(app());
-    ASSERT_TRUE(program.CreateWindows());
+    ASSERT_NO_FATAL_FAILURE(createWindows());
     Form1->StartControlPanel();
     EXPECT_TRUE(Form1->AbortStart);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -78,8 +77,7 @@ TEST_F(StartupTest, FailureWhileBankSlotFiveIsFilledReportsCode1005) {
 }
 
 TEST_F(StartupTest, InitialisationWiresPortsAndState) {
-    shell::Program program(app());
-    ASSERT_TRUE(program.CreateWindows());
+    ASSERT_NO_FATAL_FAILURE(createWindows());
     Form1->StartControlPanel();
     ASSERT_FALSE(Form1->AbortStart) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
     EXPECT_EQ(InitErrorCode, 2008);
@@ -95,8 +93,7 @@ TEST_F(StartupTest, InitialisationWiresPortsAndState) {
 }
 
 TEST_F(StartupTest, StartWindowsFollowTheirFlagsAndTheFirstStartGuideOpens) {
-    shell::Program program(app());
-    ASSERT_TRUE(program.CreateWindows());
+    ASSERT_NO_FATAL_FAILURE(createWindows());
     Form1->StartControlPanel();
     int helpTopic = 0;
     platform::ui::setHelpHandler([&](int topic) { helpTopic = topic; });
@@ -115,8 +112,7 @@ TEST_F(StartupTest, StartWindowsFollowTheirFlagsAndTheFirstStartGuideOpens) {
 }
 
 TEST_F(StartupTest, HelpThatCannotBeShownSaysWhy) {
-    shell::Program program(app());
-    ASSERT_TRUE(program.CreateWindows());
+    ASSERT_NO_FATAL_FAILURE(createWindows());
     Form1->StartControlPanel();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -159,7 +155,6 @@ TEST_F(StartupTest, HelpThatCannotBeShownSaysWhy) {
 
 TEST_F(StartupTest, FailureWhileClosingIsReportedAndTheProgramStillEnds) {
     failAt(shell::startupSeam().beforeCloseStep, 30, "port stuck");
-    shell::Program program(app());
     // Closes the main window as soon as it shows, as a user would.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {
@@ -167,7 +162,7 @@ TEST_F(StartupTest, FailureWhileClosingIsReportedAndTheProgramStillEnds) {
             Form1->close();
     });
     closer.start(10);
-    EXPECT_EQ(program.Run(), 0);
+    EXPECT_EQ(runProgram(), 0);
     auto found = std::find_if(dialogs.boxes.begin(), dialogs.boxes.end(), [](const auto& b) {
         return b.text.rfind("You just found Error nr", 0) == 0;
     });

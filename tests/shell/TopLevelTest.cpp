@@ -22,11 +22,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -107,13 +105,20 @@ TEST_F(TopLevelProgramTest, SendsThatFailInTheKnobsAndTheMouseKeyboardAreShownAn
     }
 }
 
-TEST(TopLevelStartupTest, InitialisationRunsStepNineAfter1750AndBefore11) {
-    DialogScript dialogs;
-    std::unique_ptr<shell::Program> program;
+// The program's own dialogs open for real here (none is expected).
+class TopLevelStartupTest : public testing_support::ProgramFixture {
+protected:
+    TopLevelStartupTest() : ProgramFixture({.scriptedModals = false}) {}
+    void TearDown() override {
+        ProgramFixture::TearDown();
+        shell::startupSeam() = {};
+    }
+};
+
+TEST_F(TopLevelStartupTest, InitialisationRunsStepNineAfter1750AndBefore11) {
     std::vector<int> steps;
     shell::startupSeam().beforeInitStep = [&](int code) { steps.push_back(code); };
-    program = std::make_unique<shell::Program>(app());
-    ASSERT_TRUE(program->CreateWindows());
+    ASSERT_NO_FATAL_FAILURE(createWindows());
     Form1->StartControlPanel();
     shell::startupSeam() = {};
     ASSERT_GE(steps.size(), 3u);
@@ -123,14 +128,13 @@ TEST(TopLevelStartupTest, InitialisationRunsStepNineAfter1750AndBefore11) {
     EXPECT_EQ(Utility->MasterTuneMessage, cs1x::xgMasterTune(1024));
 
     // A failure in that step is reported with its own number.
-    program.reset();
+    endProgram();
     dialogs.boxes.clear();
     shell::startupSeam().beforeInitStep = [](int code) {
         if (code == 9)
             throw std::runtime_error("no templates");
     };
-    program = std::make_unique<shell::Program>(app());
-    ASSERT_TRUE(program->CreateWindows());
+    ASSERT_NO_FATAL_FAILURE(createWindows());
     Form1->StartControlPanel();
     shell::startupSeam() = {};
     EXPECT_TRUE(Form1->AbortStart);
@@ -216,17 +220,15 @@ TEST_F(TopLevelProgramTest, GoingOnlineAsksForTheMasterTuneBetweenVolumeAndThru)
 class SignalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ini = folder.filePath("Lorimbel.ini").toStdString();
-        std::ofstream(ini) << "[Last]\nShowHelp=0\n";
-        setenv("LORIMBEL_INI", ini.c_str(), 1);
+        ASSERT_TRUE(settings.valid());
+        settings.write("[Last]\nShowHelp=0\n");
     }
     void TearDown() override {
         shell::QuitOnSignal::reset();
-        unsetenv("LORIMBEL_INI");
         platform::ui::closeHelpViewer();
     }
     std::string written() {
-        std::ifstream in(ini);
+        std::ifstream in(settings.path());
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
@@ -250,8 +252,7 @@ protected:
         EXPECT_EQ(program.Run(), 0);
         return timer.elapsed();
     }
-    QTemporaryDir folder;
-    std::string ini;
+    testing_support::ScratchSettings settings;
     shell::QuitOnSignal quitOnSignal;
 };
 
@@ -267,7 +268,7 @@ TEST_F(SignalTest, ASignalInAStartUpQuestionEndsTheProgramWithTheSettingsWritten
                     Row{"in the running program", SIGTERM, false}}) {
         SCOPED_TRACE(std::string(row.when) + (row.realBox ? ", box shown" : ""));
         shell::QuitOnSignal::reset();
-        std::ofstream(ini) << "[Last]\nShowHelp=0\n";
+        settings.write("[Last]\nShowHelp=0\n");
         std::optional<DialogScript> dialogs;
         std::string when = row.when;
         std::vector<std::string> asked;
@@ -295,8 +296,8 @@ TEST_F(SignalTest, ASignalInAStartUpQuestionEndsTheProgramWithTheSettingsWritten
         std::optional<testing_support::ScopedLoopback> silent;
         if (when == "in the synthesizer search") {
             silent.emplace();
-            std::ofstream(ini) << "[Last]\nShowHelp=0\n[Settings]\nMidiIn=Loopback In 1\n"
-                                  "MidiOut=Loopback Out 1\n";
+            settings.write("[Last]\nShowHelp=0\n[Settings]\nMidiIn=Loopback In 1\n"
+                           "MidiOut=Loopback Out 1\n");
             QTimer::singleShot(300, [&] {
                 asked.push_back(FormSysEx && FormSysEx->isVisible() ? "searching" : "");
                 std::raise(row.signal);
@@ -311,8 +312,9 @@ TEST_F(SignalTest, ASignalInAStartUpQuestionEndsTheProgramWithTheSettingsWritten
             });
         qint64 took = runUntilTheEnd();
         EXPECT_LT(took, 2500) << "the signal ended the program, not the fallback";
-        if (when != "in the running program")
+        if (when != "in the running program") {
             EXPECT_TRUE(settingsDialog.shown.empty()) << "no dialog after the signal";
+        }
         if (when == "in the synthesizer search") {
             EXPECT_EQ(asked, std::vector<std::string>{"searching"});
             EXPECT_NE(written().find("MidiIn=Loopback In 1"), std::string::npos) << written();

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <numeric>
+#include <string>
 
 using cs1x::RequestPhase;
 
@@ -117,50 +120,54 @@ TEST_P(ContractTest, EveryBlockKindIsAnsweredWithItsDump) {
 }
 
 TEST_P(ContractTest, AParameterChangeChangesWhatTheNextDumpHolds) {
+    struct Case {
+        const char* what;
+        Bytes message;
+        sim::BlockRef block;                             // the block that shows the change
+        std::vector<std::pair<std::size_t, BYTE>> bytes; // offset in the block's data, value
+    };
+    const sim::BlockRef common{cs1x::ItemCurrent, 0}, effect{cs1x::ItemCurrent, 1},
+        controller{cs1x::ItemCurrent, 2}, layer2{cs1x::ItemCurrent, 4},
+        utility{cs1x::ItemUtility, 0};
+    const std::vector<Case> cases{
+        {"name, first letter",
+         bytesOf(cs1x::parameterChange(0x60, 0x00, 0x00, 'Z')),
+         common,
+         {{0, 'Z'}}},
+        {"layer 2 cutoff",
+         bytesOf(cs1x::parameterChange(0x60, 0x02, 0x11, 80)),
+         layer2,
+         {{0x11, 80}}},
+        {"effect, two bytes",
+         bytesOf(cs1x::parameterChange2(0x00, 0x3A, 39, 8)),
+         effect,
+         {{0x0A, 39}, {0x0B, 8}}},
+        {"controller", bytesOf(cs1x::parameterChange(0x60, 0x00, 0x58, 33)), controller, {{8, 33}}},
+        {"transpose", bytesOf(cs1x::parameterChange(0x50, 0x00, 0x07, 0x30)), utility, {{7, 0x30}}},
+        {"no such address", bytesOf(cs1x::parameterChange(0x60, 0x00, 0x2E, 0x11)), common, {}},
+        {"the user bank is not the edit buffer", {}, {0, 0}, {}},
+    };
     CONNECT_OR_SKIP(c);
     const sim::SynthMemory factory = sim::SynthMemory::factory();
-    c->send(bytesOf(cs1x::parameterChange(0x60, 0x00, 0x00, 'Z')));  // name, first letter
-    c->send(bytesOf(cs1x::parameterChange(0x60, 0x02, 0x11, 80)));   // layer 2 cutoff
-    c->send(bytesOf(cs1x::parameterChange2(0x00, 0x3A, 39, 8)));     // effect, two bytes
-    c->send(bytesOf(cs1x::parameterChange(0x60, 0x00, 0x58, 33)));   // controller
-    c->send(bytesOf(cs1x::parameterChange(0x50, 0x00, 0x07, 0x30))); // transpose
-    c->send(bytesOf(cs1x::parameterChange(0x60, 0x00, 0x2E, 0x11))); // no such address
+    for (const Case& k : cases)
+        if (!k.message.empty())
+            c->send(k.message);
 
-    auto common = requestRef(*c, {cs1x::ItemCurrent, 0});
-    ASSERT_TRUE(common);
-    Bytes want = expectedData(factory, {cs1x::ItemCurrent, 0});
-    want[0] = 'Z';
-    EXPECT_EQ(dataOf(*common), want);
-
-    auto layer2 = requestRef(*c, {cs1x::ItemCurrent, 4});
-    ASSERT_TRUE(layer2);
-    want = expectedData(factory, {cs1x::ItemCurrent, 4});
-    want[0x11] = 80;
-    EXPECT_EQ(dataOf(*layer2), want);
-
-    auto effect = requestRef(*c, {cs1x::ItemCurrent, 1});
-    ASSERT_TRUE(effect);
-    want = expectedData(factory, {cs1x::ItemCurrent, 1});
-    want[0x0A] = 39;
-    want[0x0B] = 8;
-    EXPECT_EQ(dataOf(*effect), want);
-
-    auto controller = requestRef(*c, {cs1x::ItemCurrent, 2});
-    ASSERT_TRUE(controller);
-    want = expectedData(factory, {cs1x::ItemCurrent, 2});
-    want[8] = 33;
-    EXPECT_EQ(dataOf(*controller), want);
-
-    auto utility = requestRef(*c, {cs1x::ItemUtility, 0});
-    ASSERT_TRUE(utility);
-    want = expectedData(factory, {cs1x::ItemUtility, 0});
-    want[7] = 0x30;
-    EXPECT_EQ(dataOf(*utility), want);
-
-    // The user bank is not the edit buffer.
-    auto user0 = requestRef(*c, {0, 0});
-    ASSERT_TRUE(user0);
-    EXPECT_EQ(dataOf(*user0), expectedData(factory, {0, 0}));
+    // What each block holds after all of them, and which cases it shows.
+    std::map<std::pair<int, int>, std::pair<Bytes, std::string>> want;
+    for (const Case& k : cases) {
+        auto [at, fresh] = want.try_emplace({k.block.item, k.block.index});
+        if (fresh)
+            at->second.first = expectedData(factory, k.block);
+        for (const auto& [offset, value] : k.bytes)
+            at->second.first[offset] = value;
+        at->second.second += std::string(at->second.second.empty() ? "" : ", ") + k.what;
+    }
+    for (const auto& [block, expected] : want) {
+        const auto dump = requestRef(*c, {block.first, block.second});
+        ASSERT_TRUE(dump) << expected.second;
+        EXPECT_EQ(dataOf(*dump), expected.first) << expected.second;
+    }
 }
 
 TEST_P(ContractTest, ABulkDumpIsStoredAndComesBack) {
@@ -185,39 +192,45 @@ TEST_P(ContractTest, ABulkDumpIsStoredAndComesBack) {
 }
 
 TEST_P(ContractTest, BadInputChangesNothing) {
+    cs1x::TCommonImage image = cs1x::DefaultCommon;
+    const WORD length = cs1x::BuildBulkDump(0x70, 0, 0x00, 3, image, 0);
+    const Bytes good(image.begin(), image.begin() + length);
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> spoil;
+    };
+    const std::vector<Case> cases{
+        {"no F7: a note cuts it short",
+         [](Bytes& m) {
+             m.pop_back();
+             m.insert(m.end(), {0x90, 60, 0});
+         }},
+        {"another model", [](Bytes& m) { m[3] = 0x4C; }},
+        {"wrong checksum", [&](Bytes& m) { m[length - 2] ^= 0x01; }},
+        {"wrong count", [](Bytes& m) { m[5] = 0x2D; }},
+        {"no block at 70 03 40",
+         [&](Bytes& m) {
+             m[8] = 0x40;
+             m[length - 2] = cs1x::DumpChecksum(m, 46);
+         }},
+        {"another maker", [](Bytes& m) { m[1] = 0x41; }},
+        {"a parameter change without address and value",
+         [](Bytes& m) { m = {0xF0, 0x43, 0x10, 0x4B, 0x60, 0x00, 0xF7}; }},
+    };
     CONNECT_OR_SKIP(c);
     const sim::SynthMemory factory = sim::SynthMemory::factory();
-    cs1x::TCommonImage common = cs1x::DefaultCommon;
-    const WORD length = cs1x::BuildBulkDump(0x70, 0, 0x00, 3, common, 0);
-    const Bytes good(common.begin(), common.begin() + length);
-
-    Bytes truncated(good.begin(), good.end() - 1); // no F7: a note cuts it short
-    truncated.insert(truncated.end(), {0x90, 60, 0});
-    c->send(truncated);
-    Bytes wrongModel = good;
-    wrongModel[3] = 0x4C;
-    c->send(wrongModel);
-    Bytes wrongChecksum = good;
-    wrongChecksum[length - 2] ^= 0x01;
-    c->send(wrongChecksum);
-    Bytes wrongCount = good;
-    wrongCount[5] = 0x2D;
-    c->send(wrongCount);
-    Bytes wrongAddress = good;
-    wrongAddress[8] = 0x40; // 70 03 40: no block
-    wrongAddress[length - 2] = cs1x::DumpChecksum(wrongAddress, 46);
-    c->send(wrongAddress);
-    Bytes otherMaker = good;
-    otherMaker[1] = 0x41;
-    c->send(otherMaker);
-    c->send(Bytes{0xF0, 0x43, 0x10, 0x4B, 0x60, 0x00, 0xF7}); // parameter change stub
-
-    auto stored = requestRef(*c, {3, 0});
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(dataOf(*stored), expectedData(factory, {3, 0}));
-    auto current = requestRef(*c, {cs1x::ItemCurrent, 0});
-    ASSERT_TRUE(current);
-    EXPECT_EQ(dataOf(*current), expectedData(factory, {cs1x::ItemCurrent, 0}));
+    for (const Case& k : cases) {
+        Bytes m = good;
+        k.spoil(m);
+        c->send(m);
+        for (const sim::BlockRef block :
+             {sim::BlockRef{3, 0}, sim::BlockRef{cs1x::ItemCurrent, 0}}) {
+            const auto dump = requestRef(*c, block);
+            ASSERT_TRUE(dump) << k.what;
+            EXPECT_EQ(dataOf(*dump), expectedData(factory, block))
+                << k.what << " changed item " << block.item;
+        }
+    }
 }
 
 TEST_P(ContractTest, DeviceNumbersAreObeyed) {

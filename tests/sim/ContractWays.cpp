@@ -8,6 +8,7 @@
 
 #include "platform/SystemMidi.h"
 #include "platform/mmsystem.h"
+#include "support/MidiTestSupport.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -50,29 +51,7 @@ private:
     std::deque<Bytes> m_waiting;
 };
 
-// Collects what an input device delivers, for the test thread to wait on.
-class CollectingSink final : public platform::MidiInputSink {
-public:
-    void receive(const BYTE* bytes, std::size_t length) noexcept override {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_messages.emplace_back(bytes, bytes + length);
-        m_arrived.notify_all();
-    }
-    std::optional<Bytes> next(int timeoutMs) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        if (!m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                [&] { return !m_messages.empty(); }))
-            return std::nullopt;
-        Bytes m = std::move(m_messages.front());
-        m_messages.pop_front();
-        return m;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_arrived;
-    std::deque<Bytes> m_messages;
-};
+using testing_support::CollectingSink;
 
 // A device pair of a backend: the built-in one, or the system's ports of cs1x-sim.
 class DeviceConnection : public Connection {

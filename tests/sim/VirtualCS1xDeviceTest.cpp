@@ -8,6 +8,7 @@
 #include "cs1x/SysExConstants.h"
 
 #include "platform/mmsystem.h"
+#include "support/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,38 +23,7 @@ using Bytes = std::vector<BYTE>;
 
 namespace {
 
-class Sink final : public platform::MidiInputSink {
-public:
-    void receive(const BYTE* bytes, std::size_t length) noexcept override {
-        inReceive.store(true);
-        if (slowMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            messages.emplace_back(bytes, bytes + length);
-            times.push_back(std::chrono::steady_clock::now());
-        }
-        m_arrived.notify_all();
-        inReceive.store(false);
-    }
-    bool waitFor(std::size_t count, std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_arrived.wait_for(lock, timeout, [&] { return messages.size() >= count; });
-    }
-    std::size_t count() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return messages.size();
-    }
-
-    std::atomic<bool> inReceive{false};
-    int slowMs = 0;
-    std::vector<Bytes> messages;
-    std::vector<std::chrono::steady_clock::time_point> times;
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_arrived;
-};
+using Sink = testing_support::CollectingSink;
 
 template <typename C> Bytes bytesOf(const C& c) {
     return Bytes(std::begin(c), std::end(c));
@@ -104,10 +74,10 @@ TEST(VirtualCS1xDevice, AnswersAfterItsLatencyAndTellsItsWireSpeed) {
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(out->send(request.data(), request.size()), MMSYSERR_NOERROR);
     ASSERT_TRUE(sink.waitFor(1, 2s));
-    const auto took = sink.times[0] - sent;
+    const auto took = sink.times()[0] - sent;
     EXPECT_GE(took, 40ms + 18ms) << "latency, then 57 bytes at 3125 bytes/s";
     EXPECT_LT(took, 1s);
-    EXPECT_EQ(cs1x::classifyBulkDump(sink.messages[0]),
+    EXPECT_EQ(cs1x::classifyBulkDump(sink.messages()[0]),
               (cs1x::DumpBlock{128, cs1x::BlockKind::Common, 0}));
 }
 
@@ -170,7 +140,7 @@ TEST(VirtualCS1xDevice, PanelDumpAllReachesTheInput) {
     auto in = backend->openInput(0, sink, error);
     backend->synth().withSimulator([](sim::Simulator& s) { s.synth().panelDumpAll(); });
     ASSERT_TRUE(sink.waitFor(898, 10s));
-    EXPECT_TRUE(cs1x::isBulkDumpAnnouncement(sink.messages[0]));
-    EXPECT_EQ(cs1x::classifyBulkDump(sink.messages[897]),
+    EXPECT_TRUE(cs1x::isBulkDumpAnnouncement(sink.messages()[0]));
+    EXPECT_EQ(cs1x::classifyBulkDump(sink.messages()[897]),
               (cs1x::DumpBlock{129, cs1x::BlockKind::Utility, 0}));
 }

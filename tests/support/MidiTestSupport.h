@@ -1,13 +1,22 @@
 #pragma once
-// Helpers for tests that go through the MIDI device services: a loopback device registered for
-// the test's lifetime, and waits that let posted messages flow.
+// Helpers for tests that go through the MIDI device services: backends registered for the
+// test's lifetime, devices found by name, a sink that collects what an input delivers, and
+// waits that let posted messages flow.
 
 #include "platform/LoopbackBackend.h"
 #include "platform/Messages.h"
+#include "platform/mmsystem.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace testing_support {
 
@@ -22,22 +31,104 @@ inline bool pumpUntil(const std::function<bool()>& done, int ms = 3000) {
     return true;
 }
 
-// Registers a loopback backend while it lives; its devices are the only ones.
-class ScopedLoopback {
+// Registers a backend while it lives; its devices are numbered after those registered before.
+template <typename Backend> class ScopedBackend {
 public:
-    explicit ScopedLoopback(platform::LoopbackBackend::Options options = {})
-        : m_backend(std::make_shared<platform::LoopbackBackend>(std::move(options))) {
+    explicit ScopedBackend(std::shared_ptr<Backend> backend) : m_backend(std::move(backend)) {
         platform::addMidiBackend(m_backend);
     }
-    ~ScopedLoopback() { platform::removeMidiBackend(m_backend.get()); }
-    ScopedLoopback(const ScopedLoopback&) = delete;
-    ScopedLoopback& operator=(const ScopedLoopback&) = delete;
+    ~ScopedBackend() { platform::removeMidiBackend(m_backend.get()); }
+    ScopedBackend(const ScopedBackend&) = delete;
+    ScopedBackend& operator=(const ScopedBackend&) = delete;
 
-    platform::LoopbackBackend& operator*() const { return *m_backend; }
-    platform::LoopbackBackend* operator->() const { return m_backend.get(); }
+    Backend& operator*() const { return *m_backend; }
+    Backend* operator->() const { return m_backend.get(); }
+    const std::shared_ptr<Backend>& get() const { return m_backend; }
 
 private:
-    std::shared_ptr<platform::LoopbackBackend> m_backend;
+    std::shared_ptr<Backend> m_backend;
+};
+
+// A loopback backend registered while it lives.
+class ScopedLoopback : public ScopedBackend<platform::LoopbackBackend> {
+public:
+    explicit ScopedLoopback(platform::LoopbackBackend::Options options = {})
+        : ScopedBackend(std::make_shared<platform::LoopbackBackend>(std::move(options))) {}
+};
+
+// The number of the output (or input) device with this product name, as the MIDI services
+// list them; nothing when none has it.
+inline std::optional<UINT> deviceNamed(bool output, const std::string& name) {
+    const UINT count = output ? midiOutGetNumDevs() : midiInGetNumDevs();
+    for (UINT i = 0; i < count; ++i) {
+        if (output) {
+            MIDIOUTCAPS caps{};
+            if (midiOutGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+                name == caps.szPname)
+                return i;
+        } else {
+            MIDIINCAPS caps{};
+            if (midiInGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR && name == caps.szPname)
+                return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// An input sink that keeps what a device delivers, with the time it came, for the test thread
+// to wait on. `slowMs` makes each delivery take that long (a busy receiver).
+class CollectingSink final : public platform::MidiInputSink {
+public:
+    using Bytes = std::vector<BYTE>;
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    void receive(const BYTE* bytes, std::size_t length) noexcept override {
+        inReceive.store(true);
+        if (const int ms = slowMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_messages.emplace_back(bytes, bytes + length);
+            m_times.push_back(std::chrono::steady_clock::now());
+        }
+        m_arrived.notify_all();
+        inReceive.store(false);
+    }
+    // Waits until `count` messages in all have arrived.
+    bool waitFor(std::size_t count, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_arrived.wait_for(lock, timeout, [&] { return m_messages.size() >= count; });
+    }
+    // The next message not taken yet, waiting at most `timeoutMs`.
+    std::optional<Bytes> next(int timeoutMs) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [&] { return m_messages.size() > m_taken; }))
+            return std::nullopt;
+        return m_messages[m_taken++];
+    }
+    std::size_t count() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_messages.size();
+    }
+    std::vector<Bytes> messages() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_messages;
+    }
+    std::vector<TimePoint> times() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_times;
+    }
+
+    std::atomic<bool> inReceive{false};
+    std::atomic<int> slowMs{0};
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::vector<Bytes> m_messages;
+    std::vector<TimePoint> m_times;
+    std::size_t m_taken = 0;
 };
 
 } // namespace testing_support

@@ -85,10 +85,11 @@ void checkRoundTrip(TSMF& smf) {
 }
 
 void exerciseConversions(TSMF& smf) {
-    std::int64_t sink = smf.LengthMs() + smf.LengthMsScaled() + smf.CurrentTempo();
+    std::int64_t sink = std::int64_t{smf.LengthMs()} + smf.LengthMsScaled() + smf.CurrentTempo();
     for (PTrackEvent e = smf.FindFirst(emAll, kAllChannels); e;
          e = smf.FindNext(emAll, kAllChannels))
-        sink += smf.TicksToMs(e->Time) + smf.TempoAt(e->Time) + smf.TempoAtScaled(e->Time);
+        sink += std::int64_t{smf.TicksToMs(e->Time)} + smf.TempoAt(e->Time) +
+                smf.TempoAtScaled(e->Time);
     sink += smf.MsToTicks(static_cast<std::int32_t>(sink & 0xFFFFF));
     smf.SetTempoFactor(37.5);
     sink += smf.TicksToMsScaled(smf.GetLengthTicks() / 2);

@@ -1,4 +1,4 @@
-#include "controls/ScrollLever.h"
+#include "platform/ui/ScrollLever.h"
 
 #include <QKeyEvent>
 
@@ -8,24 +8,34 @@ ScrollLever::ScrollLever(Qt::Orientation orientation, QWidget* parent)
     // one while the value still holds the old.
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int) {
         if (sliderPosition() != value()) {
+            m_stepped = true;
             emit UserScrolled(sliderPosition());
+            emit Scrolled(sliderPosition(), false);
         }
     });
 }
 
+void ScrollLever::endScroll() {
+    emit ScrollEnded();
+    if (m_stepped) {
+        m_stepped = false;
+        emit Scrolled(value(), true);
+    }
+}
+
 void ScrollLever::mouseReleaseEvent(QMouseEvent* event) {
     QScrollBar::mouseReleaseEvent(event);
-    emit ScrollEnded();
+    endScroll();
 }
 
 void ScrollLever::keyReleaseEvent(QKeyEvent* event) {
     QScrollBar::keyReleaseEvent(event);
     if (!event->isAutoRepeat()) {
-        emit ScrollEnded();
+        endScroll();
     }
 }
 
 void ScrollLever::wheelEvent(QWheelEvent* event) {
     QScrollBar::wheelEvent(event);
-    emit ScrollEnded();
+    endScroll();
 }

@@ -1,0 +1,111 @@
+// The scroll bar that tells user steps from program moves, speed buttons and their groups, and
+// the value boxes.
+
+#include "platform/ui/ScrollLever.h"
+#include "platform/ui/SpeedButton.h"
+#include "platform/ui/ValueBox.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Step = std::pair<int, bool>;
+
+class ScrollLeverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bar.setRange(0, 127);
+        bar.setGeometry(0, 0, 200, 18);
+        QObject::connect(&bar, &ScrollLever::Scrolled, &bar,
+                         [this](int p, bool end) { steps.emplace_back(p, end); });
+        QObject::connect(&bar, &QScrollBar::valueChanged, &bar,
+                         [this](int p) { changes.push_back(p); });
+    }
+    QWidget window;
+    ScrollLever bar{Qt::Horizontal, &window};
+    std::vector<Step> steps;
+    std::vector<int> changes;
+};
+
+TEST_F(ScrollLeverTest, ProgramMovesChangeThePositionButAreNoSteps) {
+    bar.setValue(30);
+    EXPECT_EQ(changes, std::vector<int>{30});
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(ScrollLeverTest, ADragReportsEveryStepThenTheEndWithTheLastPosition) {
+    bar.setSliderDown(true);
+    for (int p : {1, 2, 3})
+        bar.setSliderPosition(p);
+    bar.setSliderDown(false);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.rect().center());
+    EXPECT_EQ(steps, (std::vector<Step>{{1, false}, {2, false}, {3, false}, {3, true}}));
+    EXPECT_EQ(changes, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(ScrollLeverTest, AReleaseWithoutAStepEndsNothing) {
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.rect().center());
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(ScrollLeverTest, KeysStepAndEndAtTheirRelease) {
+    bar.setValue(10);
+    bar.setFocus();
+    // A plain horizontal scroll bar raises its value with Left (it scrolls a page).
+    QTest::keyPress(&bar, Qt::Key_Left);
+    EXPECT_EQ(steps, (std::vector<Step>{{11, false}}));
+    QTest::keyRelease(&bar, Qt::Key_Left);
+    EXPECT_EQ(steps, (std::vector<Step>{{11, false}, {11, true}}));
+}
+
+TEST(SpeedButtons, AGroupKeepsAtMostOneDownAndMayGoAllUp) {
+    QWidget window;
+    SpeedButtonGroup group(&window, true);
+    SpeedButton a("A", &window), b("B", &window);
+    group.add(&a);
+    group.add(&b);
+    std::vector<std::pair<char, bool>> clicks;
+    QObject::connect(&a, &SpeedButton::Click, &a, [&](bool d) { clicks.emplace_back('a', d); });
+    QTest::mouseClick(&a, Qt::LeftButton);
+    EXPECT_TRUE(a.isDown());
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_FALSE(a.isDown());
+    EXPECT_TRUE(b.isDown());
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(group.down(), nullptr) << "all up";
+    group.AllowAllUp = false;
+    QTest::mouseClick(&a, Qt::LeftButton);
+    QTest::mouseClick(&a, Qt::LeftButton);
+    EXPECT_TRUE(a.isDown()) << "without all-up the last one stays down";
+    a.setDown(false);
+    EXPECT_EQ(clicks.size(), 3u) << "the program's setDown is no click";
+    b.setDown(true);
+    group.allUp();
+    EXPECT_EQ(group.down(), nullptr);
+}
+
+TEST(ValueBoxes, DoubleClickKeyReleaseAndLeaving) {
+    QWidget window;
+    ValueBox readOnly(ValueBox::Kind::ReadOnly, &window);
+    ValueBox editable(ValueBox::Kind::Editable, &window);
+    EXPECT_TRUE(readOnly.isReadOnly());
+    EXPECT_FALSE(editable.isReadOnly());
+    int doubles = 0;
+    std::vector<int> keys;
+    QObject::connect(&readOnly, &ValueBox::DoubleClicked, &readOnly, [&] { ++doubles; });
+    QObject::connect(&editable, &ValueBox::KeyReleased, &editable,
+                     [&](int key) { keys.push_back(key); });
+    QTest::mouseDClick(&readOnly, Qt::LeftButton);
+    EXPECT_EQ(doubles, 1);
+    QTest::keyClick(&editable, 'x');
+    EXPECT_EQ(editable.text(), "x") << "the text takes the key before its release is told";
+    EXPECT_EQ(keys, std::vector<int>{Qt::Key_X});
+}
+
+} // namespace

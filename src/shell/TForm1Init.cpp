@@ -149,6 +149,9 @@ void TForm1::InitControlPanel() {
 
     initStep(2008);
     MidiKeyb->SetChannel(UtilityData(0x00) & 0x0F);
+    Player->SetChannel(UtilityData(0x00) & 0x0F);
+    // Everything the program sends reaches the player's recorder while it records.
+    MidiOutPort->Recorder = &Player->Control();
 }
 
 void TForm1::ShowStartWindows() {

@@ -6,6 +6,7 @@
 #include "platform/mmsystem.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
+#include "player/TPlayer.h"
 #include "shell/Hints.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TForm1.h"
@@ -328,6 +329,10 @@ bool TSettingForm::Execute(Ports ports) {
     tools.LoadPFMfromCP = RBCopy->isChecked();
     tools.SendMTC = CBSendMTC->isChecked();
     tools.TimerAccuracy = RBHigh->isChecked() ? 1 : RBMiddle->isChecked() ? 3 : 6;
+    if (Player) {
+        Player->SetClockEnabled(tools.SendMTC);
+        Player->SetAccuracy(tools.TimerAccuracy);
+    }
     if (Form1)
         Form1->ReplaceDevNum = CBReplace->isChecked();
     return true;

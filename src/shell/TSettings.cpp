@@ -120,6 +120,30 @@ void collectControlPanel(SettingsRecord& r, const TForm1& form) {
 
 // The key width first, which sets the widths the window may take, then the window's width and
 // place, then the base note, which the keyboard limits by its width.
+// The player: clock and timer accuracy, the recent files (oldest first), the open dialog's
+// folder, the file information window and the window's place (left where it is by default).
+void applyPlayer(const SettingsRecord& r, const ToolOptions& tools, TPlayer& player) {
+    player.SetClockEnabled(tools.SendMTC);
+    player.SetAccuracy(tools.TimerAccuracy);
+    player.SetShowInfo(r.ShowInfo.value);
+    player.SetInitialDir(r.PlayerInitialDir.value);
+    for (const auto* key : {&r.History4, &r.History3, &r.History2, &r.History1})
+        if (!key->value.empty())
+            player.AddToHistory(key->value);
+    if (r.PlayerLeft.value && r.PlayerTop.value)
+        shell::restoreWindowPlace(player, *r.PlayerLeft.value, *r.PlayerTop.value);
+}
+
+void collectPlayer(SettingsRecord& r, TPlayer& player) {
+    r.ShowInfo.collect(player.InfoShown());
+    r.PlayerInitialDir.collect(player.InitialDir());
+    r.History1.collect(player.Recent().Path(1));
+    r.History2.collect(player.Recent().Path(2));
+    r.History3.collect(player.Recent().Path(3));
+    r.History4.collect(player.Recent().Path(4));
+    collectPlace(&player, r.PlayerTop, r.PlayerLeft);
+}
+
 void applyMouseKeyboard(const SettingsRecord& r, TMidiKeyb& keyb) {
     auto item = [](QComboBox& list, long value) {
         return int(std::clamp(value, 0L, long(std::max(list.count() - 1, 0))));
@@ -207,6 +231,8 @@ void TSettings::apply() {
         applyControlPanel(r, *Form1);
     if (MidiKeyb)
         applyMouseKeyboard(r, *MidiKeyb);
+    if (Player)
+        applyPlayer(r, Tools, *Player);
     applyPlace(static_cast<QWidget*>(Utility), r.UTTop, nullptr, r.UTLeft, centredLeft);
     applyPlace(static_cast<QWidget*>(PEdit), r.PETop, nearBottom, r.PELeft, centredLeft);
     if (PEdit)
@@ -285,6 +311,8 @@ void TSettings::collect() {
         collectControlPanel(r, *Form1);
     if (MidiKeyb)
         collectMouseKeyboard(r, *MidiKeyb);
+    if (Player)
+        collectPlayer(r, *Player);
     collectPlace(static_cast<QWidget*>(Utility), r.UTTop, r.UTLeft);
     collectPlace(static_cast<QWidget*>(PEdit), r.PETop, r.PELeft);
     if (PEdit)

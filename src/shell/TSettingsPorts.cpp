@@ -9,6 +9,7 @@
 #include "midi/TMidiOutput.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Dialogs.h"
+#include "player/TPlayer.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TForm1.h"
 #include "shell/TSettingForm.h"
@@ -86,6 +87,8 @@ void TSettings::OpenMidiPorts() {
         SettingForm->Execute(TSettingForm::Ports::Apply);
     }
 
+    if (Player && MidiOutPort)
+        Player->SetMidiOut(MidiOutPort->Handle);
     if (Form1 && Form1->IsOnline()) {
         if (FormSysEx && FormSysEx->FindCS1x()) {
             // The search may have gone through the settings dialog and closed the ports again.
@@ -114,6 +117,8 @@ void TSettings::CloseMidiPorts() {
         } catch (const std::exception&) {
         }
     }
+    if (Player)
+        Player->SetMidiOut(0); // the player's timer stops sending before the port goes
     if (MidiOutPort && MidiOutPort->Handle != 0) {
         try {
             MidiOutPort->Close();

@@ -12,12 +12,17 @@ std::uint16_t heldDivision(std::uint16_t division) {
 
 } // namespace
 
-TSMF::TSMF() = default;
+TSMF::TSMF() {
+    initPlayback();
+}
 
 TSMF::TSMF(std::uint16_t format, std::uint16_t division)
-    : m_format(format <= 1 ? format : 1), m_division(heldDivision(division)) {}
+    : m_format(format <= 1 ? format : 1), m_division(heldDivision(division)) {
+    initPlayback();
+}
 
 TSMF::~TSMF() {
+    teardownPlayback();
     try {
         if (OnDestroy)
             OnDestroy(*this);
@@ -33,6 +38,9 @@ TSMF::~TSMF() {
 }
 
 void TSMF::Clear() {
+    // The timer thread reads the tracks while playing.
+    if (IsPlaying())
+        StopAndWait();
     for (std::size_t i = m_trackCount; i-- > 0;)
         m_tracks[i].reset();
     m_walk.clear();
@@ -81,6 +89,8 @@ bool TSMF::MergeTrack(std::unique_ptr<TTrack>& track, int index) {
 bool TSMF::ReplaceTrack(int index, std::unique_ptr<TTrack>&& track) {
     if (!track || index < 0 || index >= m_trackCount)
         return false;
+    if (IsPlaying()) // the timer thread reads the track that goes
+        StopAndWait();
     auto& held = m_tracks[static_cast<std::size_t>(index)];
     if (held.get() == track.get()) {
         // Already held: keep the one owner.
@@ -95,6 +105,8 @@ bool TSMF::ReplaceTrack(int index, std::unique_ptr<TTrack>&& track) {
 }
 
 void TSMF::MergeAllTracks() {
+    if (IsPlaying()) // the timer thread reads the tracks that go
+        StopAndWait();
     trackSetChanged();
     if (m_trackCount <= 1)
         return;

@@ -5,7 +5,10 @@
 // tempo map. Failures of reading and writing are ESMF exceptions carrying a status text.
 // Lives on the GUI thread.
 
+#include "callbacks/PlayerBlock.h"
+#include "platform/Messages.h"
 #include "smf/MergedWalk.h"
+#include "smf/THugeArray.h"
 #include "smf/TTrack.h"
 #include "smf/TTrackEvent.h"
 #include "smf/TempoMap.h"
@@ -135,8 +138,68 @@ public:
 
     // The player's tempo factor in percent (100 = as written).
     double GetTempoFactor() const noexcept { return m_tempoFactor; }
-    // Sets the factor; values not within 0 < factor < 1000 are refused.
-    void SetTempoFactor(double factor) noexcept;
+    // Sets the factor; values not within 0 < factor < 1000, and the factor in force, are
+    // refused. While playing, the tempo changes on the next tick without a jump.
+    void SetTempoFactor(double factor);
+
+    // --- Playback ---
+    // The song plays on the multimedia timer through the callback library's TIMERHANDLER,
+    // which reads the play list and the shared block and posts its reports to the object's
+    // hidden window; they arrive here as the events below, on the GUI thread.
+
+    using PositionHandler = std::function<void(TSMF&, std::int32_t ms, std::int32_t ticks)>;
+    using TempoHandler = std::function<void(TSMF&, double beatsPerMinute)>;
+    using MidiEventHandler = std::function<void(TSMF&, BYTE status, BYTE data1, BYTE data2)>;
+    using SysExHandler = std::function<void(TSMF&, const BYTE* data, WORD length)>;
+    using ErrorHandler = std::function<void(TSMF&, const std::string& message)>;
+
+    Notification OnStop;       // playing has ended
+    TempoHandler OnTempo;      // the tempo in force changed, or NotifyPosition ran
+    SysExHandler OnSysEx;      // a SysEx message is being played
+    Notification OnShortError; // 21 short messages in a row were refused
+    Notification OnLongError;  // 21 SysEx messages in a row were refused
+    PositionHandler OnPosition;
+    Notification OnNotesOff; // the sounding notes were silenced
+    // A failure while answering the callback's messages (a loop that cannot start again).
+    ErrorHandler OnError;
+
+    // Starts or resumes playing. Throws platform::Error ("Timer Error" when no timer can be
+    // had) after doing the stop handling.
+    void Play();
+    // While playing: asks the callback to stop. While stopped: Rewind and NotifyPosition.
+    void StopPlaying();
+    // While playing: StopPlaying, then lets the message loop run until the stop has arrived or
+    // 3000 ms have passed.
+    void StopAndWait();
+    // Back to tick 0.
+    void Rewind();
+    // Moves the position to `ticks` (limited to the song); while stopped the seek waits for the
+    // next Play.
+    void Seek(std::int32_t ticks);
+    void SetMidiOut(HMIDIOUT handle) noexcept { m_block->MidiOut = handle; }
+    HMIDIOUT MidiOut() const noexcept { return m_block->MidiOut.load(); }
+    // Timer period in ms, limited to what the timer supports.
+    void SetPeriod(WORD ms) noexcept;
+    WORD Period() const noexcept { return m_period; }
+    void SetSendClock(bool on) noexcept { m_sendClock = on; }
+    bool SendClock() const noexcept { return m_sendClock; }
+    void SetLoop(bool on) noexcept { m_loop = on; }
+    bool Loop() const noexcept { return m_loop; }
+    std::int32_t GetPosTicks() const noexcept { return m_block->PosTicks.load(); }
+    bool IsPlaying() const noexcept { return m_block && m_block->Playing.load() == 1; }
+    // Set when playing has ended and OnStop has been called.
+    bool Stopped() const noexcept { return m_stopped; }
+    // False while playing; else whether the position (with a pending seek) is at the end.
+    bool IsAtEnd();
+    // Reports the position (OnPosition) and the tempo (OnTempo).
+    void NotifyPosition();
+    // Builds the play list and the SysEx headers when the tracks changed; true when it did.
+    bool RebuildPlayList();
+    // Handler of every played short message; attaching one makes the callback report them.
+    void SetOnMidiEvent(MidiEventHandler handler);
+    std::uint32_t SysExCount() const noexcept { return m_sysExCount; }
+    // The block the callback shares (for tests and the benchmark).
+    const PlayerBlock& Block() const noexcept { return *m_block; }
 
 private:
     void readMidiFile(const std::string& path, ProgressDisplay* progress);
@@ -145,6 +208,14 @@ private:
     // After any change of the track set.
     void trackSetChanged() noexcept;
     std::int64_t scaled(std::int64_t value) const noexcept;
+
+    void initPlayback();
+    void teardownPlayback() noexcept;
+    void onMessage(UINT message, WPARAM w, LPARAM l);
+    void stopHandling();
+    TPlayEntry* firstEntry() const noexcept;
+    void freeHeaders() noexcept;
+    void prepareHeaders() noexcept;
 
     std::array<std::unique_ptr<TTrack>, kMaxTracks> m_tracks;
     std::int32_t m_lengthTicks = 0;
@@ -160,4 +231,22 @@ private:
     std::vector<PTrackEvent> m_tempoList;
     TempoMap m_tempoMap;
     double m_tempoFactor = 100.0;
+
+    // Playback.
+    WORD m_periodMin = 1;
+    WORD m_periodMax = 1;
+    WORD m_period = 4;
+    WORD m_resolution = 1;
+    HGLOBAL m_blockHandle = 0;
+    PlayerBlock* m_block = nullptr;
+    std::unique_ptr<THugeArray> m_playList;
+    std::unique_ptr<THugeArray> m_sysExHeaders;
+    std::uint32_t m_sysExCount = 0;
+    UINT m_timerId = 0;
+    bool m_stopped = false;
+    bool m_loop = false;
+    bool m_sendClock = false;
+    bool m_seeking = false;
+    MidiEventHandler m_onMidiEvent;
+    std::unique_ptr<platform::HiddenWindow> m_window;
 };

@@ -122,9 +122,3 @@ std::int32_t TSMF::MsToTicks(std::int32_t ms) {
     const long double value = tempo > 0 ? tempo : 1;
     return saturate32(roundHalfEven(static_cast<long double>(ms) * m_division / value * 1000.0L));
 }
-
-void TSMF::SetTempoFactor(double factor) noexcept {
-    if (factor == m_tempoFactor || !(factor > 0.0) || !(factor < 1000.0))
-        return;
-    m_tempoFactor = factor;
-}

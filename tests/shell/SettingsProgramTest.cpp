@@ -14,6 +14,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ScrollLever.h"
+#include "player/TPlayer.h"
 #include "shell/Hints.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TForm1.h"
@@ -397,6 +398,38 @@ INSTANTIATE_TEST_SUITE_P(Values, LastKeysTest,
                                     : info.index == 1 ? std::string("OutOfRange")
                                                       : std::string("Unreadable");
                          });
+
+// ---- the player ----
+
+TEST_F(SettingsProgramTest, PlayerTakesClockAccuracyAndRecentFilesAndWritesThemBack) {
+    const std::string folder = settings.folder().toStdString();
+    auto file = [&](const char* name) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << "MThd";
+        return path;
+    };
+    const std::string a = file("a.mid"), b = file("b.mid"), c = file("c.mid");
+    const std::string gone = folder + "/gone.mid";
+    settings.write("[Player]\nSendMTC=0\nTimerAccuracy=6\nInitialDir=" + folder + "\nHistory4=" +
+                   a + "\nHistory3=" + gone + "\nHistory2=" + b + "\nHistory1=" + c + "\n");
+    dialogs.defaultAnswer = Answer::No;
+    startProgram();
+    EXPECT_FALSE(Player->Control().ClockEnabled());
+    EXPECT_EQ(Player->Control().Accuracy(), 6);
+    EXPECT_EQ(Player->Recent().Path(1), c);
+    EXPECT_EQ(Player->Recent().Path(2), b);
+    EXPECT_EQ(Player->Recent().Path(3), a); // the missing file was left out
+    EXPECT_EQ(Player->Recent().Path(4), "");
+    EXPECT_EQ(Player->InitialDir(), folder);
+    closeProgram();
+    platform::ProfileFile written = settings.read();
+    EXPECT_EQ(written.readString("Player", "History1", ""), c);
+    EXPECT_EQ(written.readString("Player", "History2", ""), b);
+    EXPECT_EQ(written.readString("Player", "History3", ""), a);
+    EXPECT_EQ(written.readString("Player", "History4", "(missing)"), "(missing)");
+    EXPECT_EQ(written.readString("Player", "TimerAccuracy", ""), "6");
+    EXPECT_EQ(written.readString("Player", "InitialDir", ""), folder);
+}
 
 // ---- ports whose device is not there ----
 

@@ -25,11 +25,11 @@ TEST_F(AllocationFailures, AnyFailedAllocationOfAReadIsAMemoryError) {
     TSMF reference;
     reference.LoadFromFile(path);
     const auto expected = smftest::fileEvents(reference);
-    const long baseline = platform::liveGlobalBlocks();
 
     int failures = 0;
     for (int skip = 0;; ++skip) {
-        TSMF smf;
+        TSMF smf; // holds its player block from the start
+        const long baseline = platform::liveGlobalBlocks();
         platform::failAllocations(skip, 1);
         bool failed = false;
         try {

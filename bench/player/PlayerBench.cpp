@@ -1,0 +1,330 @@
+// The player in real time: a dense generated song (16 channels, about 2,000 events a second,
+// tempo changes, timing clock on) played through the loopback device at each timer accuracy.
+// Prints, per accuracy: the lateness of each event against its ideal time, the jitter of a
+// probe timer of the same period running alongside, the drift between the first and the last
+// second, the error of the timing-clock intervals, lost or reordered events, and the timer
+// thread's share of a core. Asserts nothing about time.
+//
+//   bench_player [--seconds N] [--steady]
+//   --seconds: per accuracy (default 5; the full measurement is 60)
+//   --steady:  one tempo throughout, to tell the timer's own drift from that of tempo changes
+
+#include "platform/Clock.h"
+#include "platform/LoopbackBackend.h"
+#include "platform/Messages.h"
+#include "platform/MmTimer.h"
+#include "platform/mmsystem.h"
+#include "smf/EventMask.h"
+#include "smf/TSMF.h"
+#include "smf/TTrack.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <sched.h>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Message = std::vector<BYTE>;
+
+constexpr std::uint16_t kDivision = 960;
+constexpr std::int32_t kBaseTempo = 480000; // 2,000 ticks a second: one event per tick
+constexpr std::int32_t kFastTempo = 440000;
+constexpr int kTempoSectionSeconds = 5;
+
+std::int64_t nowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+struct TempoSegment {
+    std::int32_t tick;
+    std::int32_t tempo;
+    double startUs;
+};
+
+struct Song {
+    std::unique_ptr<TSMF> smf;
+    std::vector<TempoSegment> tempos;
+    double idealUs(double tick) const {
+        const TempoSegment* seg = &tempos.front();
+        for (const TempoSegment& s : tempos)
+            if (s.tick <= tick)
+                seg = &s;
+        return seg->startUs + (tick - seg->tick) * double(seg->tempo) / kDivision;
+    }
+};
+
+// Note-on and note-off pairs on the 16 channels, one event per tick; the tempo changes every
+// five seconds between two values.
+Song makeSong(int seconds, bool steady) {
+    Song song;
+    song.smf = std::make_unique<TSMF>(1, kDivision);
+    auto conductor = std::make_unique<TTrack>();
+    auto notes = std::make_unique<TTrack>();
+    double us = 0;
+    std::int32_t tick = 0;
+    std::int32_t lastTempoTick = 0;
+    const int sections = (seconds + kTempoSectionSeconds - 1) / kTempoSectionSeconds;
+    for (int s = 0; s < sections; ++s) {
+        const std::int32_t tempo = s % 2 && !steady ? kFastTempo : kBaseTempo;
+        song.tempos.push_back({tick, tempo, us});
+        conductor->AddTempo(tick - lastTempoTick, 60'000'000.0 / tempo);
+        lastTempoTick = tick;
+        const auto sectionTicks =
+            std::int32_t(double(kTempoSectionSeconds) * 1e6 * kDivision / tempo);
+        us += double(sectionTicks) * tempo / kDivision;
+        tick += sectionTicks;
+    }
+    const std::int32_t songTicks = std::int32_t(double(seconds) * 2000.0);
+    for (std::int32_t t = 1; t < std::min(songTicks, tick); ++t) {
+        const int k = (t - 1) / 2; // note-on at odd ticks, its note-off one tick later
+        const BYTE channel = BYTE(k % 16);
+        const BYTE key = BYTE(36 + k % 48);
+        if (t % 2)
+            notes->AddShortMsg(1, 0x90 | channel, key, BYTE(1 + k % 126));
+        else
+            notes->AddShortMsg(1, 0x80 | channel, key, 0);
+    }
+    song.smf->AddTrack(std::move(conductor));
+    song.smf->AddTrack(std::move(notes));
+    return song;
+}
+
+std::set<int> taskIds() {
+    std::set<int> ids;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                ids.insert(std::atoi(entry->d_name));
+        closedir(dir);
+    }
+    return ids;
+}
+
+// Nanoseconds a thread of this process has run.
+std::int64_t threadCpuNs(int tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    std::int64_t ns = 0;
+    in >> ns;
+    return ns;
+}
+
+struct Stats {
+    double p50 = 0, p99 = 0, p999 = 0, max = 0, min = 0;
+};
+
+Stats stats(std::vector<double> v) {
+    Stats s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) {
+        return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
+    };
+    s.p50 = at(0.5);
+    s.p99 = at(0.99);
+    s.p999 = at(0.999);
+    s.max = v.back();
+    s.min = v.front();
+    return s;
+}
+
+// A timer of the same period that only notes when it runs.
+struct Probe {
+    std::vector<std::int64_t> ticks;
+    std::atomic<std::size_t> count{0};
+    std::int64_t startUs = 0;
+};
+
+void probeTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+    auto* probe = reinterpret_cast<Probe*>(user);
+    const std::size_t n = probe->count.load(std::memory_order_relaxed);
+    if (n < probe->ticks.size()) {
+        probe->ticks[n] = nowUs();
+        probe->count.store(n + 1, std::memory_order_release);
+    }
+}
+
+void run(int period, int seconds, bool steady) {
+    auto loopback = std::make_shared<platform::LoopbackBackend>();
+    platform::addMidiBackend(loopback);
+    HMIDIOUT out = 0;
+    if (midiOutOpen(&out, 0, nullptr, 0, 0) != MMSYSERR_NOERROR) {
+        std::fprintf(stderr, "cannot open the loopback output\n");
+        std::exit(1);
+    }
+    Song song = makeSong(seconds, steady);
+    TSMF& smf = *song.smf;
+    smf.SetMidiOut(out);
+    smf.SetPeriod(WORD(period));
+    smf.SetSendClock(true);
+    smf.RebuildPlayList();
+
+    // The events the song must send, in order, with their ideal times.
+    std::vector<Message> expected;
+    std::vector<double> idealUs;
+    for (PTrackEvent e = smf.FindFirst(emAll, 16); e; e = smf.FindNext(emAll, 16)) {
+        if (e->Status >= 0x80 && e->Status <= 0xEF) {
+            expected.push_back({e->Status, e->Data1, e->Data2});
+            idealUs.push_back(song.idealUs(e->Time));
+        }
+    }
+
+    const std::set<int> before = taskIds();
+    const std::int64_t playUs = nowUs();
+    smf.Play();
+    int timerTid = 0;
+    for (int id : taskIds())
+        if (!before.count(id))
+            timerTid = id;
+    const std::int64_t cpu0 = timerTid ? threadCpuNs(timerTid) : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the thread sets its own policy
+    const char* policy =
+        timerTid && sched_getscheduler(timerTid) == SCHED_FIFO ? "real-time" : "normal priority";
+
+    Probe probe;
+    probe.ticks.resize(std::size_t(seconds + 5) * 1000 / std::size_t(period) + 16);
+    probe.startUs = nowUs();
+    const UINT probeId = timeSetEvent(UINT(period), 1, probeTick, DWORD_PTR(&probe), TIME_PERIODIC);
+
+    // Tick 0 lies at StartTime of the millisecond clock: its full value in microseconds.
+    const auto playMs = std::uint32_t(playUs / 1000);
+    const auto startMs = std::uint32_t(smf.Block().StartTime.load());
+    const double originUs =
+        double(playUs / 1000 - std::int64_t(std::int32_t(playMs - startMs))) * 1000.0;
+
+    std::int64_t cpu1 = cpu0;
+    const auto wallStart = Clock::now();
+    while (!smf.Stopped()) {
+        platform::waitForMessages(20);
+        if (timerTid && smf.IsPlaying())
+            cpu1 = threadCpuNs(timerTid);
+    }
+    const double wallS = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    timeKillEvent(probeId);
+    while (!platform::outputPlayedAll(out))
+        platform::waitForMessages(5);
+
+    // What arrived: song events, the clocks, and the stop's resets.
+    std::vector<Message> got;
+    std::vector<double> lateUs;
+    std::vector<double> clockUs;
+    std::size_t next = 0;
+    std::size_t mismatches = 0;
+    std::size_t silenced = 0;
+    for (const auto& sent : loopback->sent()) {
+        if (sent.bytes.size() == 1) {
+            if (sent.bytes[0] == 0xF8)
+                clockUs.push_back(double(sent.timeUs));
+            continue;
+        }
+        if (sent.bytes.size() == 3 && (sent.bytes[0] & 0xF0) == 0xB0 && sent.bytes[1] == 121)
+            continue; // the stop's controller resets
+        if (next == expected.size() && sent.bytes.size() == 3 && (sent.bytes[0] & 0xF0) == 0x90 &&
+            sent.bytes[2] == 0) {
+            ++silenced; // the stop's note-offs
+            continue;
+        }
+        if (next < expected.size()) {
+            if (sent.bytes != expected[next])
+                ++mismatches;
+            lateUs.push_back(double(sent.timeUs) - (originUs + idealUs[next]));
+            ++next;
+        } else {
+            ++mismatches;
+        }
+    }
+    const std::size_t lost = expected.size() - next;
+
+    // Drift: median lateness of the last second against that of the first.
+    std::vector<double> first, last;
+    const double endUs = idealUs.empty() ? 0 : idealUs[next ? next - 1 : 0];
+    for (std::size_t i = 0; i < lateUs.size(); ++i) {
+        if (idealUs[i] < 1e6)
+            first.push_back(lateUs[i]);
+        if (idealUs[i] > endUs - 1e6)
+            last.push_back(lateUs[i]);
+    }
+    const double drift = stats(last).p50 - stats(first).p50;
+
+    // Timing clock: interval errors against the ideal interval at the tempo in force.
+    std::vector<double> clockErr;
+    for (std::size_t k = 1; k < clockUs.size(); ++k) {
+        const double ideal =
+            song.idealUs(double(k) * kDivision / 24) - song.idealUs(double(k - 1) * kDivision / 24);
+        clockErr.push_back(std::fabs((clockUs[k] - clockUs[k - 1]) - ideal));
+    }
+
+    // Probe jitter: each tick against its nearest absolute deadline (a tick that came more
+    // than a period late was skipped by the timer and is counted apart).
+    std::vector<double> jitter;
+    std::size_t skipped = 0;
+    const std::size_t probes = probe.count.load(std::memory_order_acquire);
+    const double periodUs = period * 1000.0;
+    for (std::size_t k = 0; k < probes; ++k) {
+        const double dt = double(probe.ticks[k] - probe.ticks[0]);
+        jitter.push_back(std::fabs(dt - std::nearbyint(dt / periodUs) * periodUs));
+        if (k > 0 && double(probe.ticks[k] - probe.ticks[k - 1]) > 1.5 * periodUs)
+            ++skipped;
+    }
+
+    const Stats late = stats(lateUs);
+    const Stats jit = stats(jitter);
+    const Stats clk = stats(clockErr);
+    const double p = period * 1000.0;
+    std::printf("accuracy %d ms: %zu events (%.0f/s) over %.1f s, %zu clocks\n", period,
+                expected.size(), double(expected.size()) / (endUs / 1e6), wallS, clockUs.size());
+    std::printf("  event lateness   us: min %8.1f p50 %8.1f p99 %8.1f p99.9 %8.1f max %8.1f\n",
+                late.min, late.p50, late.p99, late.p999, late.max);
+    std::printf("  in periods         : min %8.3f p50 %8.3f p99 %8.3f p99.9 %8.3f max %8.3f\n",
+                late.min / p, late.p50 / p, late.p99 / p, late.p999 / p, late.max / p);
+    std::printf("  probe tick jitter us: p50 %7.1f p99 %7.1f p99.9 %7.1f max %7.1f (%zu ticks, "
+                "%zu gaps over 1.5 periods)\n",
+                jit.p50, jit.p99, jit.p999, jit.max, probes, skipped);
+    std::printf("  drift (last s - first s, median lateness): %.1f us\n", drift);
+    std::printf("  clock interval error us: p50 %7.1f p99 %7.1f max %7.1f\n", clk.p50, clk.p99,
+                clk.max);
+    std::printf("  lost %zu, reordered, wrong or extra %zu, notes silenced at the end %zu\n", lost,
+                mismatches, silenced);
+    if (timerTid)
+        std::printf("  timer thread CPU: %.2f %% of a core (%s)\n",
+                    double(cpu1 - cpu0) / 1e9 / wallS * 100.0, policy);
+    else
+        std::printf("  timer thread CPU: thread not found\n");
+    std::fflush(stdout);
+
+    song.smf.reset();
+    midiOutClose(out);
+    platform::removeMidiBackend(loopback.get());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 5;
+    bool steady = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+            seconds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--steady") == 0)
+            steady = true;
+    }
+    std::printf("player benchmark: %d s per accuracy, %s\n", seconds,
+                steady ? "one tempo" : "tempo changes every 5 s");
+    for (int period : {1, 3, 6})
+        run(period, seconds, steady);
+    return 0;
+}

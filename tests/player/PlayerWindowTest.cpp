@@ -1,0 +1,231 @@
+// The player window on the offscreen platform: loading and its captions and buttons, the recent
+// files menu, the position and tempo texts, the tempo factor controls, the save question at
+// close, and play, pause, seek and stop from the buttons leaving no note sounding.
+
+#include "PlayerTestSupport.h"
+#include "support/MidiTestSupport.h"
+
+#include "controls/SpinButton.h"
+#include "platform/mmsystem.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ScrollLever.h"
+#include "player/TPlayer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace player_test;
+using testing_support::ScopedLoopback;
+
+std::string saveSong(TSMF& smf, const std::string& name) {
+    const auto path = std::filesystem::path(::testing::TempDir()) / name;
+    smf.SaveToFile(path.string());
+    return path.string();
+}
+
+class PlayerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(midiOutOpen(&out, 0, nullptr, 0, 0), MMSYSERR_NOERROR);
+        window.SetCaptionPrefix("CS1x ");
+        window.SetMidiOut(out);
+        window.SetAccuracy(1);
+        window.SetClockEnabled(false);
+        window.show();
+    }
+    void TearDown() override {
+        window.close();
+        midiOutClose(out);
+    }
+    std::string dense(const std::string& name = "dense.mid", int notes = 60, double bpm = 600) {
+        auto song = makeDenseSong(notes, bpm);
+        return saveSong(*song, name);
+    }
+    bool waitStopped() {
+        return waitReal([&] { return window.Control().SMF() && window.Control().SMF()->Stopped(); },
+                        10000);
+    }
+
+    ScopedLoopback loop;
+    HMIDIOUT out = 0;
+    platform::ui::DialogScript dialogs;
+    TPlayer window;
+};
+
+TEST_F(PlayerWindowTest, LoadEnablesTheCommandsAndNamesTheFile) {
+    EXPECT_EQ(window.windowTitle(), "CS1x Player");
+    EXPECT_FALSE(window.BPlay()->isEnabled());
+    ASSERT_TRUE(window.Load(dense()));
+    EXPECT_EQ(window.windowTitle(), "CS1x Player - dense.mid");
+    EXPECT_EQ(window.PStatus()->text(), "Loaded dense.mid succesfully.");
+    for (QToolButton* b : {window.BPlay(), window.BStop(), window.BRec()})
+        EXPECT_TRUE(b->isEnabled());
+    EXPECT_TRUE(window.SaveAs1()->isEnabled());
+    EXPECT_TRUE(window.SBPosition()->isEnabled());
+    EXPECT_TRUE(window.RecentItem(1)->isVisible());
+    EXPECT_EQ(window.RecentItem(1)->text(), "&1 dense.mid");
+    EXPECT_FALSE(window.RecentItem(2)->isVisible());
+    EXPECT_EQ(window.ETempo()->text(), "600.00");
+    EXPECT_EQ(window.PlayTimeText(), "         0:00:0");
+    EXPECT_EQ(window.BarText(), "         1:1:000");
+    EXPECT_FALSE(window.LTotalTime()->text().isEmpty());
+}
+
+TEST_F(PlayerWindowTest, FailedLoadLeavesTheCommandsOffAndTheCaptionBare) {
+    ASSERT_TRUE(window.Load(dense()));
+    const auto path = std::filesystem::path(::testing::TempDir()) / "broken.mid";
+    std::ofstream(path) << "RIFF and nothing else";
+    EXPECT_FALSE(window.Load(path.string()));
+    EXPECT_EQ(window.PStatus()->text(), "Error: File is no Standard Midi File");
+    EXPECT_EQ(window.windowTitle(), "CS1x Player");
+    for (QToolButton* b : {window.BPlay(), window.BStop(), window.BRec()})
+        EXPECT_FALSE(b->isEnabled());
+    EXPECT_FALSE(window.SaveAs1()->isEnabled());
+    EXPECT_EQ(window.Control().SMF(), nullptr);
+}
+
+TEST_F(PlayerWindowTest, RecentFilesMenuFollowsTheLoadsAndLoadsFromItsItems) {
+    const std::string a = dense("a.mid"), b = dense("b.mid"), c = dense("c.mid");
+    for (const auto& p : {a, b, c})
+        ASSERT_TRUE(window.Load(p));
+    ASSERT_TRUE(window.Load(c)); // first already: no change
+    EXPECT_EQ(window.RecentItem(1)->text(), "&1 c.mid");
+    EXPECT_EQ(window.RecentItem(3)->text(), "&3 a.mid");
+    window.RecentItem(3)->trigger(); // entry 3 loads and moves to the top
+    EXPECT_EQ(window.windowTitle(), "CS1x Player - a.mid");
+    EXPECT_EQ(window.RecentItem(1)->text(), "&1 a.mid");
+    EXPECT_EQ(window.RecentItem(2)->text(), "&2 c.mid");
+    EXPECT_EQ(window.RecentItem(3)->text(), "&3 b.mid");
+}
+
+TEST_F(PlayerWindowTest, OpenUsesTheDialogAndItsFilter) {
+    const std::string path = dense("opened.mid");
+    dialogs.files.push_back(path);
+    window.Open1Click();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_EQ(dialogs.fileDialogs[0].title, "Open Midi-File");
+    EXPECT_EQ(dialogs.fileDialogs[0].defaultSuffix, "mid");
+    EXPECT_EQ(window.windowTitle(), "CS1x Player - opened.mid");
+    // The next dialog starts in the file's folder and proposes it.
+    dialogs.files.push_back(std::nullopt);
+    window.Open1Click();
+    EXPECT_EQ(dialogs.fileDialogs[1].directory, std::filesystem::path(path).parent_path().string());
+    EXPECT_EQ(dialogs.fileDialogs[1].fileName, "opened.mid");
+}
+
+TEST_F(PlayerWindowTest, BarPositionAndPlayedTimeAtDivision480) {
+    auto song = std::make_unique<TSMF>(0, 480);
+    auto track = std::make_unique<TTrack>();
+    track->AddTempo(0, 120);
+    track->AddShortMsg(4000, 0x90, 60, 1);
+    song->AddTrack(std::move(track));
+    ASSERT_TRUE(window.Load(saveSong(*song, "d480.mid")));
+    TSMF& smf = *window.Control().SMF();
+    for (auto [ticks, text] :
+         {std::pair{1920, "         2:1:000"}, std::pair{2160, "         2:1:060"},
+          std::pair{2440, "         2:2:010"}}) {
+        smf.Seek(ticks);
+        EXPECT_EQ(window.BarText().toStdString(), text);
+    }
+    EXPECT_EQ(window.PlayTimeText(), "         0:02:5"); // 2440 ticks at 120 bpm: 2542 ms
+    EXPECT_EQ(window.SBPosition()->value(), 244);        // 2440 / 4000 of 400
+}
+
+TEST_F(PlayerWindowTest, TempoFactorControlsShowTheFactorInForce) {
+    ASSERT_TRUE(window.Load(dense()));
+    QLineEdit* factor = window.ETempoFactor();
+    factor->setText("1");
+    QTest::keyClick(factor, Qt::Key_Return);
+    EXPECT_EQ(factor->text(), "1.00");
+    emit window.SBTempo()->DownClick(); // 0 is refused
+    EXPECT_EQ(factor->text(), "1.00");
+    factor->setText("999");
+    QTest::keyClick(factor, Qt::Key_Return);
+    emit window.SBTempo()->UpClick(); // 1000 is refused
+    EXPECT_EQ(factor->text(), "999.00");
+    factor->setText("quick");
+    QTest::keyClick(factor, Qt::Key_Return);
+    EXPECT_EQ(factor->text(), "999.00");
+    QTest::keyClick(factor, Qt::Key_Escape);
+    EXPECT_EQ(factor->text(), "999");
+    QTest::mouseDClick(factor, Qt::LeftButton);
+    EXPECT_EQ(factor->text(), "100.00");
+    EXPECT_EQ(window.Control().TempoFactor(), 100.0);
+}
+
+TEST_F(PlayerWindowTest, ChannelFieldTakesOnlyOneToSixteen) {
+    QLineEdit* channel = window.EChannel();
+    EXPECT_EQ(channel->text(), "1");
+    QTest::keyClicks(channel, "2"); // "12"
+    EXPECT_EQ(window.Control().Channel(), 11);
+    channel->clear();
+    QTest::keyClicks(channel, "17");
+    EXPECT_EQ(window.Control().Channel(), 0); // "1" was taken, "17" is ignored
+    QTest::keyClick(channel, Qt::Key_Escape);
+    EXPECT_EQ(channel->text(), "1");
+    window.SetChannel(15);
+    emit window.SBChannel()->UpClick();
+    EXPECT_EQ(channel->text(), "16");
+    emit window.SBChannel()->DownClick();
+    EXPECT_EQ(channel->text(), "15");
+}
+
+TEST_F(PlayerWindowTest, ClosingAfterAKeptRecordingAsksToSave) {
+    ASSERT_TRUE(window.Load(dense("rec.mid", 400, 300)));
+    window.close(); // after loading only: no question
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    window.show();
+    ASSERT_TRUE(window.Load(dense("rec.mid", 400, 300)));
+    dialogs.answers = {platform::ui::Answer::Yes, platform::ui::Answer::No};
+    window.BRec()->click();
+    ASSERT_TRUE(window.Control().IsRecording());
+    EXPECT_FALSE(window.BPlay()->isEnabled());
+    ASSERT_TRUE(waitReal([&] { return window.Control().SMF()->GetPosTicks() > 0; }));
+    window.Control().RecordShort(0x90, 64, 90);
+    window.BRec()->click(); // released: stop
+    ASSERT_TRUE(waitStopped());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Do you want to keep the recording ?");
+    EXPECT_TRUE(window.BPlay()->isEnabled());
+    EXPECT_FALSE(window.BRec()->isChecked());
+    window.close();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, "Do you want to save the changes to rec.mid ?");
+}
+
+TEST_F(PlayerWindowTest, PlayPauseSeekAndStopFromTheButtonsLeaveNoNoteSounding) {
+    ASSERT_TRUE(window.Load(dense("long.mid", 400, 300)));
+    for (int round = 0; round < 3; ++round) {
+        window.BPlay()->click();
+        ASSERT_TRUE(window.BPlay()->isChecked());
+        ASSERT_FALSE(window.BRec()->isEnabled());
+        ASSERT_TRUE(loop->waitSent(std::size_t(30 * (round + 1)), 5000));
+        emit window.SBPosition()->UserScrolled(100 + 50 * round);
+        window.SBPosition()->setValue(100 + 50 * round);
+        emit window.SBPosition()->ScrollEnded();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        window.BPlay()->click(); // released: pause
+        ASSERT_TRUE(waitStopped());
+        ASSERT_TRUE(waitReal([&] { return platform::outputPlayedAll(out); }));
+        EXPECT_EQ(soundingNotes(sentMessages(*loop)), 0) << "round " << round;
+        EXPECT_FALSE(window.BPlay()->isChecked());
+        EXPECT_TRUE(window.BRec()->isEnabled());
+    }
+    window.BStop()->click(); // stopped: rewinds
+    EXPECT_EQ(window.Control().SMF()->GetPosTicks(), 0);
+    EXPECT_EQ(window.PlayTimeText(), "         0:00:0");
+}
+
+} // namespace

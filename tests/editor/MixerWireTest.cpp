@@ -304,6 +304,34 @@ TEST_F(MixerWireTest, DoubleClickOnTheReverbBoxSendsTheDefaultToTheLinkedLayers)
     EXPECT_EQ(wire(1), (std::vector<Bytes>{layerParam(1, 0x0D, 0)}));
 }
 
+TEST_F(MixerWireTest, PartialRedrawsShowTheReplacedBlocks) {
+    auto* buffer = reinterpret_cast<BYTE*>(&PEdit->EditBuffer);
+    buffer[*editor::CommonOffset(editor::mixer::ChorusToReverbAddress)] = 55;
+    buffer[*editor::CommonOffset(editor::mixer::PerformanceVolumeAddress)] = 80;
+    PEdit->RequestRefresh(2); // effect block replaced
+    settle();
+    EXPECT_EQ(child<TWheel>("WChoToRev").Position(), 55);
+    EXPECT_EQ(child<ValueBox>("EChoToRev").text(), "55");
+    EXPECT_EQ(child<ScrollLever>("SBCommonVol").value(), 47);
+    EXPECT_EQ(child<ValueBox>("ECommonVol").text(), "80");
+    setLayerByte(3, editor::mixer::ReverbSendAddress, 12);
+    setLayerByte(3, editor::mixer::ChorusSendAddress, 7);
+    setLayerByte(3, editor::mixer::VolumeAddress, 64);
+    setLayerByte(3, editor::mixer::VariSendAddress, 1);
+    setLayerByte(3, editor::mixer::LayerSwitchAddress, 0);
+    PEdit->RequestRefresh(6); // layer 3 replaced
+    settle();
+    EXPECT_EQ(knob("WRev", 3).Position(), 12);
+    EXPECT_EQ(box("ERev", 3).text(), "12");
+    EXPECT_EQ(knob("WCho", 3).Position(), 7);
+    EXPECT_EQ(box("ECho", 3).text(), "7");
+    EXPECT_TRUE(button("BVari", 3).isDown()) << "any send but 0 is a Vari layer";
+    EXPECT_TRUE(button("BMute", 3).isDown());
+    EXPECT_EQ(child<ScrollLever>("SBVol3").value(), 63);
+    EXPECT_EQ(box("EVol", 3).text(), "64");
+    EXPECT_TRUE(wire(0).empty()) << "a redraw sends nothing";
+}
+
 TEST_F(MixerWireTest, EveryControlCarriesItsLayerAsTag) {
     for (int layer = 1; layer <= 4; ++layer)
         for (const char* kind : {"WRev", "ERev", "WCho", "ECho", "BVari", "WPan", "EPan",

@@ -186,6 +186,8 @@ TEST_F(MixerWireTest, AVolumeMovedDuringAnotherLayersSoloGoesOutWhenTheSoloEnds)
     QTest::mouseDClick(&box("EVol", 2), Qt::LeftButton);
     EXPECT_TRUE(wire(0).empty()) << "layer 3 plays alone";
     EXPECT_EQ(child<ScrollLever>("SBVol2").value(), 27);
+    drag(child<ScrollLever>("SBVol3"), {17});
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{layerParam(3, 0x07, 110)})) << "the solo layer sends";
     QTest::mouseClick(&button("BSolo", 3), Qt::LeftButton);
     EXPECT_EQ(wire(3), (std::vector<Bytes>{layerParam(1, 0x07, 80), layerParam(2, 0x07, 100),
                                            layerParam(4, 0x07, 100)}));

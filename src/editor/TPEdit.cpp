@@ -37,6 +37,7 @@ constexpr int HelpUpdate = 43;
 constexpr int HelpLayer = 54;
 
 // Tab indices of TabbedNotebook1 below 3 are the notebook's pages; the Layer tabs share one.
+constexpr int MixerTab = 1;
 constexpr int KnobsTab = 2;
 constexpr int FirstLayerTab = 3;
 constexpr int LayerNotebookPage = 3;
@@ -83,6 +84,7 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
         EditNotebook->addWidget(page);
     layout->addWidget(EditNotebook);
     createCommonPage();
+    createMixerPage();
     fillLists();
     fillPresetBox(0);
     CBPreset->setEditText(editor::EffectPresets::InitialText);
@@ -277,9 +279,10 @@ void TPEdit::runStep(editor::RefreshStep step) {
         RefreshVariation();
         break;
     case S::Mixer:
+        RefreshMixer();
+        break;
     case S::Knobs:
-        // The Mixer and Knobs pages draw themselves here as they are built; nothing of theirs
-        // is on the window yet.
+        // The Knobs page draws itself here as it is built; nothing of it is on the window yet.
         break;
     }
 }
@@ -320,6 +323,8 @@ void TPEdit::TabbedNotebook1Change(int tab) {
             item->setEnabled(false);
         platform::ui::setHelpTopic(this, 51 + tab);
         platform::ui::setHelpTopic(EditNotebook, 51 + tab);
+        if (tab == MixerTab)
+            RefreshMixerMutes();
     } else {
         EditNotebook->setCurrentIndex(LayerNotebookPage);
         CurrentLayer = BYTE(tab - 2);

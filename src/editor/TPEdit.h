@@ -25,6 +25,7 @@ class QStackedWidget;
 class QTabBar;
 class ScrollLever;
 class SpeedButton;
+class TWheel;
 class ValueBox;
 
 namespace platform {
@@ -166,6 +167,44 @@ public:
     void RefreshEffectTypes();
     void RefreshVariation();
 
+    // Mixer page: controls by layer (index 1..4; 0 empty), the Common group and the handlers.
+    std::array<TWheel*, 5> WRev{}, WCho{}, WPan{};
+    std::array<ValueBox*, 5> ERev{}, ECho{}, EPan{}, EVol{};
+    std::array<SpeedButton*, 5> BVari{}, BPanRand{}, BSolo{}, BMute{};
+    std::array<ScrollLever*, 5> SBVol{};
+    SpeedButton* BCommonMute = nullptr;
+    ScrollLever* SBCommonVol = nullptr;
+    ValueBox *ECommonVol = nullptr, *EChoToRev = nullptr;
+    TWheel* WChoToRev = nullptr;
+    void WRevTrack(int layer);
+    void WRevSelect(int layer);
+    void ERevDbl(int layer);
+    void WChoTrack(int layer);
+    void WChoSelect(int layer);
+    void EChoDbl(int layer);
+    void BVariClick(int layer);
+    void WPanTrack(int layer);
+    void WPanSelect(int layer);
+    void BPanRandClick(int layer);
+    void EPanDbl(int layer);
+    void SBVolChange(int layer, int position);
+    void SBVolScroll(int layer, int position, bool endOfScroll);
+    void EVolDbl(int layer);
+    void BMuteClick(int layer);
+    void BSoloClick(int layer);
+    void SBCommonVolChange(int position);
+    void SBCommonVolScroll(int position, bool endOfScroll);
+    void BCommonMuteClick();
+    void ECommonVolDbl();
+    void WChoToRevTrack();
+    void WChoToRevSelect();
+    void EChoToRevDbl();
+    void RefreshMixer();
+    // The four Mute buttons from the layer switches.
+    void RefreshMixerMutes();
+    // The Layer page's solo button for CurrentLayer, shown on the mixer's Solo buttons too.
+    void LayerSoloClick();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -174,6 +213,12 @@ protected:
 private:
     void createMenus();
     void createCommonPage();
+    // Mixer page.
+    void createMixerPage();
+    void refreshPanColumn(int layer);
+    // Shared by the reverb and chorus knobs: the knob array, box array and address.
+    void effectSendTrack(std::array<TWheel*, 5>& knobs, std::array<ValueBox*, 5>& boxes,
+                         BYTE address, int layer, bool send);
     void fillLists();
     void connectCommonSliders();
     // Every common slider's box shows its slider's value.

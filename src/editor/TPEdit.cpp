@@ -82,6 +82,8 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
     for (QWidget* page : {CommonPage, MixerPage, KnobsPage, LayerPage})
         EditNotebook->addWidget(page);
     layout->addWidget(EditNotebook);
+    // The Knobs page's sensitivity sliders join the common sliders' table before it is bound.
+    createKnobsPage();
     createCommonPage();
     fillLists();
     fillPresetBox(0);
@@ -276,10 +278,11 @@ void TPEdit::runStep(editor::RefreshStep step) {
     }
         RefreshVariation();
         break;
-    case S::Mixer:
     case S::Knobs:
-        // The Mixer and Knobs pages draw themselves here as they are built; nothing of theirs
-        // is on the window yet.
+        RefreshKnobs();
+        break;
+    case S::Mixer:
+        // The Mixer page draws itself here as it is built; nothing of it is on the window yet.
         break;
     }
 }
@@ -330,8 +333,8 @@ void TPEdit::TabbedNotebook1Change(int tab) {
         ResetLayer1->setEnabled(true);
         PasteLayer1->setEnabled(ClipboardValid);
     }
-    if (tab != KnobsTab && KnobEditMode != 0)
-        KnobEditMode = 0; // the knob-edit buttons of the Knobs page show up with it
+    if (tab != KnobsTab)
+        endKnobEditMode();
 }
 
 void TPEdit::New1Click() {

@@ -20,7 +20,7 @@ const std::array<const char*, 30> Assign1TypeNames{
     "LFO Ampl Mod", "LFO Filter Mod", "FEG Attack Time", "FEG Sustain Lvl",
     "FEG Vel sens", "Pitch"};
 
-// The texts as the synthesizer's own lists spell them, with their capital I for l.
+// The texts as the program has always shown them, the capital I in place of l included.
 const std::array<const char*, 30> Assign2TypeNames{
     "off",          "Volume",       "NoteShift",     "Detune",         "Pan",
     "ChorusSend",   "ReverbSend",   "Pitch",         "Vel Sens Depth", "Vel SensOffset",

@@ -83,6 +83,8 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
     for (QWidget* page : {CommonPage, MixerPage, KnobsPage, LayerPage})
         EditNotebook->addWidget(page);
     layout->addWidget(EditNotebook);
+    // The Knobs page's sensitivity sliders join the common sliders' table before it is bound.
+    createKnobsPage();
     createCommonPage();
     createMixerPage();
     fillLists();
@@ -282,7 +284,7 @@ void TPEdit::runStep(editor::RefreshStep step) {
         RefreshMixer();
         break;
     case S::Knobs:
-        // The Knobs page draws itself here as it is built; nothing of it is on the window yet.
+        RefreshKnobs();
         break;
     }
 }
@@ -335,8 +337,8 @@ void TPEdit::TabbedNotebook1Change(int tab) {
         ResetLayer1->setEnabled(true);
         PasteLayer1->setEnabled(ClipboardValid);
     }
-    if (tab != KnobsTab && KnobEditMode != 0)
-        KnobEditMode = 0; // the knob-edit buttons of the Knobs page show up with it
+    if (tab != KnobsTab)
+        endKnobEditMode();
 }
 
 void TPEdit::New1Click() {

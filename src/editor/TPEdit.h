@@ -5,6 +5,7 @@
 
 #include "editor/EffectPresets.h"
 #include "editor/EffectVariation.h"
+#include "editor/KnobRules.h"
 #include "editor/PerformanceEditor.h"
 
 #include <QWidget>
@@ -21,6 +22,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QRadioButton;
 class QStackedWidget;
 class QTabBar;
 class ScrollLever;
@@ -65,6 +67,9 @@ public:
         std::function<void(int n)> userPerformanceChosen;
         // The edit buffer was received: the panel shows the performance again.
         std::function<void()> performanceReceived;
+        // Knobs page: the panel's knob k (1..6) and its value box show `value`; nothing is sent
+        // or stored.
+        std::function<void(int knob, int value)> showKnob;
     };
     PanelHooks Panel;
 
@@ -205,6 +210,24 @@ public:
     // The Layer page's solo button for CurrentLayer, shown on the mixer's Solo buttons too.
     void LayerSoloClick();
 
+    // Knobs page: the assignments of knobs 3 and 6 and the three sets of knob positions.
+    QComboBox* CBAssign1Type = nullptr;
+    // Assign 2 parameter p (1..4): its type list and its layer buttons by layer (1..4).
+    QComboBox* CBAssign2Type(int p) const { return m_assign2Types.at(std::size_t(p - 1)); }
+    QRadioButton* RBAssign2(int p, int layer) const {
+        return m_assign2Layers.at(std::size_t(p - 1)).at(std::size_t(layer - 1));
+    }
+    SpeedButton *BEditScene1 = nullptr, *BEditScene2 = nullptr, *BEditKnobs = nullptr;
+    QPushButton* BResetKnobs = nullptr;
+    void CBAssign1TypeChange(int index);
+    // A mouse or key release on the layer button of Tag 10 × p + layer.
+    void RBAssign2Release(int tag);
+    void CBAssign2TypeChange(int p, int index);
+    // A click on the button of knob set `tag` (1 Scene 1, 2 Scene 2, 3 initial positions).
+    void BEditKnobsClick(int tag);
+    void BResetKnobsClick();
+    void RefreshKnobs();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -231,6 +254,11 @@ private:
     void refreshPorta();
     void refreshLayerPage();
     void createEffectGroup();
+    // Knobs page.
+    void createKnobsPage();
+    void endKnobEditMode();
+    void showPanelKnobs(const std::array<BYTE, 6>& positions);
+    void showKnobSetButtons();
     void fillEffectLists();
     void createDelayPopUp();
     // The variation group's widgets from its state; nothing is sent.
@@ -248,6 +276,10 @@ private:
     std::array<QLabel*, 11> m_variLabels{};
     // The slider whose tempo table is open.
     int m_delayTag = 0;
+    // Knobs page.
+    editor::KnobRules m_knobRules{*this};
+    std::array<QComboBox*, 4> m_assign2Types{};
+    std::array<std::array<QRadioButton*, 4>, 4> m_assign2Layers{};
     std::array<ScrollLever*, 13> m_commonSliders{};
     std::array<ValueBox*, 13> m_commonBoxes{};
     int m_lastRefreshCode = -1;

@@ -5,6 +5,7 @@
 #include "banktools/TBankCompiler.h"
 #include "banktools/TRandomizer.h"
 #include "controls/TMidiKeyb.h"
+#include "controls/TWheel.h"
 #include "cs1x/PerformanceData.h"
 #include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
@@ -22,6 +23,7 @@
 #include "shell/TSettingForm.h"
 
 #include <QFrame>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace {
@@ -130,6 +132,10 @@ void TForm1::InitControlPanel() {
     PEdit->Panel.userBank = [this] { return &UserBank; };
     PEdit->Panel.userPerformanceChosen = [this](int n) { SelectUserPerformance(n); };
     PEdit->Panel.performanceReceived = [this] { ShowPerformanceName(); };
+    PEdit->Panel.showKnob = [this](int k, int v) {
+        Wheel(k)->SetPosition(v);
+        WhEdit(k)->setText(QString::number(v - 64));
+    };
 
     initStep(2003);
     LoadEditBuffer();

@@ -83,6 +83,7 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
         EditNotebook->addWidget(page);
     layout->addWidget(EditNotebook);
     createCommonPage();
+    createLayerPage();
     fillLists();
     fillPresetBox(0);
     CBPreset->setEditText(editor::EffectPresets::InitialText);
@@ -287,7 +288,7 @@ void TPEdit::runStep(editor::RefreshStep step) {
 void TPEdit::refreshLayerPage() {
     if (TabbedNotebook1->currentIndex() < FirstLayerTab)
         return;
-    // The Layer page draws the layer of its tab here as it is built.
+    RefreshLayerPage(TabbedNotebook1->currentIndex());
     ++m_layerRefreshes;
 }
 
@@ -406,11 +407,4 @@ void TPEdit::BReceiveClick() {
         Panel.performanceReceived();
     if (user)
         sendCurrentItem();
-}
-
-// Note learning belongs to the note-limit controls of the Layer page; none has the focus until
-// that page is built, so a note changes nothing.
-void TPEdit::KeyboardNote(int note, int velocity) {
-    (void)note;
-    (void)velocity;
 }

@@ -177,6 +177,7 @@ void TPEdit::InitEditor() {
     }
     EditNotebook->setCurrentIndex(0);
     AllLayers = false;
+    BAllLayers->setDown(false);
     SoloLayer = 0;
     CommonMuted = false;
     fillControlTables();

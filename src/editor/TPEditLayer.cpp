@@ -32,8 +32,8 @@ constexpr int FirstLayerTab = 3;
 
 // One row of a slider group: label, slider and value box.
 constexpr int RowHeight = 24;
-constexpr int LabelWidth = 62;
-constexpr int SliderWidth = 118;
+constexpr int LabelWidth = 68;
+constexpr int SliderWidth = 112;
 constexpr int BoxWidth = 40;
 constexpr int ColumnWidth = 236;
 
@@ -79,13 +79,13 @@ void TPEdit::createLayerPage() {
     connect(CBProgram, &QComboBox::activated, this,
             [this](int entry) { guarded([&] { CBProgramChange(entry); }); });
 
-    BLayerSolo = makeButton("BLayerSolo", "Solo", voice, {470, 21, 56, 24});
+    BLayerSolo = makeButton("BLayerSolo", "Solo", voice, {458, 21, 56, 24});
     BLayerSolo->setToolTip("Enable only this layer");
-    BLayerMute = makeButton("BLayerMute", "Mute", voice, {530, 21, 56, 24});
+    BLayerMute = makeButton("BLayerMute", "Mute", voice, {518, 21, 56, 24});
     BLayerMute->setToolTip("Mute this layer");
-    BLayerMono = makeButton("BLayerMono", "Mono", voice, {590, 21, 56, 24});
+    BLayerMono = makeButton("BLayerMono", "Mono", voice, {578, 21, 56, 24});
     BLayerMono->setToolTip("Mono allows only one note at once");
-    BAllLayers = makeButton("BAllLayers", "All Layers", voice, {650, 21, 60, 24});
+    BAllLayers = makeButton("BAllLayers", "All Layers", voice, {638, 21, 72, 24});
     BAllLayers->setToolTip("Change all layers simultanously");
     connect(BLayerSolo, &SpeedButton::Click, this,
             [this] { guarded([this] { BLayerSoloClick(); }); });

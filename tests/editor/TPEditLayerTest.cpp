@@ -4,10 +4,12 @@
 #include "editor/TPEdit.h"
 
 #include "controls/TMidiKeyb.h"
+#include "cs1x/ui/TFormSysEx.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
 #include "shell/ControlPanelSupport.h"
+#include "shell/TForm1.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -290,6 +292,76 @@ TEST_F(LayerPageTest, PicturesOfTheLayerPage) {
         const QString file = folder + (ratio > 1 ? "/editor-layer@2x.png" : "/editor-layer.png");
         EXPECT_TRUE(picture.save(file)) << file.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The Layer page against the virtual CS1x: what the page sent is what comes back.
+class LayerRoundTripTest : public testing_support::ProgramFixture {
+protected:
+    LayerRoundTripTest() { addVirtualCS1x(); }
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        settings.write("[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\n");
+        startProgram();
+        if (HasFatalFailure())
+            return;
+        SendWhileScrolling = false;
+        PEdit->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
+    }
+    void TearDown() override {
+        SendWhileScrolling = true;
+        ProgramFixture::TearDown();
+    }
+    template <typename T> T& child(const char* name) {
+        T* found = PEdit->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return *found;
+    }
+};
+
+TEST_F(LayerRoundTripTest, TheEditedLayerComesBackFromTheSynthesizer) {
+    ASSERT_TRUE(Form1->IsOnline());
+    ASSERT_NE(FormSysEx, nullptr);
+    child<QTabBar>("TabbedNotebook1").setCurrentIndex(5); // "Layer 3"
+    QCoreApplication::processEvents();
+    auto drag = [](ScrollLever& bar, int position) {
+        bar.setSliderDown(true);
+        bar.setSliderPosition(position);
+        bar.setSliderDown(false);
+        QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.rect().center());
+    };
+    auto pick = [](QComboBox& box, int entry) {
+        box.setCurrentIndex(entry);
+        emit box.activated(entry);
+    };
+    pick(child<QComboBox>("CBBank"), 21);
+    pick(child<QComboBox>("CBProgram"), 12);
+    drag(child<ScrollLever>("SBFilterCutoff"), 90);
+    drag(child<ScrollLever>("SBNoteLow"), 30);
+    drag(child<ScrollLever>("SBTuneDetune"), 200);
+    drag(child<ScrollLever>("SBPEGRL"), 20);
+    drag(child<ScrollLever>("SBLFOFMod"), 70);
+    pick(child<QComboBox>("CBLFOWave"), 1);
+    QTest::mouseClick(&child<SpeedButton>("BLayerMono"), Qt::LeftButton);
+    QTest::qWait(200);
+
+    const cs1x::TLayerImage edited = PEdit->EditBuffer.layer(3);
+    EXPECT_EQ(cs1x::dataByte(edited, 0x11), 90);
+    EXPECT_EQ(cs1x::dataByte(edited, 0x05), 200 / 16);
+    EXPECT_EQ(cs1x::dataByte(edited, 0x06), 200 % 16);
+    EXPECT_EQ(cs1x::dataByte(edited, 0x1A), 127 - 20);
+    PEdit->EditBuffer.layer(3) = cs1x::TLayerImage{};
+    ASSERT_TRUE(FormSysEx->ReceiveCurrent());
+    const cs1x::TLayerImage received = PEdit->EditBuffer.layer(3);
+    for (BYTE address = 0; address <= 0x28; ++address)
+        EXPECT_EQ(cs1x::dataByte(received, address), cs1x::dataByte(edited, address))
+            << "address " << int(address);
 }
 
 } // namespace

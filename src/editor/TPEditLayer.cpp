@@ -69,7 +69,9 @@ void TPEdit::createLayerPage() {
     CBBank->setMaxVisibleItems(20);
     for (const editor::BankEntry& entry : editor::BankEntries())
         CBBank->addItem(QString::fromStdString(entry.name));
-    makeLabel("Program", voice, {160, 22, 54, 22});
+    makeLabel("Program", voice, {160, 22, 54, 22})
+        ->setToolTip("Having a note on the Mouse-Keyboard\nin hold mode lets you easily browse\n"
+                     "through the material voices.");
     CBProgram = new QComboBox(voice);
     CBProgram->setObjectName("CBProgram");
     CBProgram->setGeometry(216, 21, 240, 24);
@@ -445,7 +447,7 @@ void TPEdit::KeyboardNote(int note, int velocity) {
         const int other =
             LayerHoriSlider(tag == editor::NoteHighTag ? editor::NoteLowTag : editor::NoteHighTag)
                 ->value();
-        const bool sendsAlways = true;
-        LayerHoriSlider(tag)->setValue(m_layerRules.HoriScroll(tag, note, other, sendsAlways));
+        constexpr bool endOfScroll = true;
+        LayerHoriSlider(tag)->setValue(m_layerRules.HoriScroll(tag, note, other, endOfScroll));
     });
 }

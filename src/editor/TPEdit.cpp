@@ -87,6 +87,7 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
     createKnobsPage();
     createCommonPage();
     createMixerPage();
+    createLayerPage();
     fillLists();
     fillPresetBox(0);
     CBPreset->setEditText(editor::EffectPresets::InitialText);
@@ -180,6 +181,7 @@ void TPEdit::InitEditor() {
     }
     EditNotebook->setCurrentIndex(0);
     AllLayers = false;
+    BAllLayers->setDown(false);
     SoloLayer = 0;
     CommonMuted = false;
     fillControlTables();
@@ -292,7 +294,7 @@ void TPEdit::runStep(editor::RefreshStep step) {
 void TPEdit::refreshLayerPage() {
     if (TabbedNotebook1->currentIndex() < FirstLayerTab)
         return;
-    // The Layer page draws the layer of its tab here as it is built.
+    RefreshLayerPage(TabbedNotebook1->currentIndex());
     ++m_layerRefreshes;
 }
 
@@ -413,11 +415,4 @@ void TPEdit::BReceiveClick() {
         Panel.performanceReceived();
     if (user)
         sendCurrentItem();
-}
-
-// Note learning belongs to the note-limit controls of the Layer page; none has the focus until
-// that page is built, so a note changes nothing.
-void TPEdit::KeyboardNote(int note, int velocity) {
-    (void)note;
-    (void)velocity;
 }

@@ -6,6 +6,8 @@
 #include "editor/EffectPresets.h"
 #include "editor/EffectVariation.h"
 #include "editor/KnobRules.h"
+
+#include "editor/LayerRules.h"
 #include "editor/PerformanceEditor.h"
 
 #include <QWidget>
@@ -119,6 +121,39 @@ public:
     // The section "Vari Presets": read once at start, written at exit.
     void LoadVariPresets(const editor::SettingLines& lines);
     editor::SettingLines SaveVariPresets() const;
+
+    // Layer page: the sliders and value boxes by Tag (horizontal 1..13, envelopes 1..14), the
+    // detune slider, the voice and LFO lists and the buttons.
+    ScrollLever* LayerHoriSlider(int tag) const { return m_layerHori.at(std::size_t(tag)); }
+    ValueBox* LayerHoriBox(int tag) const { return m_layerHoriBoxes.at(std::size_t(tag)); }
+    ScrollLever* LayerVertSlider(int tag) const { return m_layerVert.at(std::size_t(tag)); }
+    ValueBox* LayerVertBox(int tag) const { return m_layerVertBoxes.at(std::size_t(tag)); }
+    ScrollLever* SBTuneDetune = nullptr;
+    ValueBox* ETuneDetune = nullptr;
+    QComboBox *CBBank = nullptr, *CBProgram = nullptr, *CBLFOWave = nullptr, *CBLFOSync = nullptr;
+    SpeedButton *BLayerSolo = nullptr, *BLayerMute = nullptr, *BLayerMono = nullptr,
+                *BAllLayers = nullptr;
+    void LayerHoriChange(int tag, int position);
+    void LayerHoriScroll(int tag, int position, bool endOfScroll);
+    void ELayerHoriDbl(int tag);
+    void LayerVertChange(int tag, int position);
+    void LayerVertScroll(int tag, int position, bool endOfScroll);
+    void ELayerVertDbl(int tag);
+    void SBTuneDetuneChange(int position);
+    void SBTuneDetuneScroll(int position, bool endOfScroll);
+    void ETuneDetuneDbl();
+    void CBBankChange(int entry);
+    void CBProgramChange(int entry);
+    void CBLFOWaveChange(int entry);
+    void CBLFOSyncChange(int entry);
+    void BLayerSoloClick();
+    void BLayerMuteClick();
+    void BLayerMonoClick();
+    void BAllLayersClick();
+    void CopyLayer1Click();
+    void PasteLayer1Click();
+    void ResetLayer1Click();
+    void RefreshLayerPage(int tab);
 
     int DesignWidth = 0;
     int DesignHeight = 0;
@@ -267,6 +302,17 @@ private:
     void fillPresetBox(int selected);
     // Runs a handler's work: a failure shows its text in a box instead of leaving the slot.
     void guarded(const std::function<void()>& work);
+
+    // Layer page.
+    void createLayerPage();
+    // Program list of bank entry `entry`, the stored program limited to it selected.
+    void fillProgramList(int entry);
+    void showLayerButtons();
+    editor::LayerRules m_layerRules{*this};
+    std::array<ScrollLever*, 14> m_layerHori{};
+    std::array<ValueBox*, 14> m_layerHoriBoxes{};
+    std::array<ScrollLever*, 15> m_layerVert{};
+    std::array<ValueBox*, 15> m_layerVertBoxes{};
 
     std::unique_ptr<platform::HiddenWindow> m_window;
     std::unique_ptr<editor::EffectVariation> m_variation;

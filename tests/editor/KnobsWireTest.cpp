@@ -4,6 +4,7 @@
 #include "editor/TPEdit.h"
 
 #include "controls/TWheel.h"
+#include "editor/EditorWindowFixture.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
@@ -44,40 +45,20 @@ std::vector<Bytes> knobControls(std::array<int, 6> values) {
     return messages;
 }
 
-class KnobsWireTest : public testing_support::ControlPanelFixture {
+class KnobsWireTest : public testing_support::EditorWindowFixture {
 protected:
     void SetUp() override {
-        ControlPanelFixture::SetUp();
+        EditorWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        SendWhileScrolling = false;
-        PEdit->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
-        settle();
         PEdit->TabbedNotebook1->setCurrentIndex(KnobsTab);
         settle();
         loopback->clearSent();
     }
-    void TearDown() override {
-        SendWhileScrolling = true;
-        ControlPanelFixture::TearDown();
-    }
 
-    static void settle() {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    template <typename T> T& child(const char* name) {
-        T* found = PEdit->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return *found;
-    }
-
-    // The buffer was replaced: serial counted up and a refresh asked for.
+    // The buffer was replaced, and the refresh has run.
     static void replaced(int code) {
-        ++RefreshSerial;
-        PEdit->RequestRefresh(code);
+        EditorWindowFixture::replaced(code);
         settle();
     }
 

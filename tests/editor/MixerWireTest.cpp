@@ -4,6 +4,7 @@
 #include "editor/TPEdit.h"
 
 #include "controls/TWheel.h"
+#include "editor/EditorWindowFixture.h"
 #include "editor/MixerRules.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
@@ -28,15 +29,12 @@ Bytes commonParam(BYTE address, BYTE value) {
     return {0xF0, 0x43, 0x10, 0x4B, 0x60, 0x00, address, value, 0xF7};
 }
 
-class MixerWireTest : public testing_support::ControlPanelFixture {
+class MixerWireTest : public testing_support::EditorWindowFixture {
 protected:
     void SetUp() override {
-        ControlPanelFixture::SetUp();
+        EditorWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        SendWhileScrolling = false;
-        PEdit->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
         PEdit->TabbedNotebook1->setCurrentIndex(1);
         // A known performance: default layers, all playing, no Vari layer.
         PEdit->LoadDefaults();
@@ -46,15 +44,6 @@ protected:
         }
         redraw();
         loopback->clearSent();
-    }
-    void TearDown() override {
-        SendWhileScrolling = true;
-        ControlPanelFixture::TearDown();
-    }
-
-    static void settle() {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
     }
     // The buffer was replaced in full: the page draws it again.
     static void redraw() {
@@ -88,13 +77,6 @@ protected:
             wheel.DoTrack();
         }
         wheel.DoSelect();
-    }
-    static void drag(ScrollLever& bar, std::initializer_list<int> positions) {
-        bar.setSliderDown(true);
-        for (int p : positions)
-            bar.setSliderPosition(p);
-        bar.setSliderDown(false);
-        QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.rect().center());
     }
 };
 

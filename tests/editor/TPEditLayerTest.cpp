@@ -5,6 +5,7 @@
 
 #include "controls/TMidiKeyb.h"
 #include "cs1x/ui/TFormSysEx.h"
+#include "editor/EditorWindowFixture.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
@@ -28,29 +29,17 @@ Bytes param2(BYTE layer, BYTE low, BYTE v1, BYTE v2) {
     return {0xF0, 0x43, 0x10, 0x4B, 0x60, layer, low, v1, v2, 0xF7};
 }
 
-class LayerPageTest : public testing_support::ControlPanelFixture {
+class LayerPageTest : public testing_support::EditorWindowFixture {
 protected:
     void SetUp() override {
-        ControlPanelFixture::SetUp();
+        EditorWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        SendWhileScrolling = false;
-        PEdit->LoadDefaults();
-        PEdit->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
-        settle();
         showLayer(1);
         loopback->clearSent();
     }
-    void TearDown() override {
-        SendWhileScrolling = true;
-        ControlPanelFixture::TearDown();
-    }
+    void beforeShow() override { PEdit->LoadDefaults(); }
 
-    static void settle() {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
     // The tab of layer 1..4 chosen.
     void showLayer(int layer) {
         child<QTabBar>("TabbedNotebook1").setCurrentIndex(layer + 2);
@@ -63,19 +52,6 @@ protected:
         settle();
     }
 
-    template <typename T> T& child(const char* name) {
-        T* found = PEdit->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return *found;
-    }
-
-    static void drag(ScrollLever& bar, std::initializer_list<int> positions) {
-        bar.setSliderDown(true);
-        for (int p : positions)
-            bar.setSliderPosition(p);
-        bar.setSliderDown(false);
-        QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.rect().center());
-    }
     static void pick(QComboBox& box, int entry) {
         box.setCurrentIndex(entry);
         emit box.activated(entry);

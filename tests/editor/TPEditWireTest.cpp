@@ -5,6 +5,7 @@
 
 #include "cs1x/LoadConstantTables.h"
 #include "cs1x/ui/TQuestion.h"
+#include "editor/EditorWindowFixture.h"
 #include "editor/EffectDisplay.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
@@ -39,50 +40,7 @@ Bytes param2(BYTE low, BYTE v1, BYTE v2) {
     return {0xF0, 0x43, 0x10, 0x4B, 0x60, 0x00, low, v1, v2, 0xF7};
 }
 
-class EditorWireTest : public testing_support::ControlPanelFixture {
-protected:
-    void SetUp() override {
-        ControlPanelFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        SendWhileScrolling = false;
-        PEdit->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
-        settle();
-        loopback->clearSent();
-    }
-    void TearDown() override {
-        SendWhileScrolling = true;
-        ControlPanelFixture::TearDown();
-    }
-
-    // Lets every posted message run.
-    static void settle() {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    template <typename T> T& child(const char* name) {
-        T* found = PEdit->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return *found;
-    }
-
-    // The user holds the thumb and moves it through `positions`, then lets go.
-    static void drag(ScrollLever& bar, std::initializer_list<int> positions) {
-        bar.setSliderDown(true);
-        for (int p : positions)
-            bar.setSliderPosition(p);
-        bar.setSliderDown(false);
-        QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.rect().center());
-    }
-
-    // The buffer was replaced: serial counted up and a refresh asked for.
-    static void replaced(int code) {
-        ++RefreshSerial;
-        PEdit->RequestRefresh(code);
-    }
-};
+class EditorWireTest : public testing_support::EditorWindowFixture {};
 
 TEST_F(EditorWireTest, WithoutSendWhileScrollingOneMessageGoesOutAtRelease) {
     auto& bar = child<ScrollLever>("SBMWCutOff");

@@ -136,6 +136,9 @@ void TPEdit::createMenus() {
     QMenu* help = MainMenu->addMenu("&Help");
     PerformanceEditor1 = help->addAction("&PFM-Editor");
     Contents1 = help->addAction("&Contents");
+    // F1 over a help item opens the topic the item opens.
+    platform::ui::setHelpTopic(PerformanceEditor1, HelpEditor);
+    platform::ui::setHelpTopic(Contents1, HelpContents);
 
     connect(New1, &QAction::triggered, this, [this] { guarded([this] { New1Click(); }); });
     connect(Randomizer1, &QAction::triggered, this, [] {

@@ -195,6 +195,8 @@ TEST_F(KeysAndHelpTest, EveryWindowControlAndMenuItemOpensItsTopic) {
         {Form1->MIContents, 1},
         {Form1->MIControlPanel, 40},
         {Form1->MIAbout, 110},
+        {PEdit->PerformanceEditor1, 50},
+        {PEdit->Contents1, 1},
         // Items without a topic of their own: the focused control's (the number box's).
         {Form1->MIBankCompiler, 47},
         {Form1->MIGeneral, 47},

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -153,6 +155,11 @@ void TPlayer::createControls() {
     m_menu->setGeometry(0, 0, kWidth, top);
     m_client->setGeometry(0, top, kWidth, kHeight - top);
     QWidget* c = m_client;
+    // The controls stand where the window's fixed 200 x 305 design puts them; a font a little
+    // smaller than the desktop's keeps their captions inside it.
+    QFont small = c->font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+    c->setFont(small);
 
     m_play = speedButton(c, 8, Glyph::Play, Glyph::Pause, true);
     m_play->setToolTip("Play / Pause");
@@ -195,11 +202,11 @@ void TPlayer::createControls() {
     auto* tempoGroup = new QGroupBox("Tempo", c);
     tempoGroup->setGeometry(8, 106, 177, 44);
     m_tempo = new QLineEdit(tempoGroup);
-    m_tempo->setGeometry(6, 16, 50, 20);
+    m_tempo->setGeometry(6, 16, 46, 20);
     m_tempo->setReadOnly(true);
     m_tempo->setStyleSheet("background: palette(button);");
     auto* factorLabel = new QLabel("Factor (%)", tempoGroup);
-    factorLabel->move(60, 19);
+    factorLabel->move(56, 19);
     m_tempoFactor = new QLineEdit("100.00", tempoGroup);
     m_tempoFactor->setGeometry(112, 16, 44, 20);
     m_tempoFactor->installEventFilter(this);

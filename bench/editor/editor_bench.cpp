@@ -4,6 +4,7 @@
 
 #include "editor/TPEdit.h"
 
+#include "cs1x/LoadConstantTables.h"
 #include "midi/TMidiOutput.h"
 #include "platform/ui/ScrollLever.h"
 #include "shell/ProgramObjects.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     testing_support::ScopedLoopback loop;
 
     TMidiOutput out;
@@ -60,13 +64,23 @@ int main(int argc, char** argv) {
     }
     MidiOutPort = &out;
 
+    // The voice, effect and preset tables, beside the program as at start-up.
+    std::int32_t tableStep = 0;
+    try {
+        cs1x::LoadConstantTables(tableStep);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the table file did not load (step %d): %s\n", int(tableStep),
+                     e.what());
+        return 1;
+    }
     TPEdit edit;
     PEdit = &edit;
+    edit.InitEditor();
     edit.show();
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
 
-    constexpr int rounds = 2000;
+    constexpr int rounds = 300;
     std::printf("refresh code  mean time (us), %d rounds each: controls set / and painted\n",
                 rounds);
     const int before = edit.FullRefreshCount();

@@ -8,11 +8,15 @@
 #include "shell/ProgramObjects.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
 
 namespace testing_support {
 
@@ -61,6 +65,30 @@ protected:
     static void replaced(int code) {
         ++RefreshSerial;
         PEdit->RequestRefresh(code);
+    }
+
+    // The editor drawn at `ratio` (1 or 2), at its size, saved for people to look at as
+    // NAME.png or NAME@2x.png in the build's pictures folder, and returned.
+    static QImage savePicture(const QString& name, qreal ratio) {
+        QPixmap picture(PEdit->size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::white);
+        PEdit->render(&picture);
+        const QImage image = picture.toImage();
+        EXPECT_EQ(image.size(), PEdit->size() * ratio);
+        const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
+        QDir().mkpath(folder);
+        const QString file = folder + "/" + name + (ratio > 1 ? "@2x.png" : ".png");
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+        return image;
+    }
+    // The colours found at every `step`-th pixel across and down: a blank picture has one.
+    static std::size_t coloursIn(const QImage& image, int step) {
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += step)
+            for (int x = 0; x < image.width(); x += step)
+                colours.insert(image.pixel(x, y));
+        return colours.size();
     }
 };
 

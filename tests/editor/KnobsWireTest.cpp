@@ -258,23 +258,8 @@ TEST_F(KnobsWireTest, ACommonRefreshShowsTheAssignmentsAndEndsTheModeSilently) {
 }
 
 TEST_F(KnobsWireTest, PicturesOfTheKnobsPage) {
-    const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
-    QDir().mkpath(folder);
-    for (qreal ratio : {1.0, 2.0}) {
-        QPixmap picture(PEdit->size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::white);
-        PEdit->render(&picture);
-        const QImage image = picture.toImage();
-        EXPECT_EQ(image.size(), PEdit->size() * ratio);
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 7)
-            for (int x = 0; x < image.width(); x += 7)
-                colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 3u) << "not blank";
-        const QString file = folder + (ratio > 1 ? "/editor-knobs@2x.png" : "/editor-knobs.png");
-        EXPECT_TRUE(picture.save(file)) << file.toStdString();
-    }
+    for (qreal ratio : {1.0, 2.0})
+        EXPECT_GT(coloursIn(savePicture("editor-knobs", ratio), 7), 3u) << "not blank";
 }
 
 // Every label, button and list of the page fits inside its parent.

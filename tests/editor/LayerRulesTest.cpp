@@ -252,7 +252,8 @@ TEST_F(LayerFixture, SoloOfTheLayerPageSilencesTheOthersAndRestoresThem) {
     EXPECT_TRUE(edit.AllLayers);
     sent.clear();
     edit.CurrentLayer = 4;
-    EXPECT_EQ(editor::mixer::LayerSoloClick(edit, positions), 2) << "layer 2's mixer button goes up";
+    EXPECT_EQ(editor::mixer::LayerSoloClick(edit, positions), 2)
+        << "layer 2's mixer button goes up";
     EXPECT_EQ(sent.front(), param(4, 0x07, 104));
     sent.clear();
     EXPECT_EQ(editor::mixer::LayerSoloClick(edit, positions), 4);

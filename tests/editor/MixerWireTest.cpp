@@ -332,24 +332,9 @@ TEST_F(MixerWireTest, PicturesOfTheMixerPage) {
     setLayerByte(3, editor::mixer::PanAddress, 0);
     setLayerByte(4, editor::mixer::LayerSwitchAddress, 0);
     redraw();
-    const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
-    QDir().mkpath(folder);
-    for (qreal ratio : {1.0, 2.0}) {
-        QPixmap picture(PEdit->size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::white);
-        PEdit->render(&picture);
-        EXPECT_EQ(picture.size(), PEdit->size() * ratio);
-        // Not blank: the page's controls leave many colours in the picture.
-        const QImage image = picture.toImage();
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3)
-                colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 8u);
-        const QString file = folder + (ratio > 1 ? "/editor-mixer@2x.png" : "/editor-mixer.png");
-        EXPECT_TRUE(picture.save(file)) << file.toStdString();
-    }
+    // Not blank: the page's controls leave many colours in the picture.
+    for (qreal ratio : {1.0, 2.0})
+        EXPECT_GT(coloursIn(savePicture("editor-mixer", ratio), 3), 8u);
 }
 
 } // namespace

@@ -251,23 +251,14 @@ TEST_F(LayerPageTest, PasteKeepsTheVoiceAndSendsTheEditBuffer) {
 
 TEST_F(LayerPageTest, PicturesOfTheLayerPage) {
     showLayer(2);
-    const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
-    QDir().mkpath(folder);
     for (qreal ratio : {1.0, 2.0}) {
-        QPixmap picture(PEdit->size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::white);
-        PEdit->render(&picture);
-        const QImage image = picture.toImage();
-        EXPECT_EQ(image.size(), PEdit->size() * ratio);
+        const QImage image = savePicture("editor-layer", ratio);
         // Not blank: the envelope groups at the bottom are drawn as well as the top.
         int inked = 0;
         for (int y = image.height() / 2; y < image.height(); y += 2)
             for (int x = 0; x < image.width(); x += 2)
                 inked += image.pixel(x, y) != image.pixel(0, image.height() - 1) ? 1 : 0;
         EXPECT_GT(inked, 500);
-        const QString file = folder + (ratio > 1 ? "/editor-layer@2x.png" : "/editor-layer.png");
-        EXPECT_TRUE(picture.save(file)) << file.toStdString();
     }
 }
 

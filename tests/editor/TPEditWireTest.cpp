@@ -296,16 +296,8 @@ TEST_F(EditorWireTest, SendAsCurrentPerformanceSendsTheEditBuffer) {
 }
 
 TEST_F(EditorWireTest, PicturesOfTheCommonPage) {
-    const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
-    QDir().mkpath(folder);
-    for (qreal ratio : {1.0, 2.0}) {
-        QPixmap picture(PEdit->size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::white);
-        PEdit->render(&picture);
-        const QString file = folder + (ratio > 1 ? "/editor-common@2x.png" : "/editor-common.png");
-        EXPECT_TRUE(picture.save(file)) << file.toStdString();
-    }
+    for (qreal ratio : {1.0, 2.0})
+        EXPECT_GT(coloursIn(savePicture("editor-common", ratio), 3), 8u) << "not blank";
 }
 
 } // namespace
@@ -686,8 +678,6 @@ TEST_F(EffectWireTest, PresetsAreSavedChosenAndDeletedInTheBox) {
 }
 
 TEST_F(EffectWireTest, PicturesOfTheCommonPageWithThreeVariationTypes) {
-    const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
-    QDir().mkpath(folder);
     child<QTabBar>("TabbedNotebook1").setCurrentIndex(0);
     struct Shot {
         int type;
@@ -701,21 +691,9 @@ TEST_F(EffectWireTest, PicturesOfTheCommonPageWithThreeVariationTypes) {
             pickVariation(0);
             pickVariation(shot.type);
             settle();
-            QPixmap picture(PEdit->size() * ratio);
-            picture.setDevicePixelRatio(ratio);
-            picture.fill(Qt::white);
-            PEdit->render(&picture);
-            const QImage image = picture.toImage();
-            EXPECT_EQ(image.size(), PEdit->size() * ratio);
+            const QImage image = savePicture(QString("editor-variation-") + shot.file, ratio);
             // Not blank: the page draws more than its background.
-            std::set<QRgb> colours;
-            for (int y = 0; y < image.height(); y += 3)
-                for (int x = 0; x < image.width(); x += 3)
-                    colours.insert(image.pixel(x, y));
-            EXPECT_GT(colours.size(), 3u) << shot.file;
-            const QString file =
-                folder + "/editor-variation-" + shot.file + (ratio > 1 ? "@2x.png" : ".png");
-            EXPECT_TRUE(picture.save(file)) << file.toStdString();
+            EXPECT_GT(coloursIn(image, 3), 3u) << shot.file;
             images.push_back(image);
         }
         // Each type relabels the group: the three pictures differ.

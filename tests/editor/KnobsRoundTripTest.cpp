@@ -5,6 +5,7 @@
 
 #include "controls/TWheel.h"
 #include "cs1x/ui/TFormSysEx.h"
+#include "editor/EditorWindowFixture.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "shell/ControlPanelSupport.h"
@@ -20,35 +21,14 @@
 
 namespace {
 
-class KnobsRoundTripTest : public testing_support::ControlPanelFixture {
+class KnobsRoundTripTest : public testing_support::EditorOnVirtualCS1xFixture {
 protected:
-    KnobsRoundTripTest() { addVirtualCS1x(); }
     void SetUp() override {
-        ControlPanelFixture::SetUp();
+        EditorOnVirtualCS1xFixture::SetUp();
         if (HasFatalFailure())
             return;
-        closePorts();
-        openPortsNamed("Virtual CS1x", "Virtual CS1x");
-        if (HasFatalFailure())
-            return;
-        SendWhileScrolling = false;
-        PEdit->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
         PEdit->TabbedNotebook1->setCurrentIndex(2);
         deliver();
-    }
-    void TearDown() override {
-        SendWhileScrolling = true;
-        ControlPanelFixture::TearDown();
-    }
-    void deliver() {
-        testing_support::pumpUntil([] { return false; }, 100);
-        backend->synth().settle();
-    }
-    template <typename T> T& child(const char* name) {
-        T* found = PEdit->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return *found;
     }
     static void pick(QComboBox& list, int index) {
         list.setCurrentIndex(index);

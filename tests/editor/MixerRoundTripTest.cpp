@@ -5,6 +5,7 @@
 
 #include "controls/TWheel.h"
 #include "cs1x/ui/TFormSysEx.h"
+#include "editor/EditorWindowFixture.h"
 #include "editor/MixerRules.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
@@ -19,30 +20,13 @@
 
 namespace {
 
-class MixerRoundTripTest : public testing_support::ProgramFixture {
+class MixerRoundTripTest : public testing_support::EditorOnVirtualCS1xFixture {
 protected:
-    MixerRoundTripTest() { addVirtualCS1x(); }
-
     void SetUp() override {
-        ProgramFixture::SetUp();
+        EditorOnVirtualCS1xFixture::SetUp();
         if (HasFatalFailure())
             return;
-        startProgram();
-        if (HasFatalFailure())
-            return;
-        closePorts();
-        openPortsNamed("Virtual CS1x", "Virtual CS1x");
-        if (HasFatalFailure())
-            return;
-        SendWhileScrolling = false;
-        PEdit->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
         PEdit->TabbedNotebook1->setCurrentIndex(1);
-    }
-    void TearDown() override {
-        SendWhileScrolling = true;
-        closePorts();
-        ProgramFixture::TearDown();
     }
 
     template <typename T> T& child(const std::string& name) {
@@ -60,11 +44,6 @@ protected:
         bar.setSliderPosition(position);
         bar.setSliderDown(false);
         QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.rect().center());
-    }
-    // Lets what the page sent reach the synthesizer.
-    void deliver() {
-        testing_support::pumpUntil([] { return false; }, 100);
-        backend->synth().settle();
     }
 };
 

@@ -267,31 +267,7 @@ TEST_F(LayerPageTest, PicturesOfTheLayerPage) {
 namespace {
 
 // The Layer page against the virtual CS1x: what the page sent is what comes back.
-class LayerRoundTripTest : public testing_support::ProgramFixture {
-protected:
-    LayerRoundTripTest() { addVirtualCS1x(); }
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        settings.write("[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\n");
-        startProgram();
-        if (HasFatalFailure())
-            return;
-        SendWhileScrolling = false;
-        PEdit->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
-    }
-    void TearDown() override {
-        SendWhileScrolling = true;
-        ProgramFixture::TearDown();
-    }
-    template <typename T> T& child(const char* name) {
-        T* found = PEdit->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return *found;
-    }
-};
+class LayerRoundTripTest : public testing_support::EditorOnVirtualCS1xFixture {};
 
 TEST_F(LayerRoundTripTest, TheEditedLayerComesBackFromTheSynthesizer) {
     ASSERT_TRUE(Form1->IsOnline());

@@ -14,6 +14,7 @@
 #include "sim/SynthMemory.h"
 #include "sim/VirtualCS1xBackend.h"
 #include "support/MidiTestSupport.h"
+#include "support/SynthData.h"
 
 #include <gtest/gtest.h>
 
@@ -71,21 +72,7 @@ public:
     std::function<void(int)> onProgress;
 };
 
-// True when bank slot `slot` holds the data of performance `data`.
-inline bool sameUserData(const cs1x::TPerformanceImage& slot, const sim::PerformanceData& data) {
-    auto same = [](const BYTE* image, const auto& bytes, std::size_t n) {
-        return std::equal(bytes.begin(), bytes.begin() + std::ptrdiff_t(n),
-                          image + cs1x::BlockHeaderSize);
-    };
-    if (!same(slot.Common.data(), data.common, data.common.size()) ||
-        !same(slot.Effect.data(), data.effect, cs1x::UserEffectDataSize) ||
-        !same(slot.Controller.data(), data.controller, data.controller.size()))
-        return false;
-    for (int l = 1; l <= 4; ++l)
-        if (!same(slot.layer(l).data(), data.layers[std::size_t(l - 1)], cs1x::LayerDataSize))
-            return false;
-    return true;
-}
+using testing_support::sameUserData;
 
 class EngineFixture : public ::testing::Test {
 protected:

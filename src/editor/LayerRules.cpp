@@ -1,5 +1,7 @@
 #include "editor/LayerRules.h"
 
+#include "editor/MixerRules.h"
+
 #include "cs1x/DefaultImages.h"
 
 #include <algorithm>
@@ -190,7 +192,7 @@ int LayerRules::ShownLFOSync() const {
 }
 
 bool LayerRules::MuteShownDown() const {
-    return value(LayerSwitchAddress) == 0;
+    return value(mixer::LayerSwitchAddress) == 0;
 }
 
 bool LayerRules::MonoShownDown() const {
@@ -262,7 +264,7 @@ int LayerRules::DetuneReset() {
 }
 
 void LayerRules::MuteClick() {
-    m_editor.SetLayer(LayerSwitchAddress, value(LayerSwitchAddress) == 0 ? 1 : 0);
+    m_editor.SetLayer(mixer::LayerSwitchAddress, value(mixer::LayerSwitchAddress) == 0 ? 1 : 0);
 }
 
 void LayerRules::MonoClick() {

@@ -54,9 +54,7 @@ constexpr BYTE VoiceMsbAddress = 0x00;
 constexpr BYTE VoiceLsbAddress = 0x01;
 constexpr BYTE ProgramAddress = 0x02;
 constexpr BYTE MonoAddress = 0x03;
-constexpr BYTE LayerVolumeAddress = 0x07;
 constexpr BYTE LFOSyncAddress = 0x10;
-constexpr BYTE LayerSwitchAddress = 0x16;
 constexpr BYTE LFOWaveAddress = 0x1F;
 
 // "C-2" for 0, "C3" for 60, "G8" for 127.

@@ -5,6 +5,7 @@
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRect>
@@ -38,6 +39,13 @@ inline SpeedButton* makeButton(const char* name, const char* caption, QWidget* p
     button->setObjectName(name);
     button->setGeometry(place);
     return button;
+}
+
+inline QComboBox* makeList(const char* name, QWidget* parent, QRect place) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->setGeometry(place);
+    return list;
 }
 
 } // namespace editor::widgets

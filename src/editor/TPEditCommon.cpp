@@ -28,9 +28,7 @@ void TPEdit::createCommonPage() {
     EName->setMaxLength(8);
     EName->setText("Name1234");
     makeLabel("Category", page, {168, 10, 60, 22});
-    CBCategory = new QComboBox(page);
-    CBCategory->setObjectName("CBCategory");
-    CBCategory->setGeometry(230, 10, 64, 22);
+    CBCategory = makeList("CBCategory", page, {230, 10, 64, 22});
     LProgram = makeLabel("Program", page, {310, 10, 80, 22});
     LProgram->setObjectName("LProgram");
     connect(EName, &ValueBox::KeyReleased, this,
@@ -45,14 +43,10 @@ void TPEdit::createCommonPage() {
     SBHold = makeButton("SBHold", "Hold", arp, {70, 22, 56, 24});
     SBSplit = makeButton("SBSplit", "Split", arp, {130, 22, 56, 24});
     makeLabel("Type", arp, {10, 54, 40, 22});
-    CBArpType = new QComboBox(arp);
-    CBArpType->setObjectName("CBArpType");
-    CBArpType->setGeometry(52, 54, 134, 22);
+    CBArpType = makeList("CBArpType", arp, {52, 54, 134, 22});
     makeLabel("Sub", arp, {10, 84, 40, 14});
     makeLabel("Divide", arp, {10, 98, 40, 14});
-    CBArpSubDiv = new QComboBox(arp);
-    CBArpSubDiv->setObjectName("CBArpSubDiv");
-    CBArpSubDiv->setGeometry(52, 86, 70, 22);
+    CBArpSubDiv = makeList("CBArpSubDiv", arp, {52, 86, 70, 22});
     SBArpTempo = new ScrollLever(Qt::Vertical, arp);
     SBArpTempo->setObjectName("SBArpTempo");
     SBArpTempo->setGeometry(204, 22, 18, 150);

@@ -24,13 +24,6 @@ using namespace editor::widgets;
 
 namespace {
 
-QComboBox* makeList(const char* name, QWidget* parent, QRect place) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(name);
-    list->setGeometry(place);
-    return list;
-}
-
 QString latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }

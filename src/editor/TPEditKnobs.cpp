@@ -70,9 +70,7 @@ void TPEdit::createKnobsPage() {
     // Assign 1 and what it does.
     QGroupBox* assign1 = makeGroup("GBAssign1", "Assign 1", page, {8, 8, 220, 60});
     makeLabel("Type", assign1, {10, 26, 40, 22});
-    CBAssign1Type = new QComboBox(assign1);
-    CBAssign1Type->setObjectName("CBAssign1Type");
-    CBAssign1Type->setGeometry(52, 26, 156, 22);
+    CBAssign1Type = makeList("CBAssign1Type", assign1, {52, 26, 156, 22});
     for (const char* type : editor::Assign1TypeNames)
         CBAssign1Type->addItem(type);
     connect(CBAssign1Type, &QComboBox::activated, this,

@@ -63,18 +63,14 @@ void TPEdit::createLayerPage() {
     // Voice.
     QGroupBox* voice = makeGroup("GBVoice", "Voice", page, {6, 4, 716, 52});
     makeLabel("Bank", voice, {8, 22, 36, 22});
-    CBBank = new QComboBox(voice);
-    CBBank->setObjectName("CBBank");
-    CBBank->setGeometry(46, 21, 100, 24);
+    CBBank = makeList("CBBank", voice, {46, 21, 100, 24});
     CBBank->setMaxVisibleItems(20);
     for (const editor::BankEntry& entry : editor::BankEntries())
         CBBank->addItem(QString::fromStdString(entry.name));
     makeLabel("Program", voice, {160, 22, 54, 22})
         ->setToolTip("Having a note on the Mouse-Keyboard\nin hold mode lets you easily browse\n"
                      "through the material voices.");
-    CBProgram = new QComboBox(voice);
-    CBProgram->setObjectName("CBProgram");
-    CBProgram->setGeometry(216, 21, 240, 24);
+    CBProgram = makeList("CBProgram", voice, {216, 21, 240, 24});
     CBProgram->setMaxVisibleItems(20);
     connect(CBBank, &QComboBox::activated, this,
             [this](int entry) { guarded([&] { CBBankChange(entry); }); });
@@ -173,16 +169,13 @@ void TPEdit::createLayerPage() {
             [this] { guarded([this] { ETuneDetuneDbl(); }); });
 
     makeLabel("Wave", lfo, rowLabel(0));
-    CBLFOWave = new QComboBox(lfo);
-    CBLFOWave->setObjectName("CBLFOWave");
-    CBLFOWave->setGeometry(8 + LabelWidth, 20, SliderWidth + BoxWidth + 4, 22);
+    CBLFOWave = makeList("CBLFOWave", lfo, {8 + LabelWidth, 20, SliderWidth + BoxWidth + 4, 22});
     CBLFOWave->setToolTip("LFO Wave");
     for (const char* wave : editor::LFOWaveNames)
         CBLFOWave->addItem(wave);
     makeLabel("Key Sync", lfo, rowLabel(1));
-    CBLFOSync = new QComboBox(lfo);
-    CBLFOSync->setObjectName("CBLFOSync");
-    CBLFOSync->setGeometry(8 + LabelWidth, 20 + RowHeight, SliderWidth + BoxWidth + 4, 22);
+    CBLFOSync = makeList("CBLFOSync", lfo,
+                         {8 + LabelWidth, 20 + RowHeight, SliderWidth + BoxWidth + 4, 22});
     CBLFOSync->setToolTip("LFO Key Sync");
     for (const char* sync : editor::LFOSyncNames)
         CBLFOSync->addItem(sync);

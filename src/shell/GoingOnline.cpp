@@ -26,7 +26,7 @@ void connectTransfers() {
     FormSysEx->UtilityImage = &Form1->UtilityImage;
     FormSysEx->EditBuffer = &PEdit->EditBuffer;
     FormSysEx->RefreshControlPanel = [] { Form1->RefreshControlPanel(); };
-    FormSysEx->UtilityChanged = [] { Form1->ShowScenes(); };
+    FormSysEx->UtilityChanged = [] { Form1->UtilityImageChanged(); };
     FormSysEx->SelectPerformance = [](int p) { Form1->SelectUserPerformance(p); };
     FormSysEx->ShowPresetSelected = [](int p) { Form1->ShowSelectedPerformance(p); };
     // The bank buttons are one group: User goes up.

@@ -67,6 +67,9 @@ public:
     void ShowPerformanceName();
     void ShowKnobValues();
     void ShowScenes();
+    // The utility image changed (received, opened or edited): the scene buttons and the
+    // utility window show it.
+    void UtilityImageChanged();
     // Shows value v of controller c on every knob assigned to it (but the knob `source` 1..6
     // that moved) and on the mouse keyboard's wheel and foot controller (but source 7 and 8).
     void SyncControllerDisplays(int controller, int value, int source);

@@ -238,6 +238,8 @@ void TSettings::apply() {
     if (PEdit)
         PEdit->LoadVariPresets(r.VariPresets.value);
     applyPlace(static_cast<QWidget*>(Randomizer), r.RATop, nearBottom, r.RALeft, centredLeft);
+    if (Randomizer)
+        Randomizer->LoadOptions(r.Randomizer.value);
 }
 
 void TSettings::matchPorts() {
@@ -318,6 +320,8 @@ void TSettings::collect() {
     if (PEdit)
         r.VariPresets.collect(PEdit->SaveVariPresets());
     collectPlace(static_cast<QWidget*>(Randomizer), r.RATop, r.RALeft);
+    if (Randomizer)
+        r.Randomizer.collect(Randomizer->OptionsText());
     auto shown = [](Setting<bool>& key, const QWidget* window) {
         key.collect(window && window->isVisible());
     };

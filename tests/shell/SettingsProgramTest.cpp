@@ -102,7 +102,10 @@ TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
     EXPECT_EQ(compiler[0], (platform::ProfileFile::Entry{"Name1", "Mine"}));
     EXPECT_EQ(compiler[3], (platform::ProfileFile::Entry{"Dir2", "/var"}));
     EXPECT_EQ(file.readString("Last", "MKChord", ""), "7") << "the last chord item";
-    EXPECT_EQ(file.readString("Last", "Randomizer", ""), "abc");
+    // The randomizer took "abc" as three unticked boxes (only "1" ticks one) and writes all of
+    // its boxes back.
+    EXPECT_EQ(file.readString("Last", "Randomizer", ""),
+              "000" + std::string(16, '1') + std::string(9, '0') + "1");
     EXPECT_EQ(file.readString("Last", "FilterIndex2", ""), "2");
 }
 

@@ -11,6 +11,7 @@
 #include "editor/PerformanceEditor.h"
 #include "editor/TPEdit.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/ValueBox.h"
 #include "shell/ControlPanelSupport.h"
 #include "shell/ProgramObjects.h"
@@ -32,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +149,14 @@ TEST_F(RandomizerWindowTest, TheEditorsMenuOpensItAndEveryControlHasItsCaption) 
     PEdit->show();
     PEdit->close();
     EXPECT_FALSE(Randomizer->isVisible());
+}
+
+TEST_F(RandomizerWindowTest, HelpOpensTopic400) {
+    std::vector<int> topics;
+    platform::ui::setHelpHandler([&](int topic) { topics.push_back(topic); });
+    click(Randomizer->BHelp);
+    platform::ui::setHelpHandler(nullptr);
+    EXPECT_EQ(topics, std::vector<int>{400});
 }
 
 TEST_F(RandomizerWindowTest, OnlyPanOnLayersOneAndThreeChangesOnlyThosePans) {

@@ -226,7 +226,11 @@ void TRandomizer::ApplyClick() {
     if (!PEdit)
         return;
     Target = banktools::CurrentTarget;
-    m_rules.RandomizeTarget(Options(), PEdit->EditBuffer, PEdit->EditBuffer, false);
+    // Drawn into a copy that replaces the buffer whole: events run during the draws, and one
+    // that replaced the buffer meanwhile must not leave half of each in it.
+    cs1x::TPerformanceImage drawn = PEdit->EditBuffer;
+    m_rules.RandomizeTarget(Options(), drawn, drawn, false);
+    PEdit->EditBuffer = drawn;
     showAndSendCurrent();
 }
 

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -376,6 +377,23 @@ TEST_F(RandomizerWindowTest, SetUncheckedCopiesTheFilterIntoEverySlotOfTheBank) 
             layerByte(old, l, 0x0A) = layerByte(slot, l, 0x0A);
         EXPECT_TRUE(differences(old, slot).empty()) << "slot " << s << ": only the pans";
     }
+}
+
+TEST_F(RandomizerWindowTest, ACommandClickedWhileTheBankIsMadeDoesNotStart) {
+    // The search for programs lets events run; Apply clicked meanwhile is not started.
+    Randomizer->SetOptions(only({Box::Main, Box::Bank, Box::Layer1, Box::Layer2}));
+    const cs1x::TPerformanceImage current = PEdit->EditBuffer;
+    bool clicked = false;
+    QTimer::singleShot(0, Randomizer, [&] {
+        clicked = true;
+        Randomizer->BApply->click();
+    });
+    dialogs.answers = {Answer::Yes, Answer::No};
+    click(Randomizer->BCreateBank);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(nameOf(Form1->UserBank[127]), "Random  ");
+    EXPECT_TRUE(differences(current, PEdit->EditBuffer).empty());
+    EXPECT_TRUE(wire(0).empty());
 }
 
 TEST_F(RandomizerWindowTest, CreateBankAskedAndRefusedChangesNothing) {

@@ -1,5 +1,5 @@
 #pragma once
-// The keys released in a drop-down list, reported with their Qt key code: the editor's lists
+// The keys released in a drop-down list, reported with their Qt key code: the editors' lists
 // reset to their defaults on Enter or Backspace.
 
 #include <QEvent>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <utility>
 
-namespace editor {
+namespace platform::ui {
 
 class KeyUpFilter : public QObject {
 public:
@@ -30,4 +30,4 @@ private:
     std::function<void(int)> m_keyUp;
 };
 
-} // namespace editor
+} // namespace platform::ui

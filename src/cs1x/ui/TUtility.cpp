@@ -94,7 +94,7 @@ TUtility::TUtility(QWidget* parent) : QWidget(parent) {
     layout->setMenuBar(MainMenu);
     auto* page = new QWidget(this);
     page->setObjectName("UtilityPage");
-    page->setMinimumSize(650, 326);
+    page->setMinimumSize(690, 326);
     layout->addWidget(page);
     createControls();
 
@@ -147,8 +147,8 @@ void TUtility::createControls() {
     makeLabel("Master Tune", page, {10, 8, 120, 22});
     EMasterTune = makeBox("EMasterTune", page, {150, 8, 84, 22});
     SBMasterTune = makeBar("SBMasterTune", page, {10, 34, 224, 18}, 0, cs1x::MasterTuneMax, 100);
-    makeLabel("Keyboard Transpose", page, {10, 62, 130, 22});
-    ETranspose = makeBox("ETranspose", page, {140, 62, 94, 22});
+    makeLabel("Keyboard Transpose", page, {10, 62, 124, 22});
+    ETranspose = makeBox("ETranspose", page, {134, 62, 100, 22});
     SBTranspose =
         makeBar("SBTranspose", page, {10, 88, 224, 18}, cs1x::TransposeMin, cs1x::TransposeMax, 12);
     makeLabel("Velocity Curve", page, {10, 116, 120, 22});
@@ -214,7 +214,7 @@ void TUtility::createControllerGroup() {
     QWidget* page = findChild<QWidget*>("UtilityPage");
     GBController = new QGroupBox("Controller Numbers", page);
     GBController->setObjectName("GBController");
-    GBController->setGeometry(246, 4, 396, 314);
+    GBController->setGeometry(246, 4, 436, 314);
     struct Row {
         const char* label;
         const char* list;
@@ -235,7 +235,7 @@ void TUtility::createControllerGroup() {
     int y = 22;
     for (const Row& row : rows) {
         makeLabel(row.label, GBController, {10, y, 130, 22});
-        *row.control = makeList(row.list, GBController, {142, y, 244, 22});
+        *row.control = makeList(row.list, GBController, {142, y, 284, 22});
         y += 29;
     }
 }

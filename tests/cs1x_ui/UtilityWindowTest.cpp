@@ -15,6 +15,7 @@
 #include "shell/ProgramObjects.h"
 #include "sim/Simulator.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -227,6 +228,27 @@ TEST_F(UtilityWindowTest, EnterInDeviceNumberSendsAll) {
     User::key(list, Qt::Key_Enter);
     EXPECT_EQ(wire(1), (std::vector<Bytes>{utilityParam(0x04, 0x10)}));
     EXPECT_EQ(text(list), "All");
+}
+
+// The Enter that picks a line in the open drop-down is released in the list once the drop-down
+// has closed: that release keeps the pick.
+TEST_F(UtilityWindowTest, EnterThatPicksInTheOpenDropDownKeepsThePick) {
+    auto& list = *Utility->CBVelCurve;
+    list.setFocus();
+    list.showPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.view()->window()));
+    QTest::keyClick(list.view(), Qt::Key_Down);
+    QTest::keyClick(list.view(), Qt::Key_Down);
+    QTest::keyPress(list.view(), Qt::Key_Return);
+    EXPECT_FALSE(list.view()->isVisible());
+    QTest::keyRelease(&list, Qt::Key_Return);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{utilityParam(0x08, 2)}));
+    EXPECT_EQ(text(list), "Soft 2");
+    EXPECT_EQ(data(0x08), 2);
+    // Enter pressed and released in the closed list resets it.
+    User::key(list, Qt::Key_Return);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{utilityParam(0x08, 0)}));
+    EXPECT_EQ(text(list), "Normal");
 }
 
 TEST_F(UtilityWindowTest, FollowsAChangedUtilityImageWithoutSending) {

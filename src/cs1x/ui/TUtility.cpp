@@ -96,7 +96,7 @@ TUtility::TUtility(QWidget* parent) : QWidget(parent) {
     page->setObjectName("UtilityPage");
     page->setMinimumSize(690, 326);
     layout->addWidget(page);
-    createControls();
+    createControls(page);
 
     // FormCreate: the bar stands at no detune; the window keeps the size it is designed with.
     SBMasterTune->setValue(cs1x::MasterTuneCentre);
@@ -141,8 +141,7 @@ void TUtility::createMenus() {
     connect(Contents1, &QAction::triggered, this, [] { platform::ui::requestHelp(HelpContents); });
 }
 
-void TUtility::createControls() {
-    QWidget* page = findChild<QWidget*>("UtilityPage");
+void TUtility::createControls(QWidget* page) {
 
     makeLabel("Master Tune", page, {10, 8, 120, 22});
     EMasterTune = makeBox("EMasterTune", page, {150, 8, 84, 22});
@@ -165,7 +164,7 @@ void TUtility::createControls() {
     BLocal = new SpeedButton("Local", page);
     BLocal->setObjectName("BLocal");
     BLocal->setGeometry(10, 292, 84, 24);
-    createControllerGroup();
+    createControllerGroup(page);
 
     std::vector<std::string> curves(cs1x::VelocityCurveNames.begin(),
                                     cs1x::VelocityCurveNames.end());
@@ -210,8 +209,7 @@ void TUtility::createControls() {
     SBVelFixChange(SBVelFix->value());
 }
 
-void TUtility::createControllerGroup() {
-    QWidget* page = findChild<QWidget*>("UtilityPage");
+void TUtility::createControllerGroup(QWidget* page) {
     GBController = new QGroupBox("Controller Numbers", page);
     GBController->setObjectName("GBController");
     GBController->setGeometry(246, 4, 436, 314);

@@ -87,8 +87,9 @@ protected:
 
 private:
     void createMenus();
-    void createControls();
-    void createControllerGroup();
+    // The controls at their design places on `page`, below the menu.
+    void createControls(QWidget* page);
+    void createControllerGroup(QWidget* page);
     // Runs a handler's work: a failure shows its text in a box instead of leaving the slot.
     void guarded(const std::function<void()>& work);
 

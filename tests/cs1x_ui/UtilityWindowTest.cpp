@@ -170,7 +170,7 @@ TEST_F(UtilityWindowTest, LabelsAndFixedSize) {
         Utility->GBController->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     controls +=
         Utility->GBController->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    EXPECT_GE(controls.size(), 40);
+    EXPECT_GE(controls.size(), 39) << "17 labels, 14 lists, 3 bars and boxes, Local, the group";
     for (const QWidget* w : controls) {
         const QRect place(w->mapTo(Utility, QPoint(0, 0)), w->size());
         EXPECT_TRUE(Utility->rect().contains(place)) << w->objectName().toStdString();

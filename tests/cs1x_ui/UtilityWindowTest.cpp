@@ -327,6 +327,19 @@ TEST_F(UtilityWindowTest, WithSendWhileScrollingEveryStepGoesOut) {
     EXPECT_EQ(Utility->EMasterTune->text(), "1.6");
 }
 
+TEST_F(UtilityWindowTest, AReportedMasterTuneIsShownAndNotSentBack) {
+    Utility->ShowMasterTune(0x5A3);
+    EXPECT_EQ(Utility->SBMasterTune->value(), 0x5A3);
+    EXPECT_EQ(Utility->EMasterTune->text(), "41.9");
+    Utility->ShowMasterTune(5000);
+    EXPECT_EQ(Utility->EMasterTune->text(), "102.3");
+    EXPECT_TRUE(wire(0).empty());
+    // The next user scroll starts from there.
+    Utility->SBMasterTune->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QTest::mouseRelease(Utility->SBMasterTune, Qt::LeftButton);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{masterTune(7, 15, 14)}));
+}
+
 TEST_F(UtilityWindowTest, ProgramMovesOfTheBarsSendNothing) {
     Utility->SBMasterTune->setValue(1500);
     Utility->SBTranspose->setValue(30);

@@ -25,6 +25,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int HelpUtility = 70;
@@ -263,6 +265,10 @@ void TUtility::UpdateControls() {
     SBTranspose->setValue(UtilityValue(cs1x::UtilityTranspose));
     SBVelFix->setValue(UtilityValue(cs1x::UtilityVelocityFix));
     BLocal->setDown(LocalOn());
+}
+
+void TUtility::ShowMasterTune(int position) {
+    SBMasterTune->setValue(std::clamp(position, 0, cs1x::MasterTuneMax));
 }
 
 void TUtility::showEvent(QShowEvent* event) {

@@ -29,6 +29,9 @@ public:
     // velocity-fix bars their values, Local down when local control is on. The master tune is
     // not in the image and stays. Nothing is sent.
     void UpdateControls();
+    // The synthesizer reported its master tune (0..2047): the bar and its text show it; nothing
+    // is sent.
+    void ShowMasterTune(int position);
     // The controller names (the 96 lines of the table file) into the ten controller lists.
     void LoadControllerNames(const std::vector<std::string>& names);
 

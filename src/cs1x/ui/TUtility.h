@@ -1,7 +1,8 @@
 #pragma once
 // The utility window "CS1x Utility": edits the synthesizer's system settings. It shows the
 // utility image of its data side (cs1x::UtilityEditor), reports the user's actions there, and
-// saves, opens, sends and receives the utility block through the transfer window.
+// sends and receives the utility block through the transfer window (opening and saving it go
+// through the SysEx files).
 
 #include "cs1x/UtilityEditor.h"
 

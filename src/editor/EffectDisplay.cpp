@@ -21,16 +21,6 @@ std::string balance(int v, char low, char high) {
 
 } // namespace
 
-std::string formatTenths(int v, const std::string& decimalSeparator, int width) {
-    // Integer arithmetic: the tenths are exact, and the text does not follow the C locale.
-    const int magnitude = std::abs(v);
-    std::string text = (v < 0 ? "-" : "") + std::to_string(magnitude / 10) + decimalSeparator +
-                       std::to_string(magnitude % 10);
-    if (static_cast<int>(text.size()) < width)
-        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-    return text;
-}
-
 std::string variationValueText(int kind, int v, const cs1x::TConstantTables& tables,
                                const std::string& decimalSeparator) {
     switch (kind) {

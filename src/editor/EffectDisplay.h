@@ -3,6 +3,7 @@
 // a value-name list (1..15) or one of the computed displays (20..27).
 
 #include "cs1x/TConstantTables.h"
+#include "cs1x/TenthsText.h"
 
 #include <string>
 
@@ -24,9 +25,8 @@ enum DisplayKind : int {
 constexpr int FirstValueListKind = 1;
 constexpr int LastValueListKind = cs1x::ValueListCount;
 
-// v / 10 with one decimal, the separator between the whole and the tenths, blanks put in front
-// up to `width` characters.
-std::string formatTenths(int v, const std::string& decimalSeparator, int width = 0);
+// v / 10 with one decimal (the utility window shows its master tune the same way).
+using cs1x::formatTenths;
 
 // The text of value `v` in display kind `kind`. A value-name list shows entry v; a value the
 // list has no entry for, and a kind that is neither a list nor a computed display, show v in

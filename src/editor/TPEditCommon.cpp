@@ -5,7 +5,7 @@
 
 #include "cs1x/PerformanceData.h"
 #include "editor/EditorWidgets.h"
-#include "editor/KeyUpFilter.h"
+#include "platform/ui/KeyUpFilter.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
@@ -67,9 +67,9 @@ void TPEdit::createCommonPage() {
             [this](int index) { guarded([&] { CBArpTypeChange(index); }); });
     connect(CBArpSubDiv, &QComboBox::activated, this,
             [this](int index) { guarded([&] { CBArpSubDivChange(index); }); });
-    CBArpType->installEventFilter(new editor::KeyUpFilter(
+    CBArpType->installEventFilter(new platform::ui::KeyUpFilter(
         CBArpType, [this](int key) { guarded([&] { CBArpTypeKeyUp(key); }); }));
-    CBArpSubDiv->installEventFilter(new editor::KeyUpFilter(
+    CBArpSubDiv->installEventFilter(new platform::ui::KeyUpFilter(
         CBArpSubDiv, [this](int key) { guarded([&] { CBArpSubDivKeyUp(key); }); }));
     connect(SBArpTempo, &QScrollBar::valueChanged, this,
             [this](int position) { SBArpTempoChange(position); });

@@ -6,7 +6,7 @@
 #include "editor/TPEdit.h"
 
 #include "editor/EditorWidgets.h"
-#include "editor/KeyUpFilter.h"
+#include "platform/ui/KeyUpFilter.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/ValueBox.h"
 #include "shell/ProgramObjects.h"
@@ -58,11 +58,11 @@ void TPEdit::createEffectGroup() {
             [this](int index) { guarded([&] { CBChoTypeChange(index); }); });
     connect(CBVariType, &QComboBox::activated, this,
             [this](int index) { guarded([&] { CBVariTypeClick(index); }); });
-    CBRevType->installEventFilter(new editor::KeyUpFilter(
+    CBRevType->installEventFilter(new platform::ui::KeyUpFilter(
         CBRevType, [this](int key) { guarded([&] { CBRevTypeKeyUp(key); }); }));
-    CBChoType->installEventFilter(new editor::KeyUpFilter(
+    CBChoType->installEventFilter(new platform::ui::KeyUpFilter(
         CBChoType, [this](int key) { guarded([&] { CBChoTypeKeyUp(key); }); }));
-    CBVariType->installEventFilter(new editor::KeyUpFilter(
+    CBVariType->installEventFilter(new platform::ui::KeyUpFilter(
         CBVariType, [this](int key) { guarded([&] { CBVariTypeKeyUp(key); }); }));
     connect(CBPreset, &QComboBox::activated, this,
             [this](int index) { guarded([&] { CBPresetChange(index); }); });

@@ -6,6 +6,7 @@
 #include "banktools/TRandomizer.h"
 #include "controls/TMidiKeyb.h"
 #include "controls/TWheel.h"
+#include "cs1x/LoadConstantTables.h"
 #include "cs1x/PerformanceData.h"
 #include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
@@ -68,6 +69,9 @@ void TForm1::InitControlPanel() {
 
     initStep(9);
     Utility->PrepareMessages();
+    // The utility window edits the program's utility image and shows it changed with the panel.
+    Utility->UtilityImage = &UtilityImage;
+    Utility->UtilityChanged = [this] { UtilityImageChanged(); };
 
     initStep(11);
     m_midiIn = std::make_unique<TMidiInput>();
@@ -88,6 +92,7 @@ void TForm1::InitControlPanel() {
 
     initStep(500);
     PEdit->InitEditor();
+    Utility->LoadControllerNames(cs1x::ConstantTables.ControllerNames);
 
     initStep(18);
     Image1->setGeometry(OnlinePanel->x() + OnlinePanel->width() - 281,

@@ -9,6 +9,7 @@
 #include "cs1x/Messages.h"
 #include "cs1x/PerformanceData.h"
 #include "cs1x/SelectPerformance.h"
+#include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
 #include "midi/TMidiOutput.h"
 #include "platform/ui/Cursor.h"
@@ -67,6 +68,8 @@ void TForm1::RefreshControlPanel() {
     ShowPerformanceName();
     ShowKnobValues();
     ShowScenes();
+    if (Utility)
+        Utility->UpdateControls();
     ++RefreshSerial;
     if (PEdit)
         PEdit->RequestRefresh(0);
@@ -94,7 +97,11 @@ void TForm1::ShowKnobValues() {
                                cs1x::dataByte(PEdit->EditBuffer.Common, std::size_t(0x15 + k)), 0);
 }
 
-void TForm1::UtilityImageChanged() { ShowScenes(); }
+void TForm1::UtilityImageChanged() {
+    ShowScenes();
+    if (Utility)
+        Utility->UpdateControls();
+}
 
 void TForm1::ShowScenes() {
     BYTE bits = UtilityData(cs1x::UtilityScenes);

@@ -1,10 +1,12 @@
-// The scroll bar that tells user steps from program moves, speed buttons and their groups, and
-// the value boxes.
+// The scroll bar that tells user steps from program moves, speed buttons and their groups, the
+// value boxes and the key releases of drop-down lists.
 
+#include "platform/ui/KeyUpFilter.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
 
+#include <QComboBox>
 #include <QTest>
 #include <QWidget>
 
@@ -106,6 +108,24 @@ TEST(ValueBoxes, DoubleClickKeyReleaseAndLeaving) {
     QTest::keyClick(&editable, 'x');
     EXPECT_EQ(editable.text(), "x") << "the text takes the key before its release is told";
     EXPECT_EQ(keys, std::vector<int>{Qt::Key_X});
+}
+
+// Only a key pressed and released in the list counts: the release of the Enter that picked a
+// line in the open drop-down (pressed there, not in the list) is not told.
+TEST(KeyUpFilters, AKeyCountsWhenPressedAndReleasedInTheList) {
+    QWidget window;
+    QComboBox list(&window);
+    std::vector<int> keys;
+    list.installEventFilter(
+        new platform::ui::KeyUpFilter(&list, [&](int key) { keys.push_back(key); }));
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(keys, std::vector<int>{Qt::Key_Return});
+    QTest::keyRelease(&list, Qt::Key_Return);
+    EXPECT_EQ(keys.size(), 1u) << "a release without its press";
+    QTest::keyPress(&list, Qt::Key_Backspace);
+    QTest::keyRelease(&list, Qt::Key_Return);
+    QTest::keyRelease(&list, Qt::Key_Backspace);
+    EXPECT_EQ(keys, (std::vector<int>{Qt::Key_Return, Qt::Key_Backspace}));
 }
 
 } // namespace

@@ -354,6 +354,12 @@ TEST_F(SysExFilesTest, AFailedSaveLeavesTheExistingFileAndNoTemporaryFile) {
     EXPECT_EQ(readFile(dir / "old.syx").size(), 35u);
     EXPECT_EQ(fs::status(dir / "old.syx").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // A link to a file stays a link; the file it leads to is replaced.
+    fs::create_symlink(dir / "old.syx", dir / "link.syx");
+    save("link.syx", {0});
+    EXPECT_TRUE(fs::is_symlink(dir / "link.syx"));
+    EXPECT_EQ(readFile(dir / "old.syx").size(), 317u);
+    fs::remove(dir / "link.syx");
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir))
         left.push_back(entry.path().filename().string());

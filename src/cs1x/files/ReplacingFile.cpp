@@ -21,11 +21,18 @@ mode_t userFileMode() {
 } // namespace
 
 ReplacingFile::ReplacingFile(std::string target) : m_target(std::move(target)) {
-    const std::filesystem::path target_path(m_target);
-    std::filesystem::path folder = target_path.parent_path();
+    // A link stays a link: the file it leads to is the one replaced.
+    std::error_code error;
+    if (std::filesystem::is_symlink(m_target, error)) {
+        const auto resolved = std::filesystem::weakly_canonical(m_target, error);
+        if (!error)
+            m_target = resolved.string();
+    }
+    const std::filesystem::path targetPath(m_target);
+    std::filesystem::path folder = targetPath.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string pattern = (folder / ("." + target_path.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());

@@ -2,7 +2,7 @@
 // A file written beside its target that takes the target's place only when it is complete: a
 // save that fails half-way (a full disk, a folder that cannot be written, a cancelled write)
 // leaves an existing file as it was. The temporary file goes when the object goes unless it
-// replaced the target.
+// replaced the target. A target that is a symbolic link is replaced where the link leads.
 
 #include <string>
 

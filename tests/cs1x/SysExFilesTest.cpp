@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -365,6 +367,52 @@ TEST_F(SysExFilesTest, AFailedSaveLeavesTheExistingFileAndNoTemporaryFile) {
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"old.syx", "taken.syx"}));
+}
+
+// Writes fail past `bytes` for the object's lifetime, as on a full disk (the signal such a
+// write raises is ignored, so the write reports its failure instead).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
+
+TEST_F(SysExFilesTest, AFullDiskLeavesTheExistingFileAsItWas) {
+    for (const char* name : {"full.syx", "full.mid"}) {
+        const Bytes old(300, 0x22);
+        writeFile(dir / name, old);
+        select({0, 1, 2, 3, 4, 5, 6, 7});
+        view.files = {(dir / name).string()};
+        bool saved = true;
+        {
+            FileSizeLimit limit(1000);
+            saved = files.SaveItems(true, true, cs1x::FileKindAll);
+        }
+        EXPECT_FALSE(saved) << name;
+        EXPECT_EQ(readFile(dir / name), old) << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+            << "no temporary file is left";
+        fs::remove(dir / name);
+    }
+    ASSERT_EQ(view.errors.size(), 2u);
+    EXPECT_EQ(view.errors[0], (std::pair<std::string, int>{"Error writing File", 80}));
+    EXPECT_EQ(view.errors[1], (std::pair<std::string, int>{"Error: Insufficient disk space", 80}));
+    EXPECT_EQ(view.busyLevel, 0);
 }
 
 // Listing and loading ---------------------------------------------------------------------------

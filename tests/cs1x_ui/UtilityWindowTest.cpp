@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <filesystem>
 #include <initializer_list>
 #include <set>
 
@@ -422,6 +423,46 @@ TEST_F(UtilityWindowTest, NewStoresTheDefaultsAndAsksBeforeSending) {
     EXPECT_EQ(wire(1), (std::vector<Bytes>{utilityDump(cs1x::DefaultUtility)}));
 }
 
+// Save As writes the utility dump alone under the utility file's title; Open brings it back into
+// the image and the window, and asks before sending it.
+TEST_F(UtilityWindowTest, SavedUtilityFileOpensBackIntoTheWindow) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("lorimbel-utility-" + std::to_string(::getpid()) + ".syx");
+    data(0x07) = 30;
+    Form1->UtilityImageChanged();
+    std::array<BYTE, 24> saved{};
+    for (std::size_t a = 0; a < saved.size(); ++a)
+        saved[a] = data(a);
+    dialogs.files = {path.string()};
+    Utility->SaveAs1->trigger();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_EQ(dialogs.fileDialogs[0].title, "Save Utility");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 35u);
+    // Save with a remembered name asks nothing and writes the current image.
+    data(0x07) = 40;
+    Utility->Save1->trigger();
+    EXPECT_EQ(dialogs.fileDialogs.size(), 1u);
+    data(0x07) = 30;
+    Utility->Save1->trigger();
+
+    data(0x07) = 64;
+    Form1->UtilityImageChanged();
+    ASSERT_EQ(Utility->ETranspose->text(), "+0 semitones");
+    dialogs.files = {path.string()};
+    dialogs.answers.push_back(platform::ui::Answer::No);
+    Utility->Open1->trigger();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
+    EXPECT_EQ(dialogs.fileDialogs[1].title, "Open Utility");
+    for (std::size_t a = 0; a < saved.size(); ++a)
+        EXPECT_EQ(data(a), saved[a]) << "address " << a;
+    EXPECT_EQ(Utility->ETranspose->text(), "-34 semitones");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Do you want to update the CS1x ?");
+    EXPECT_TRUE(wire(0).empty()) << "answered No, nothing is sent";
+    std::filesystem::remove(path);
+}
+
 TEST_F(UtilityWindowTest, SendPutsTheUtilityDumpOnTheWire) {
     User::drag(*Utility->SBTranspose, {70});
     User::key(*Utility->CBKnob4, Qt::Key_Down);
@@ -452,10 +493,8 @@ TEST_F(UtilityWindowTest, MenusAndHelp) {
                                                       {Utility->Contents1, "&Contents"}};
     for (const auto& [item, caption] : items)
         EXPECT_EQ(item->text(), caption);
-    // Opening and saving the utility come with the utility files.
-    EXPECT_FALSE(Utility->Open1->isEnabled());
-    EXPECT_FALSE(Utility->Save1->isEnabled());
-    EXPECT_FALSE(Utility->SaveAs1->isEnabled());
+    for (const auto& [item, caption] : items)
+        EXPECT_TRUE(item->isEnabled()) << caption;
 
     Utility->Utility1->trigger();
     EXPECT_EQ(platform::ui::shownHelpTopic(), 70);

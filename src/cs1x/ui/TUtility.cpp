@@ -121,10 +121,6 @@ void TUtility::createMenus() {
     SaveAs1 = file->addAction("Save &As");
     file->addSeparator();
     CloseUtility1 = file->addAction("&Close Utility");
-    // Opening and saving the utility belong to the SysEx files (utility files); until they are
-    // there the items are shown but cannot be chosen.
-    for (QAction* item : {Open1, Save1, SaveAs1})
-        item->setEnabled(false);
     QMenu* cs1x = MainMenu->addMenu("&CS1x");
     Send1 = cs1x->addAction("&Send");
     Receive1 = cs1x->addAction("&Receive");
@@ -136,6 +132,9 @@ void TUtility::createMenus() {
     platform::ui::setHelpTopic(Contents1, HelpContents);
 
     connect(New1, &QAction::triggered, this, [this] { guarded([this] { New1Click(); }); });
+    connect(Open1, &QAction::triggered, this, [this] { guarded([this] { Open1Click(); }); });
+    connect(Save1, &QAction::triggered, this, [this] { guarded([this] { Save1Click(false); }); });
+    connect(SaveAs1, &QAction::triggered, this, [this] { guarded([this] { Save1Click(true); }); });
     connect(CloseUtility1, &QAction::triggered, this, [this] { CloseUtility1Click(); });
     connect(Send1, &QAction::triggered, this, [this] { guarded([this] { Send1Click(); }); });
     connect(Receive1, &QAction::triggered, this, [this] { guarded([this] { Receive1Click(); }); });
@@ -361,6 +360,20 @@ void TUtility::New1Click() {
                                  platform::ui::YesNo | platform::ui::Help, HelpUpdate);
     if (answer == platform::ui::Answer::Yes && FormSysEx)
         sendUtilityItem();
+}
+
+void TUtility::Open1Click() {
+    if (FormSysEx)
+        FormSysEx->OpenItems(cs1x::FileKindUtility);
+}
+
+// Save and Save As write the utility settings only, under the utility file's own name.
+void TUtility::Save1Click(bool saveAs) {
+    if (!FormSysEx)
+        return;
+    FormSysEx->Selected.fill(false);
+    FormSysEx->Selected[cs1x::ItemUtility] = true;
+    FormSysEx->SaveItems(saveAs, true, cs1x::FileKindUtility);
 }
 
 void TUtility::Send1Click() {

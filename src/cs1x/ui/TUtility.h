@@ -82,6 +82,8 @@ public:
     void EVelFixDbl();
     void BLocalMouseUp();
     void New1Click();
+    void Open1Click();
+    void Save1Click(bool saveAs);
     void Send1Click();
     void Receive1Click();
     void CloseUtility1Click();

@@ -136,6 +136,11 @@ public:
     void RecordShort(BYTE status, BYTE data1, BYTE data2) override;
     void RecordSysEx(const BYTE* data, WORD length) override;
     int RecordTarget() const noexcept { return m_recordTarget; }
+
+    // Writes a scrolling message into the file (player::PutScrollingMessage); a new message
+    // track added before any kept recording moves the recordings' track behind it.
+    void WriteScrollingMessage(int messageTrack, bool overwrite, const std::string& text,
+                               std::int32_t start, std::int32_t step);
     const TTrack* RecordTrack() const noexcept { return m_recordTrack.get(); }
 
     static constexpr const char* kRecordTrackName = "by Lorimbel";

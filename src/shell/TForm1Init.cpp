@@ -60,6 +60,11 @@ void TForm1::StartControlPanel() {
 void TForm1::InitControlPanel() {
     initStep(1750);
     Player->SetCaptionPrefix("CS1x ");
+    // What the player plays moves the panel and the editor as received MIDI does.
+    Player->SetOnMidiEvent([this](BYTE status, BYTE data1, BYTE data2) {
+        HandleChannelMessage(status, data1, data2);
+    });
+    Player->SetOnSysEx([this](const BYTE* data, WORD length) { HandleSysEx(data, length); });
     ReplaceDevNum = false;
     HelpFile = shell::programDirectory() + "/LORIMBEL.HLP";
     if (std::string found = shell::findDataFile("LORIMBEL.HLP"); !found.empty())

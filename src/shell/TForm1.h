@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -26,6 +27,7 @@ class PictureWidget;
 class ScrollLever;
 class TMidiInput;
 class TMidiOutput;
+class TSMF;
 class TWheel;
 
 namespace platform {
@@ -63,6 +65,17 @@ public:
     std::function<void(int position)> ShowMasterTune;
     // True while both MIDI ports are open.
     bool IsOnline() const;
+
+    // After every load of the player: a file without notes or made for GM, GS or XG mode is
+    // reported by an exception; otherwise its device numbers are adapted (ReplaceDevNum) and
+    // its set-up part is sent to the synthesizer and shown on the windows.
+    void PlayerFileLoaded(TSMF& file);
+    // Raises for a file whose set-up part is made for GM, GS or XG mode; moves dumps just ahead
+    // of a program change behind it.
+    void CheckFileMode(TSMF& file, std::int32_t limit);
+    // "&Set Init-params": shows the player's file's set-up messages in SetSMFInit and rewrites
+    // them on OK, then sends them. Raises "No file opened !" and the errors of PlayerFileLoaded.
+    void SetInitParams();
 
     // Makes performance n (0..127) the selected one, loads it into the edit buffer and
     // refreshes the panel. Sends nothing.

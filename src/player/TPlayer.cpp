@@ -104,8 +104,11 @@ TPlayer::TPlayer(QWidget* parent) : QWidget(parent) {
     refreshCaptions();
 }
 
-// The engine lets the file go without asking anything (the question belongs to closing).
-TPlayer::~TPlayer() = default;
+// The file goes without a question (that belongs to closing), while the window it reports to
+// is still whole: its going resets the display.
+TPlayer::~TPlayer() {
+    m_control.Release();
+}
 
 void TPlayer::createMenu() {
     m_menu = new QMenuBar(this);

@@ -7,6 +7,7 @@
 #include "player/engine/ScrollingMessage.h"
 #include "shell/ProgramObjects.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -71,6 +72,9 @@ TScrMsg::TScrMsg(QWidget* parent) : QDialog(parent) {
     GBBegin = boldGroup("Start-time", this, QRect(216, 100, 121, 64));
     RBBegin = plain(new QRadioButton(" Beginning", GBBegin), this, QRect(8, 20, 105, 17));
     RBCurrent = plain(new QRadioButton(" Current Position", GBBegin), this, QRect(8, 40, 109, 17));
+    auto* start = new QButtonGroup(this);
+    start->addButton(RBBegin);
+    start->addButton(RBCurrent);
     CBOverwrite = new QCheckBox(" Overwrite current", this);
     CBOverwrite->setGeometry(216, 170, 121, 17);
     LOverwrite = new QLabel(" scrolling message", this);

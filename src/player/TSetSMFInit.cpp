@@ -2,6 +2,7 @@
 
 #include "platform/ui/Help.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -53,6 +54,10 @@ TSetSMFInit::TSetSMFInit(QWidget* parent) : QDialog(parent) {
     CBPresetPFM = placed(new QComboBox(this), 112, 86, 121, 21);
     RBUser = placed(new QRadioButton(" User PFM", this), 32, 111, 73, 17);
     CBUserPFM = placed(new QComboBox(this), 112, 109, 121, 21);
+    // Each pair is one choice, also for the program's own clicks on a hidden dialog.
+    auto* bank = new QButtonGroup(this);
+    bank->addButton(RBPreset);
+    bank->addButton(RBUser);
     CBMasterVol = placed(new QCheckBox(" Reset Master Volume", this), 16, 132, 129, 17);
     CBChannelVol = placed(new QCheckBox(" Reset Volume Channel", this), 16, 148, 129, 17);
     LChannel1 = placed(new QLabel(this), 147, 149, 23, 13);
@@ -67,6 +72,9 @@ TSetSMFInit::TSetSMFInit(QWidget* parent) : QDialog(parent) {
     RBCurrEditor = placed(new QRadioButton(PCurrent), 24, 0, 217, 17);
     RBCurrFile = placed(new QRadioButton(PCurrent), 24, 16, 217, 17);
     RBCurrFile->setProperty(kTag, 0);
+    auto* current = new QButtonGroup(this);
+    current->addButton(RBCurrEditor);
+    current->addButton(RBCurrFile);
     Bevel1 = placed(new QFrame(this), 0, 273, 249, 2);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
@@ -132,6 +140,9 @@ void TSetSMFInit::ShowChoice(const player::SetupChoice& choice, const std::strin
         RBCurrEditor->setChecked(true);
         RBCurrFile->setText(" Currently in the midi-file: (none)");
         RBCurrFile->setProperty(kTag, 0);
+        auto* current = new QButtonGroup(this);
+        current->addButton(RBCurrEditor);
+        current->addButton(RBCurrFile);
     }
     RBCurrEditor->setText(
         QString::fromLatin1(" Currently in PFM-Editor: ") +

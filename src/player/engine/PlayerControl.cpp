@@ -131,6 +131,13 @@ void PlayerControl::Close() {
     m_loadedTrackCount = 0;
 }
 
+void PlayerControl::Release() noexcept {
+    m_recording = false;
+    destroySMF();
+    m_recordTrack.reset();
+    m_loadedTrackCount = 0;
+}
+
 void PlayerControl::PlayPressed() {
     if (!m_smf)
         return;

@@ -90,6 +90,8 @@ public:
     bool Load(const std::string& path);
     // Closing the window: offers to save a kept recording, lets the file go, drops a recording.
     void Close();
+    // The window goes away: the file and any recording go without a question.
+    void Release() noexcept;
     // True when the file holds more tracks than when it was loaded (a kept recording).
     bool HasUnsavedRecording() const noexcept;
 

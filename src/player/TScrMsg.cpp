@@ -38,7 +38,9 @@ QGroupBox* boldGroup(const QString& title, QWidget* parent, const QRect& place) 
 
 template <typename Control>
 Control* plain(Control* control, const QWidget* dialog, const QRect& place) {
-    control->setFont(dialog->font());
+    QFont regular = dialog->font();
+    regular.setBold(false); // said outright, so that the group's bold title is not inherited
+    control->setFont(regular);
     control->setGeometry(place);
     return control;
 }
@@ -50,12 +52,12 @@ TScrMsg::TScrMsg(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     platform::ui::setHelpTopic(this, HelpContext);
-    setFixedSize(345, 254);
+    setFixedSize(381, 254);
 
     Label1 = new QLabel("Enter the text which will scroll in the display of the CS1x:", this);
-    Label1->setGeometry(8, 8, 329, 16);
+    Label1->setGeometry(8, 8, 365, 16);
     MScrMsg = new QPlainTextEdit(this);
-    MScrMsg->setGeometry(8, 28, 329, 64);
+    MScrMsg->setGeometry(8, 28, 365, 64);
 
     GBSpeed = boldGroup("Speed", this, QRect(8, 100, 201, 104));
     SBSpeed = plain(new QScrollBar(Qt::Horizontal, GBSpeed), this, QRect(8, 22, 185, 16));
@@ -69,24 +71,24 @@ TScrMsg::TScrMsg(QWidget* parent) : QDialog(parent) {
         connect(b, &QPushButton::clicked, this, [this, b] { SBSpeed->setValue(Tag(b)); });
     }
 
-    GBBegin = boldGroup("Start-time", this, QRect(216, 100, 121, 64));
-    RBBegin = plain(new QRadioButton(" Beginning", GBBegin), this, QRect(8, 20, 105, 17));
-    RBCurrent = plain(new QRadioButton(" Current Position", GBBegin), this, QRect(8, 40, 109, 17));
+    GBBegin = boldGroup("Start-time", this, QRect(216, 100, 157, 64));
+    RBBegin = plain(new QRadioButton(" Beginning", GBBegin), this, QRect(8, 20, 141, 17));
+    RBCurrent = plain(new QRadioButton(" Current Position", GBBegin), this, QRect(8, 40, 141, 17));
     auto* start = new QButtonGroup(this);
     start->addButton(RBBegin);
     start->addButton(RBCurrent);
     CBOverwrite = new QCheckBox(" Overwrite current", this);
-    CBOverwrite->setGeometry(216, 170, 121, 17);
+    CBOverwrite->setGeometry(216, 170, 157, 17);
     LOverwrite = new QLabel(" scrolling message", this);
-    LOverwrite->setGeometry(236, 186, 101, 14);
+    LOverwrite->setGeometry(236, 186, 137, 14);
 
     BOK = new QPushButton("&OK", this);
-    BOK->setGeometry(8, 220, 97, 27);
+    BOK->setGeometry(8, 220, 105, 27);
     BOK->setDefault(true);
     BCancel = new QPushButton("&Cancel", this);
-    BCancel->setGeometry(124, 220, 97, 27);
+    BCancel->setGeometry(138, 220, 105, 27);
     BHelp = new QPushButton("&Help", this);
-    BHelp->setGeometry(240, 220, 97, 27);
+    BHelp->setGeometry(268, 220, 105, 27);
     for (QPushButton* b : {BOK, BCancel, BHelp, B1_4, B1_8, B1_16})
         platform::ui::setHelpTopic(b, HelpContext);
     connect(BOK, &QPushButton::clicked, this, [this] { BOKClick(); });

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -38,8 +39,14 @@ TSetSMFInit::TSetSMFInit(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     platform::ui::setHelpTopic(this, HelpContext);
+    // The design's font is MS Sans Serif of 11 pixels, a narrow face; where it is missing a
+    // narrowed stand-in keeps the captions inside their fixed places.
     QFont design("MS Sans Serif");
     design.setPixelSize(11);
+    if (!QFontInfo(design).exactMatch()) {
+        design.setPixelSize(10);
+        design.setStretch(QFont::SemiCondensed);
+    }
     setFont(design);
     setFixedSize(249, 308);
 

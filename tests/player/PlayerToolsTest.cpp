@@ -569,3 +569,30 @@ TEST_F(PlayerToolsTest, AFileWithSetUpDataWrittenByUsPlaysIntoTheVirtualCS1x) {
 }
 
 } // namespace
+
+namespace {
+
+// The file information window's bounds in the settings file.
+class PlayerToolsSettingsTest : public testing_support::ProgramFixture {
+protected:
+    PlayerToolsSettingsTest() : ProgramFixture({.manualClock = true}) {}
+};
+
+TEST_F(PlayerToolsSettingsTest, TheInformationWindowKeepsItsBounds) {
+    settings.write("[Player]\nInfoLeft=40\nInfoTop=60\nInfoWidth=333\nInfoHeight=222\n");
+    dialogs.defaultAnswer = platform::ui::Answer::No;
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(SMFInfo->size(), QSize(333, 222));
+    EXPECT_EQ(SMFInfo->pos(), QPoint(40, 60));
+    SMFInfo->resize(301, 202);
+    SMFInfo->move(70, 80);
+    closeProgram();
+    const platform::ProfileFile file = settings.read();
+    EXPECT_EQ(file.value("Player", "InfoWidth"), "301");
+    EXPECT_EQ(file.value("Player", "InfoHeight"), "202");
+    EXPECT_EQ(file.value("Player", "InfoLeft"), "70");
+    EXPECT_EQ(file.value("Player", "InfoTop"), "80");
+}
+
+} // namespace

@@ -121,7 +121,10 @@ bool TScrMsg::FormShow() {
         NoMessageTrack = MessageTrackIndex < 0;
         if (NoMessageTrack)
             MessageTrackIndex = 0;
-        const player::ScrollingMessageOffer offer = player::OfferFor(*smf, smf->GetPosTicks());
+        // Stopped, the position is where the last seek went; the seek itself waits for Play.
+        const std::int32_t position =
+            smf->GetPosTicks() + (smf->IsPlaying() ? 0 : smf->Block().SeekTicks.load());
+        const player::ScrollingMessageOffer offer = player::OfferFor(*smf, position);
         setTag(B1_4, offer.quarter);
         setTag(B1_8, offer.eighth);
         setTag(B1_16, offer.sixteenth);

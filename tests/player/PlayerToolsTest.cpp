@@ -405,6 +405,14 @@ TEST_F(PlayerToolsTest, TheScrollingMessageDialogOffersTheFilesNoteValues) {
     });
     EXPECT_TRUE(asked);
     EXPECT_EQ(file().TrackCount(), 2);
+
+    // With the player moved to tick 1000 the current position, rounded to a beat, is proposed.
+    file().Seek(1000);
+    scrollingMessage([](TScrMsg& d) {
+        EXPECT_EQ(TScrMsg::Tag(d.RBBegin), 0);
+        EXPECT_EQ(TScrMsg::Tag(d.RBCurrent), 960);
+        EXPECT_TRUE(d.RBCurrent->isChecked());
+    });
 }
 
 TEST_F(PlayerToolsTest, OkWritesTheMessageAndASecondOkAddsOrReplaces) {

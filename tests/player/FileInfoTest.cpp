@@ -5,6 +5,7 @@
 #include "player/engine/FileInfo.h"
 #include "platform/Error.h"
 #include "player/engine/ScrollingMessage.h"
+#include "player/engine/SetupData.h"
 #include "smf/EventMask.h"
 #include "smf/TSMF.h"
 #include "smf/TTrack.h"
@@ -252,6 +253,22 @@ TEST(ScrollingMessageTest, ASecondMessageAddsToTheTrackOrReplacesIt) {
             EXPECT_EQ(written[6].window, "      XY");
         }
     }
+}
+
+TEST(ScrollingMessageTest, StepsCarryDevice1UntilTheFileIsOpenedWithReplacement) {
+    auto smf = songWithNoteAt(0);
+    player::PutScrollingMessage(*smf, -1, false, "AB", 0, 240);
+    const TTrack& track = *smf->GetTrack(1);
+    auto devices = [&] {
+        std::vector<BYTE> found;
+        for (PTrackEvent e = track.Head(); e != track.EndOfTrack(); e = e->Next)
+            if (e->Status == 0xF0)
+                found.push_back(e->DataPtr[2]);
+        return found;
+    };
+    EXPECT_EQ(devices(), std::vector<BYTE>(24, 0x10));
+    player::ReplaceDeviceNumbers(*smf, 6);
+    EXPECT_EQ(devices(), std::vector<BYTE>(24, 0x16));
 }
 
 TEST(ScrollingMessageTest, AFullFileSaysSo) {

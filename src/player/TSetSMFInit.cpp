@@ -134,7 +134,8 @@ void TSetSMFInit::ShowChoice(const player::SetupChoice& choice, const std::strin
     (choice.presetBank ? RBPreset : RBUser)->setChecked(true);
     QComboBox* chosen = choice.presetBank ? CBPresetPFM : CBUserPFM;
     QComboBox* other = choice.presetBank ? CBUserPFM : CBPresetPFM;
-    chosen->setCurrentIndex(std::clamp(choice.program, 0, chosen->count() - 1));
+    chosen->setCurrentIndex(chosen->count() > 0 ? std::clamp(choice.program, 0, chosen->count() - 1)
+                                                : -1);
     other->setCurrentIndex(other->count() > 0 ? 0 : -1);
     CBSceneCombo->setCurrentIndex(std::clamp(choice.sceneMode, 0, 3));
 

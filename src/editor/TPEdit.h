@@ -57,6 +57,11 @@ public:
     // Times the Layer page was redrawn.
     int LayerPageRefreshCount() const { return m_layerRefreshes; }
 
+    // The synthesizer (or a played file) changed the parameter at `address` of the common
+    // part (layer 0) or of layer 1..4; the buffer holds it already. The controls that show it
+    // follow at once; nothing is sent, and a solo, a mute or a knob set being recorded goes on.
+    void ShowReceivedParameter(int layer, BYTE address);
+
     // A note played on the mouse keyboard: taken as a note limit while a note-limit control of
     // the Layer page has the focus.
     void KeyboardNote(int note, int velocity);
@@ -293,6 +298,10 @@ private:
     void refreshCommonSliders();
     void refreshPorta();
     void refreshLayerPage();
+    // Incoming parameters (TPEditIncoming.cpp).
+    void showReceivedCommon(BYTE address);
+    void showReceivedLayer(int layer, BYTE address);
+    void showAssignments();
     void createEffectGroup();
     // Knobs page.
     void createKnobsPage();

@@ -104,8 +104,11 @@ TPlayer::TPlayer(QWidget* parent) : QWidget(parent) {
     refreshCaptions();
 }
 
-// The engine lets the file go without asking anything (the question belongs to closing).
-TPlayer::~TPlayer() = default;
+// The file goes without a question (that belongs to closing), while the window it reports to
+// is still whole: its going resets the display.
+TPlayer::~TPlayer() {
+    m_control.Release();
+}
 
 void TPlayer::createMenu() {
     m_menu = new QMenuBar(this);
@@ -117,6 +120,8 @@ void TPlayer::createMenu() {
     file->addSeparator();
     connect(file->addAction("&Info"), &QAction::triggered, this, [this] {
         if (SMFInfo) {
+            if (!SMFInfo->isVisible())
+                FillInfo();
             SMFInfo->show();
             m_showInfo = true;
         }
@@ -308,6 +313,22 @@ void TPlayer::showChannel() {
     m_channel->setText(QString::number(m_control.Channel() + 1));
 }
 
+void TPlayer::FillInfo() {
+    if (!SMFInfo)
+        return;
+    try {
+        SMFInfo->FillInfo(m_control.SMF());
+    } catch (const std::exception& e) {
+        ShowStatus(e.what());
+    }
+}
+
+// After a load and a kept recording the information follows the file while it shows.
+void TPlayer::RecordingMerged() {
+    if (SMFInfo && SMFInfo->isVisible())
+        FillInfo();
+}
+
 bool TPlayer::InfoShown() {
     if (isVisible() && !isMinimized() && SMFInfo)
         m_showInfo = SMFInfo->isVisible();
@@ -405,6 +426,8 @@ void TPlayer::ResetDisplay() {
     setWindowTitle(m_prefix + "Player");
     m_playText.clear();
     m_barText.clear();
+    if (SMFInfo)
+        SMFInfo->FillInfo(nullptr);
     update();
 }
 
@@ -425,6 +448,8 @@ void TPlayer::FileLoaded(const std::string& path) {
     m_rec->setChecked(false);
     m_play->setChecked(false);
     refreshCaptions();
+    if (SMFInfo && SMFInfo->isVisible())
+        FillInfo();
 }
 
 void TPlayer::PlayStarted(bool recording) {

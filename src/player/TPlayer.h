@@ -46,6 +46,8 @@ public:
     // Whether the file information window goes with the player (the ShowInfo setting).
     bool InfoShown();
     void SetShowInfo(bool show) { m_showInfo = show; }
+    // Refills the file information window from the file.
+    void FillInfo();
     // Folder the open and save dialogs start in.
     void SetInitialDir(const std::string& dir) { m_initialDir = dir; }
     const std::string& InitialDir() const { return m_initialDir; }
@@ -118,7 +120,7 @@ private:
     void PlayStopped() override;
     bool AskKeepRecording() override;
     void OfferToSave(const std::string& fileName) override;
-    void RecordingMerged() override {}
+    void RecordingMerged() override;
     void ClearIncomingNotes() override;
     void MarkIncoming(BYTE key, BYTE velocity) override;
     void MovePitchLever(int value) override;

@@ -1,7 +1,6 @@
 #include "shell/TForm1.h"
 
 #include "cs1x/ui/TFormSysEx.h"
-#include "midi/TMidiEvent.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/ui/Cursor.h"
@@ -51,16 +50,6 @@ void TForm1::handleMessage(UINT message) {
 
 bool TForm1::IsOnline() const {
     return MidiOutPort && MidiInPort && !MidiOutPort->PortClosed && !MidiInPort->PortClosed;
-}
-
-void TForm1::OnMidiInput(TMidiInput* sender) {
-    if (sender != MidiInPort)
-        return;
-    while (sender->EventCount() > 0) {
-        std::unique_ptr<TMidiEvent> event = sender->ReadEvent();
-        if (!event)
-            break;
-    }
 }
 
 // The 128 performance items of the popup, after "Cancel" and its separator; items 24, 50, 76

@@ -7,8 +7,10 @@
 #include <QMainWindow>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ class PictureWidget;
 class ScrollLever;
 class TMidiInput;
 class TMidiOutput;
+class TSMF;
 class TWheel;
 
 namespace platform {
@@ -45,10 +48,34 @@ public:
     void ShowStartWindows();
     // Closing is always allowed.
     bool FormCloseQuery() const { return true; }
-    // Takes the events waiting at the input port.
+    // Takes the events waiting at the input port: echoes them through the mouse keyboard
+    // while Thru is down, hands them to the recorder while it records, and shows what the
+    // synthesizer reports; an announced dump from its panel starts the passive receive.
     void OnMidiInput(TMidiInput* sender);
+    // A channel message from the synthesizer or a played file, on the transmit channel: bank
+    // select is remembered, a program change selects the performance (in the bank of the last
+    // bank select), other controllers move the knobs and wheels. Sends nothing.
+    void HandleChannelMessage(BYTE status, BYTE data1, BYTE data2);
+    // A SysEx message (from F0, `length` bytes) from the synthesizer or a played file: master
+    // volume, system parameters, performance parameters and dumps into the edit buffer, each
+    // shown on the windows. Sends nothing.
+    void HandleSysEx(const BYTE* message, std::size_t length);
+    // The utility window's master tune bar (0..2047) for a received XG master tune; attached
+    // by the utility window.
+    std::function<void(int position)> ShowMasterTune;
     // True while both MIDI ports are open.
     bool IsOnline() const;
+
+    // After every load of the player: a file without notes or made for GM, GS or XG mode is
+    // reported by an exception; otherwise its device numbers are adapted (ReplaceDevNum) and
+    // its set-up part is sent to the synthesizer and shown on the windows.
+    void PlayerFileLoaded(TSMF& file);
+    // Raises for a file whose set-up part is made for GM, GS or XG mode; moves dumps just ahead
+    // of a program change behind it.
+    void CheckFileMode(TSMF& file, std::int32_t limit);
+    // "&Set Init-params": shows the player's file's set-up messages in SetSMFInit and rewrites
+    // them on OK, then sends them. Raises "No file opened !" and the errors of PlayerFileLoaded.
+    void SetInitParams();
 
     // Makes performance n (0..127) the selected one, loads it into the edit buffer and
     // refreshes the panel. Sends nothing.
@@ -182,6 +209,10 @@ private:
     void BMakePre123BankClick();
     void MouseKeyboardController(int controller, int value);
     void handleMessage(UINT message);
+    // Incoming MIDI (TForm1Input.cpp): one short event, and SysEx in a buffer that the
+    // handling may rewrite (the recorder gets it as rewritten).
+    void handleInputShort(BYTE status, BYTE data1, BYTE data2);
+    void handleSysEx(std::span<BYTE> message);
 
     // Menu commands.
     void Receive1Click();

@@ -16,6 +16,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 #include "player/TPlayer.h"
+#include "player/TScrMsg.h"
 #include "shell/DataFiles.h"
 #include "shell/GoingOnline.h"
 #include "shell/PictureWidget.h"
@@ -61,6 +62,24 @@ void TForm1::StartControlPanel() {
 void TForm1::InitControlPanel() {
     initStep(1750);
     Player->SetCaptionPrefix("CS1x ");
+    // What the player plays moves the panel and the editor as received MIDI does.
+    Player->SetOnMidiEvent([this](BYTE status, BYTE data1, BYTE data2) {
+        HandleChannelMessage(status, data1, data2);
+    });
+    Player->SetOnSysEx([this](const BYTE* data, WORD length) { HandleSysEx(data, length); });
+    // The set-up data of a loaded file, and the player's two set-up commands.
+    Player->SetOnFileLoaded([this](TSMF& file) { PlayerFileLoaded(file); });
+    Player->OnSetInitParams = [this] {
+        try {
+            SetInitParams();
+        } catch (const std::exception& e) {
+            platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
+        }
+    };
+    Player->OnScrollingMessage = [] {
+        if (ScrMsg)
+            ScrMsg->Execute();
+    };
     ReplaceDevNum = false;
     HelpFile = shell::programDirectory() + "/LORIMBEL.HLP";
     if (std::string found = shell::findDataFile("LORIMBEL.HLP"); !found.empty())

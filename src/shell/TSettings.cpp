@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/ui/ScrollLever.h"
 #include "player/TPlayer.h"
+#include "player/TSMFInfo.h"
 #include "shell/DataFiles.h"
 #include "shell/Hints.h"
 #include "shell/ProgramObjects.h"
@@ -132,6 +133,11 @@ void applyPlayer(const SettingsRecord& r, const ToolOptions& tools, TPlayer& pla
             player.AddToHistory(key->value);
     if (r.PlayerLeft.value && r.PlayerTop.value)
         shell::restoreWindowPlace(player, *r.PlayerLeft.value, *r.PlayerTop.value);
+    // The file information window keeps its size and place; without them the system places it.
+    if (SMFInfo && r.InfoWidth.value && r.InfoHeight.value)
+        SMFInfo->resize(int(*r.InfoWidth.value), int(*r.InfoHeight.value));
+    if (SMFInfo && r.InfoLeft.value && r.InfoTop.value)
+        shell::restoreWindowPlace(*SMFInfo, *r.InfoLeft.value, *r.InfoTop.value);
 }
 
 void collectPlayer(SettingsRecord& r, TPlayer& player) {
@@ -142,6 +148,11 @@ void collectPlayer(SettingsRecord& r, TPlayer& player) {
     r.History3.collect(player.Recent().Path(3));
     r.History4.collect(player.Recent().Path(4));
     collectPlace(&player, r.PlayerTop, r.PlayerLeft);
+    if (SMFInfo) {
+        collectPlace(SMFInfo, r.InfoTop, r.InfoLeft);
+        r.InfoWidth.collect(SMFInfo->width());
+        r.InfoHeight.collect(SMFInfo->height());
+    }
 }
 
 void applyMouseKeyboard(const SettingsRecord& r, TMidiKeyb& keyb) {

@@ -49,6 +49,8 @@ public:
     const std::string& FileName() const noexcept { return m_fileName; }
     // Set by every change of the track set; the player rebuilds its play list when it is set.
     bool PlayListDirty() const noexcept { return m_playListDirty; }
+    // After events were changed, moved, added or taken out inside a held track.
+    void SetPlayListDirty() noexcept { m_playListDirty = true; }
     // Track chunks of the last file read that were not read because 101 tracks were held.
     std::uint32_t tracksNotRead() const noexcept { return m_tracksNotRead; }
     // System common and real-time messages the tracks of the last file read held, which a MIDI

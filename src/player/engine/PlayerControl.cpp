@@ -1,5 +1,7 @@
 #include "player/engine/PlayerControl.h"
 
+#include "player/engine/ScrollingMessage.h"
+
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -129,6 +131,13 @@ void PlayerControl::Close() {
     m_loadedTrackCount = 0;
 }
 
+void PlayerControl::Release() noexcept {
+    m_recording = false;
+    destroySMF();
+    m_recordTrack.reset();
+    m_loadedTrackCount = 0;
+}
+
 void PlayerControl::PlayPressed() {
     if (!m_smf)
         return;
@@ -210,6 +219,16 @@ void PlayerControl::RecordSysEx(const BYTE* data, WORD length) {
             ++m_recordedEvents;
     } catch (...) {
     }
+}
+
+void PlayerControl::WriteScrollingMessage(int messageTrack, bool overwrite, const std::string& text,
+                                          std::int32_t start, std::int32_t step) {
+    if (!m_smf)
+        return;
+    const bool beforeRecordings = messageTrack < 0 && m_smf->TrackCount() == m_loadedTrackCount;
+    if (player::PutScrollingMessage(*m_smf, messageTrack, overwrite, text, start, step) &&
+        beforeRecordings)
+        ++m_recordTarget;
 }
 
 void PlayerControl::SetMidiOut(HMIDIOUT handle) {

@@ -90,6 +90,8 @@ public:
     bool Load(const std::string& path);
     // Closing the window: offers to save a kept recording, lets the file go, drops a recording.
     void Close();
+    // The window goes away: the file and any recording go without a question.
+    void Release() noexcept;
     // True when the file holds more tracks than when it was loaded (a kept recording).
     bool HasUnsavedRecording() const noexcept;
 
@@ -136,6 +138,11 @@ public:
     void RecordShort(BYTE status, BYTE data1, BYTE data2) override;
     void RecordSysEx(const BYTE* data, WORD length) override;
     int RecordTarget() const noexcept { return m_recordTarget; }
+
+    // Writes a scrolling message into the file (player::PutScrollingMessage); a new message
+    // track added before any kept recording moves the recordings' track behind it.
+    void WriteScrollingMessage(int messageTrack, bool overwrite, const std::string& text,
+                               std::int32_t start, std::int32_t step);
     const TTrack* RecordTrack() const noexcept { return m_recordTrack.get(); }
 
     static constexpr const char* kRecordTrackName = "by Lorimbel";

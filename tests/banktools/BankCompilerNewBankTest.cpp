@@ -1,6 +1,7 @@
 // The new bank's rules without a window: storage of the blocks, insertion with its positions
 // and marks, moves, deletes, sorts, renaming and the capacity.
 
+#include "banktools/BankCompilerTestData.h"
 #include "banktools/NewBank.h"
 
 #include "cs1x/PerformanceData.h"
@@ -17,21 +18,8 @@ namespace {
 
 using banktools::NewBank;
 
-// A performance named `name` (padded to 8) in category `category`, its other data bytes
-// marked with `seed` so that every block of it can be told apart.
 cs1x::TPerformanceImage performance(const std::string& name, BYTE category, BYTE seed) {
-    cs1x::TBank bank{};
-    cs1x::InitBankSlot(bank, 0);
-    cs1x::TPerformanceImage p = bank[0];
-    for (std::size_t k = 0; k < cs1x::NameLength; ++k)
-        cs1x::dataByte(p.Common, k) = BYTE(k < name.size() ? name[k] : ' ');
-    cs1x::dataByte(p.Common, cs1x::CommonCategory) = category;
-    cs1x::dataByte(p.Common, 20) = seed;
-    cs1x::dataByte(p.Effect, 3) = seed;
-    cs1x::dataByte(p.Controller, 2) = seed;
-    for (int l = 1; l <= 4; ++l)
-        cs1x::dataByte(p.layer(l), 5) = BYTE(seed + l);
-    return p;
+    return testing_support::markedPerformance(name, category, seed);
 }
 
 // Entry i's text without its number.

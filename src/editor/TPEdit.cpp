@@ -120,10 +120,6 @@ void TPEdit::createMenus() {
     BSaveAs = file->addAction("Save &As");
     file->addSeparator();
     Close = file->addAction("&Close PFM-Editor");
-    // Opening and saving one performance belong to the SysEx files; until they are there the
-    // items are shown but cannot be chosen.
-    for (QAction* item : {BOpen, BSave, BSaveAs})
-        item->setEnabled(false);
     QMenu* edit = MainMenu->addMenu("&Edit");
     CopyLayer1 = edit->addAction("&Copy Layer Params");
     PasteLayer1 = edit->addAction("&Paste Layer Params");
@@ -150,6 +146,9 @@ void TPEdit::createMenus() {
     connect(Close, &QAction::triggered, this, [this] { CloseClick(); });
     connect(BSend, &QAction::triggered, this, [this] { guarded([this] { BSendClick(); }); });
     connect(BReceive, &QAction::triggered, this, [this] { guarded([this] { BReceiveClick(); }); });
+    connect(BOpen, &QAction::triggered, this, [this] { guarded([this] { BOpenClick(); }); });
+    connect(BSave, &QAction::triggered, this, [this] { guarded([this] { BSaveClick(); }); });
+    connect(BSaveAs, &QAction::triggered, this, [this] { guarded([this] { BSaveAsClick(); }); });
     connect(PerformanceEditor1, &QAction::triggered, this,
             [] { platform::ui::requestHelp(HelpEditor); });
     connect(Contents1, &QAction::triggered, this, [] { platform::ui::requestHelp(HelpContents); });
@@ -418,4 +417,59 @@ void TPEdit::BReceiveClick() {
         Panel.performanceReceived();
     if (user)
         sendCurrentItem();
+}
+
+void TPEdit::BOpenClick() {
+    if (!FormSysEx || !FormSysEx->OpenItems(cs1x::FileKindPerformance))
+        return;
+    ++RefreshSerial;
+    RequestRefresh(0);
+    if (Panel.performanceReceived)
+        Panel.performanceReceived();
+}
+
+void TPEdit::BSaveClick() {
+    savePerformance(false);
+}
+
+void TPEdit::BSaveAsClick() {
+    savePerformance(true);
+}
+
+void TPEdit::savePerformance(bool saveAs) {
+    if (!Question || !FormSysEx)
+        return;
+    cs1x::TBank* bank = Panel.userBank ? Panel.userBank() : nullptr;
+    if (Question->Execute(TQuestion::Page::Save, userLabels(bank, EditBuffer),
+                          SelectedPerformance) != QDialog::Accepted)
+        return;
+    if (!Question->UserChosen() || !bank) {
+        FormSysEx->Selected.fill(false);
+        FormSysEx->Selected[cs1x::ItemCurrent] = true;
+        FormSysEx->SaveItems(saveAs, true, cs1x::FileKindPerformance);
+        return;
+    }
+    // The edit buffer is written as user performance n from its bank slot; a save that does not
+    // happen (cancelled, failed) leaves the slot as it was.
+    const int n = Question->UserNumber();
+    cs1x::TPerformanceImage& slot = (*bank)[std::size_t(n)];
+    const cs1x::TPerformanceImage kept = slot;
+    slot = EditBuffer;
+    FormSysEx->Selected.fill(false);
+    FormSysEx->Selected[std::size_t(n)] = true;
+    if (!FormSysEx->SaveItems(saveAs, true, cs1x::FileKindPerformance)) {
+        slot = kept;
+        return;
+    }
+    if (Panel.userPerformanceChosen)
+        Panel.userPerformanceChosen(n);
+    else
+        SelectedPerformance = std::int16_t(n);
+    if (platform::ui::messageBox(
+            "Do you want to send the new Performance to the CS1x ?", platform::ui::Icon::Question,
+            platform::ui::YesNo | platform::ui::Help, HelpUpdate) != platform::ui::Answer::Yes)
+        return;
+    FormSysEx->Selected.fill(false);
+    FormSysEx->Selected[std::size_t(n)] = true;
+    FormSysEx->SendItems(TFormSysEx::SelectionDialog::Skip);
 }

@@ -182,6 +182,9 @@ public:
     void New1Click();
     void BSendClick();
     void BReceiveClick();
+    void BOpenClick();
+    void BSaveClick();
+    void BSaveAsClick();
     void CloseClick();
     void RefreshArp();
     void CBRevTypeChange(int index);
@@ -270,6 +273,8 @@ protected:
 
 private:
     void createMenus();
+    // Save and Save As: the edit buffer as the current performance or as user performance n.
+    void savePerformance(bool saveAs);
     void createCommonPage();
     // Mixer page.
     void createMixerPage();

@@ -46,6 +46,25 @@ void TForm1::createMenus() {
     file->addSeparator();
     MIExit = addItem(file, {"E&xit", {}, 41});
     connect(MIExit, &QAction::triggered, this, &QWidget::close);
+    // The files of everything: Save keeps the file name, Save As asks for one.
+    connect(MIOpen, &QAction::triggered, this, [this] {
+        sending([] {
+            if (FormSysEx)
+                FormSysEx->OpenItems(cs1x::FileKindAll);
+        });
+    });
+    connect(MISave, &QAction::triggered, this, [this] {
+        sending([] {
+            if (FormSysEx)
+                FormSysEx->SaveItems(false, false, cs1x::FileKindAll);
+        });
+    });
+    connect(MISaveAs, &QAction::triggered, this, [this] {
+        sending([] {
+            if (FormSysEx)
+                FormSysEx->SaveItems(true, false, cs1x::FileKindAll);
+        });
+    });
 
     QMenu* cs1x = menu("&CS1x");
     MISend = addItem(cs1x, {"&Send", {}, 43});

@@ -160,31 +160,36 @@ void DumpTransfer::noteRequested(std::span<const BYTE> message) {
 }
 
 void DumpTransfer::noteCounting(std::span<const BYTE> message) {
+    CountArrival(message);
+}
+
+std::optional<DumpBlock> DumpTransfer::CountArrival(std::span<const BYTE> message) {
     auto block = intactBulkDump(message);
     if (!block)
-        return;
+        return std::nullopt;
     if (block->item == ItemUtility) {
         ArrivedItem = ItemUtility;
-        if (!UtilityReceived) {
-            UtilityReceived = true;
-            ++ReceivedCount;
-            if (ReceivedCount == ExpectedCount)
-                m_view.ShowProgress(100);
-        }
-        return;
+        if (UtilityReceived)
+            return std::nullopt;
+        UtilityReceived = true;
+        ++ReceivedCount;
+        if (ReceivedCount == ExpectedCount)
+            m_view.ShowProgress(100);
+        return block;
     }
     const bool user = block->item < PerformanceCount;
     if ((user && !AcceptUser) || (!user && !AcceptCurrent)) {
         ArrivedItem = ItemUtility;
-        return;
+        return std::nullopt;
     }
     ArrivedItem = static_cast<std::int16_t>(block->item);
     bool& flag =
         RecvFlags[static_cast<std::size_t>(block->item)][static_cast<std::size_t>(block->index())];
-    if (!flag) {
-        flag = true;
-        ++ReceivedCount;
-    }
+    if (flag)
+        return std::nullopt;
+    flag = true;
+    ++ReceivedCount;
+    return block;
 }
 
 void DumpTransfer::noteSearch(std::span<const BYTE> message) {
@@ -277,10 +282,16 @@ void DumpTransfer::StoreQueued() {
 }
 
 void DumpTransfer::StoreMessage(std::span<const BYTE> message) {
+    StoreMessages(std::span<const std::span<const BYTE>>(&message, 1));
+}
+
+void DumpTransfer::StoreMessages(std::span<const std::span<const BYTE>> messages) {
     if (!UserBank || !EditBuffer || !UtilityImage)
         return;
     StoreTargets targets{*UserBank, *EditBuffer, *UtilityImage};
-    bool utilityStored = storeInto(message, targets);
+    bool utilityStored = false;
+    for (std::span<const BYTE> message : messages)
+        utilityStored |= storeInto(message, targets);
     *UserBank = targets.bank;
     *EditBuffer = targets.current;
     *UtilityImage = targets.utility;

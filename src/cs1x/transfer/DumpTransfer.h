@@ -8,6 +8,7 @@
 // exactly the items that arrived complete. What a window shows and asks goes through
 // TransferView.
 
+#include "cs1x/DumpClassifier.h"
 #include "cs1x/SysExConstants.h"
 #include "cs1x/TPerformanceImage.h"
 
@@ -18,6 +19,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -86,6 +88,13 @@ public:
     // Stores one message (or one of a file) into the utility, the current performance or the
     // bank, as the switches and Complete say.
     void StoreMessage(std::span<const BYTE> message);
+    // Stores the messages in order as StoreMessage does, all into copies of the stores that
+    // replace them together, so no window sees an item half stored.
+    void StoreMessages(std::span<const std::span<const BYTE>> messages);
+    // The counting step of the passive receive on one message (a file's too): an intact dump
+    // of an accepted kind is noted as arrived, a repeated block counting once. The block when
+    // this was its first arrival, else nothing.
+    std::optional<DumpBlock> CountArrival(std::span<const BYTE> message);
     // Puts a message that arrived into the transfer's queue and notes it as the installed
     // handler does.
     void Arrived(std::span<const BYTE> message);

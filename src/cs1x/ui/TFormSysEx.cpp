@@ -10,8 +10,10 @@
 #include "cs1x/PerformanceData.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramObjects.h"
+#include "smf/TSMF.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,7 +68,18 @@ private:
     std::vector<QPointer<QWidget>> m_disabled;
 };
 
-TFormSysEx::TFormSysEx(QWidget* parent) : QWidget(parent), m_engine(*this) {
+TFormSysEx::TFormSysEx(QWidget* parent)
+    : QWidget(parent), m_engine(*this), m_files(m_engine, *this) {
+    // A kind-1 open ends as a receive does: the lowest user performance loaded is selected,
+    // or the panel is redrawn.
+    m_files.SelectPerformance = [this](int p) {
+        if (SelectPerformance)
+            SelectPerformance(p);
+    };
+    m_files.RefreshControlPanel = [this] {
+        if (RefreshControlPanel)
+            RefreshControlPanel();
+    };
     setWindowTitle("FormSysEx");
     setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -169,9 +182,13 @@ bool TFormSysEx::ChooseItemsToReceive() {
 }
 
 bool TFormSysEx::ChooseItemsToSend() {
+    return chooseItems("Select the Items to send:");
+}
+
+bool TFormSysEx::chooseItems(const std::string& caption) {
     auto label = [this](int item) { return cs1x::PerformanceLabel(item, *UserBank, *EditBuffer); };
     Select->Clear(TSelect::Selection::Several);
-    Select->SetCaptions("Select the Items to send:", "");
+    Select->SetCaptions(caption, "");
     for (int p = 0; p < cs1x::PerformanceCount; ++p)
         Select->AddLine(threeDigits(p + 1) + ": " + label(p), p, true);
     Select->AddLine("Current: " + label(cs1x::ItemCurrent), cs1x::ItemCurrent, false);
@@ -223,6 +240,73 @@ void TFormSysEx::SendError(const std::string& message) {
 void TFormSysEx::ClearKeyDisplay() {
     if (MidiKeyb)
         MidiKeyb->Keyboard1().ClearIncoming();
+}
+
+// What the files show and ask --------------------------------------------------------------------
+
+namespace {
+
+std::optional<std::string> runFileDialog(platform::ui::FileDialogKind kind, const char* filter,
+                                         const cs1x::FileView::FileChoice& choice) {
+    platform::ui::FileDialogRequest request;
+    request.kind = kind;
+    request.title = choice.title;
+    request.directory = choice.directory;
+    request.fileName = choice.fileName;
+    request.filter = filter;
+    request.filterIndex = choice.filterIndex;
+    return platform::ui::fileDialog(request);
+}
+
+} // namespace
+
+std::optional<std::string> TFormSysEx::ChooseFileToSave(const FileChoice& choice) {
+    return runFileDialog(platform::ui::FileDialogKind::Save, cs1x::SaveFilter, choice);
+}
+
+std::optional<std::string> TFormSysEx::ChooseFileToOpen(const FileChoice& choice) {
+    return runFileDialog(platform::ui::FileDialogKind::Open, cs1x::OpenFilter, choice);
+}
+
+bool TFormSysEx::ChooseItemsToSave() {
+    return chooseItems("Select the Items to save:");
+}
+
+std::optional<std::vector<std::size_t>>
+TFormSysEx::ChooseFileItems(const cs1x::FileItemLines& lines, bool several) {
+    Select->Clear(several ? TSelect::Selection::Several : TSelect::Selection::One);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        Select->AddLine(lines[i].text, static_cast<int>(i), several);
+    Select->SetCaptions("The following items were found.", "Select which you want to load.");
+    if (!Select->Execute())
+        return std::nullopt;
+    std::vector<std::size_t> chosen;
+    for (int tag : Select->SelectedTags())
+        chosen.push_back(static_cast<std::size_t>(tag));
+    return chosen;
+}
+
+bool TFormSysEx::AskUpdate() {
+    return platform::ui::messageBox("Do you want to update the CS1x ?",
+                                    platform::ui::Icon::Question,
+                                    platform::ui::Yes | platform::ui::No | platform::ui::Help,
+                                    43) == platform::ui::Answer::Yes;
+}
+
+void TFormSysEx::SendSelected() {
+    SendItems(SelectionDialog::Skip);
+}
+
+void TFormSysEx::ShowError(const std::string& message, int helpTopic) {
+    platform::ui::messageBox(message, platform::ui::Icon::Error,
+                             platform::ui::Ok | platform::ui::Help, helpTopic);
+}
+
+void TFormSysEx::ShowBusy(bool busy) {
+    if (busy)
+        m_busy.push_back(std::make_unique<platform::ui::HourglassCursor>());
+    else if (!m_busy.empty())
+        m_busy.pop_back();
 }
 
 // Entry points ----------------------------------------------------------------------------------
@@ -287,4 +371,26 @@ void TFormSysEx::ReceivePresets() {
 
 void TFormSysEx::StoreMessage(std::span<const BYTE> message) {
     m_engine.StoreMessage(message);
+}
+
+bool TFormSysEx::SaveItems(bool saveAs, bool noDialog, int kind) {
+    return m_files.SaveItems(saveAs, noDialog, kind);
+}
+
+bool TFormSysEx::OpenItems(int kind) {
+    usePorts();
+    return m_files.OpenItems(kind);
+}
+
+std::unique_ptr<TSMF> TFormSysEx::OpenSmfFile(int kind, const std::string& name) {
+    return m_files.OpenSmfFile(kind, name);
+}
+
+void TFormSysEx::ListFileItems(TSMF& smf, int kind, cs1x::FileItemLines& lines) {
+    m_files.ListFileItems(smf, kind, lines);
+}
+
+void TFormSysEx::LoadFileItems(TSMF& smf, int kind) {
+    usePorts();
+    m_files.LoadFileItems(smf, kind);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The transfer window: shows the dump transfers of the engine (the requested receive, the
 // passive receive of a dump started at the synthesizer's panel, and the send), runs the search
-// for the synthesizer, and shows their progress, status line, Cancel and boxes. The rules of
-// the transfers are the engine's (cs1x::DumpTransfer); the window keeps the names the other
-// windows use and hands them on.
+// for the synthesizer, and shows their progress, status line, Cancel and boxes. It also asks
+// what the SysEx files ask (file dialogs, item selection, the error boxes). The rules of the
+// transfers and files are the engines' (cs1x::DumpTransfer, cs1x::SysExFiles); the window keeps
+// the names the other windows use and hands them on.
 
 #include "cs1x/SysExConstants.h"
 #include "cs1x/TPerformanceImage.h"
+#include "cs1x/files/SysExFiles.h"
 #include "cs1x/transfer/DumpTransfer.h"
 
 #include "platform/Messages.h"
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,11 +28,16 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class TSMF;
+namespace platform::ui {
+class HourglassCursor;
+}
 
-class TFormSysEx : public QWidget, private cs1x::TransferView {
+class TFormSysEx : public QWidget, private cs1x::TransferView, private cs1x::FileView {
     Q_OBJECT
-    // The engine comes first: the names below refer to its state.
+    // The engines come first: the names below refer to their state.
     cs1x::DumpTransfer m_engine;
+    cs1x::SysExFiles m_files;
 
 public:
     explicit TFormSysEx(QWidget* parent = nullptr);
@@ -101,10 +109,24 @@ public:
     std::int16_t& SendSpeed = m_engine.SendSpeed;
     std::int16_t& MidiFileSpeed = m_engine.MidiFileSpeed;
     std::int16_t& SelfReceiveWait = m_engine.SelfReceiveWait;
+    // SysEx files of kind 1 (the main window: everything), 2 (the editor: one performance),
+    // 3 (the utility window) and 4 (the bank compiler; open only). Save the items in Selected
+    // (noDialog) or those the user picks; true when the file was written.
+    bool SaveItems(bool saveAs, bool noDialog, int kind);
+    // Lets the user choose a file and its items, loads them and offers to send them; true when
+    // items were loaded.
+    bool OpenItems(int kind);
+    // A file read into a new TSMF (an empty name asks for it; nothing when cancelled). Throws
+    // ESMF.
+    std::unique_ptr<TSMF> OpenSmfFile(int kind, const std::string& name);
+    // The items of a file; throws cs1x::ECs1xError "The file contains no ..." when none.
+    void ListFileItems(TSMF& smf, int kind, cs1x::FileItemLines& lines);
+    // Stores the items in Selected from the file and offers to send them.
+    void LoadFileItems(TSMF& smf, int kind);
     // What the file dialogs of kinds 1..3 remember (index kind - 1).
-    std::array<int, 3> FilterIndex{1, 1, 1};
-    std::array<std::string, 3> InitialDir;
-    std::array<std::string, 3> FileName;
+    std::array<int, 3>& FilterIndex = m_files.FilterIndex;
+    std::array<std::string, 3>& InitialDir = m_files.InitialDir;
+    std::array<std::string, 3>& FileName = m_files.FileName;
 
     // Where received data goes and sent data comes from; set by the main window at start-up
     // (the bank and the utility image) and by the editor (its EditBuffer).
@@ -153,6 +175,19 @@ private:
     void SendError(const std::string& message) override;
     void ClearKeyDisplay() override;
 
+    // What the files show and ask.
+    std::optional<std::string> ChooseFileToSave(const FileChoice& choice) override;
+    std::optional<std::string> ChooseFileToOpen(const FileChoice& choice) override;
+    bool ChooseItemsToSave() override;
+    std::optional<std::vector<std::size_t>> ChooseFileItems(const cs1x::FileItemLines& lines,
+                                                            bool several) override;
+    bool AskUpdate() override;
+    void SendSelected() override;
+    void ShowError(const std::string& message, int helpTopic) override;
+    void ShowBusy(bool busy) override;
+    // The selection dialog of a send, with its first caption.
+    bool chooseItems(const std::string& caption);
+
     // The engine uses the program's ports as they are now.
     void usePorts();
     void BCancelClick();
@@ -165,4 +200,6 @@ private:
     bool m_running = false;
     // One guard per transfer shown now (a passive receive shows its continuation inside).
     std::vector<std::unique_ptr<ShownGuard>> m_shown;
+    // The hourglass while the files read or write.
+    std::vector<std::unique_ptr<platform::ui::HourglassCursor>> m_busy;
 };

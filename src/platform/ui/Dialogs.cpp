@@ -154,6 +154,9 @@ std::optional<std::string> fileDialog(const FileDialogRequest& request) {
                                                               : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.kind == FileDialogKind::Save ? QFileDialog::AnyFile
                                                             : QFileDialog::ExistingFile);
+    const QStringList filters = QString::fromStdString(request.filter).split(";;");
+    if (request.filterIndex > 0 && request.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
     if (!request.defaultSuffix.empty())
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
     if (!request.fileName.empty())

@@ -52,7 +52,8 @@ struct FileDialogRequest {
     std::string title;
     std::string directory;
     std::string fileName;
-    std::string filter; // Qt form: "SysEx files (*.syx);;All files (*)"
+    std::string filter;  // Qt form: "SysEx files (*.syx);;All files (*)"
+    int filterIndex = 0; // the filter shown first, counted from 1; 0: the first
     std::string defaultSuffix;
 };
 

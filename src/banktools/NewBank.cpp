@@ -47,6 +47,19 @@ std::size_t BlockDataSize(int kind) {
     return dataSizes.at(std::size_t(kind - 1));
 }
 
+std::span<BYTE> BlockImage(cs1x::TPerformanceImage& performance, int kind) {
+    switch (kind) {
+    case 1:
+        return performance.Common;
+    case 2:
+        return performance.Effect;
+    case 3:
+        return performance.Controller;
+    default:
+        return performance.layer(std::clamp(kind, 4, 7) - 3);
+    }
+}
+
 PerformanceBlocks BlocksOf(const cs1x::TPerformanceImage& performance) {
     return {
         std::span<const BYTE>(performance.Common),     std::span<const BYTE>(performance.Effect),

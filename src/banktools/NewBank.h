@@ -37,6 +37,8 @@ using BlockCopier =
 
 // The seven blocks of a source performance, each from its first byte (header, then data).
 using PerformanceBlocks = std::array<std::span<const BYTE>, BlockKinds>;
+// The image of block `kind` (1..7) of a performance.
+std::span<BYTE> BlockImage(cs1x::TPerformanceImage& performance, int kind);
 // The blocks of a performance image.
 PerformanceBlocks BlocksOf(const cs1x::TPerformanceImage& performance);
 

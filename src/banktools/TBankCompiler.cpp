@@ -3,6 +3,7 @@
 #include "banktools/TGiveName.h"
 #include "controls/TMidiKeyb.h"
 #include "cs1x/PerformanceData.h"
+#include "cs1x/files/SysExFiles.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "editor/TPEdit.h"
 #include "platform/Clock.h"
@@ -113,30 +114,33 @@ constexpr int DesignHeight = 430;
 constexpr int BottomRowHeight = 24;
 constexpr int StateHeight = 22;
 
-// Performances read out of files: the SysEx file functions of the transfer window's module.
+// Performances read out of files: the SysEx file functions, through the transfer window, which
+// holds their state (kind 4: the bank compiler).
 namespace files {
 
 std::unique_ptr<TSMF> open(const std::string& path) {
-    static_cast<void>(path);
-    throw std::runtime_error("The SysEx file functions are not built in.");
+    if (!FormSysEx)
+        throw std::runtime_error("Error loading " + path + ".");
+    std::unique_ptr<TSMF> smf = FormSysEx->OpenSmfFile(cs1x::FileKindBankCompiler, path);
+    if (!smf)
+        throw std::runtime_error("Error loading " + path + ".");
+    return smf;
 }
 
-std::vector<std::pair<std::string, PTrackEvent>> list(TSMF& smf) {
-    static_cast<void>(smf);
-    throw std::runtime_error("The SysEx file functions are not built in.");
+cs1x::FileItemLines list(TSMF& smf) {
+    cs1x::FileItemLines lines;
+    if (FormSysEx)
+        FormSysEx->ListFileItems(smf, cs1x::FileKindBankCompiler, lines);
+    return lines;
 }
 
 std::span<const BYTE> locate(PTrackEvent common, int kind) {
-    static_cast<void>(common);
-    static_cast<void>(kind);
-    throw std::runtime_error("The SysEx file functions are not built in.");
+    return cs1x::GetAdrSMF(common, kind);
 }
 
+// Block `kind` of a performance into its image of `target`.
 void copy(PTrackEvent common, int kind, cs1x::TPerformanceImage& target) {
-    static_cast<void>(common);
-    static_cast<void>(kind);
-    static_cast<void>(target);
-    throw std::runtime_error("The SysEx file functions are not built in.");
+    cs1x::CopyBlockFromSMF(common, kind, banktools::BlockImage(target, kind));
 }
 
 } // namespace files
@@ -501,8 +505,8 @@ void TBankCompiler::AddFileContents(const std::string& path, int position, bool 
     try {
         platform::ui::HourglassCursor busy;
         smf = files::open(path);
-        for (const auto& line : files::list(*smf))
-            lines.push_back(line.second);
+        for (const cs1x::FileItemLine& line : files::list(*smf))
+            lines.push_back(line.event);
     } catch (const std::exception& e) {
         m_bank->State = e.what();
         showState(m_bank->State);
@@ -974,6 +978,36 @@ void TBankCompiler::Close1Click() {
 
 void TBankCompiler::Saveas1Click() {
     showState({});
+    cs1x::TBank* bank = userBank();
+    const int n = m_bank->Count();
+    if (!bank || !FormSysEx || n == 0)
+        return;
+    // The control panel's bank lends its slots 0..n-1 to the save and gets them back exactly,
+    // however the save ends.
+    struct Loan {
+        cs1x::TBank& bank;
+        std::unique_ptr<cs1x::TBank> kept;
+        explicit Loan(cs1x::TBank& b) : bank(b), kept(std::make_unique<cs1x::TBank>(b)) {}
+        ~Loan() { bank = *kept; }
+        Loan(const Loan&) = delete;
+        Loan& operator=(const Loan&) = delete;
+    };
+    try {
+        Loan loan(*bank);
+        m_bank->CopyInto(*bank, files::copy, false);
+        // The save dialog starts at the file list's current file and directory.
+        const QModelIndex current = FileList->currentIndex();
+        const QString name = current.isValid() ? m_fileModel->fileName(current) : QString();
+        FormSysEx->InitialDir[0] = m_directory.toStdString();
+        FormSysEx->FileName[0] = name.isEmpty() ? std::string() : filePath(name).toStdString();
+        FormSysEx->FilterIndex[0] = cs1x::FilterIndexOfName(name.toStdString());
+        FormSysEx->Selected.fill(false);
+        for (int p = 0; p < n; ++p)
+            FormSysEx->Selected[std::size_t(p)] = true;
+        FormSysEx->SaveItems(true, true, cs1x::FileKindAll);
+    } catch (const std::exception& e) {
+        platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
+    }
 }
 
 void TBankCompiler::Cancel1Click() {

@@ -5,6 +5,7 @@
 #include "banktools/NewBank.h"
 
 #include "cs1x/PerformanceData.h"
+#include "cs1x/files/SysExFiles.h"
 #include "smf/TSMF.h"
 #include "smf/TTrack.h"
 
@@ -46,25 +47,19 @@ class SourceFile {
 public:
     void add(const cs1x::TPerformanceImage& p, int number) {
         std::vector<PTrackEvent> events;
+        int kind = 0;
         for (std::span<const BYTE> block : banktools::BlocksOf(p)) {
+            // Addressed as user performance `number`: 70 pp for the common blocks, 7L pp for
+            // layer L.
             std::vector<BYTE> bytes(block.begin(), block.end());
+            ++kind;
+            bytes[6] = BYTE(0x70 | (kind >= 4 ? kind - 3 : 0));
             bytes[7] = BYTE(number);
             events.push_back(m_track.AddSysEx(1, bytes.data(), std::uint32_t(bytes.size())));
         }
         m_performances.push_back(events);
     }
     PTrackEvent common(int i) const { return m_performances.at(std::size_t(i))[0]; }
-    // The blocks of a performance of this file: its kind-th event.
-    banktools::BlockLocator locator() const {
-        return [this](PTrackEvent common, int kind) -> std::span<const BYTE> {
-            for (const auto& events : m_performances)
-                if (events[0] == common) {
-                    PTrackEvent e = events[std::size_t(kind - 1)];
-                    return {e->DataPtr, e->Length};
-                }
-            return {};
-        };
-    }
 
 private:
     TTrack m_track;
@@ -139,7 +134,7 @@ TEST_F(TenEntries, ThreePerformancesDroppedOnEntryFiveGoToFiveSixSeven) {
     for (int i = 0; i < 4; ++i)
         file.add(performance("File " + std::to_string(i), 5, BYTE(40 + i)), i);
     const std::vector<PTrackEvent> lines{file.common(0), file.common(2), file.common(3)};
-    bank.InsertFromList(lines, 5, true, file.locator());
+    bank.InsertFromList(lines, 5, true, cs1x::GetAdrSMF);
     ASSERT_EQ(bank.Count(), 13);
     EXPECT_EQ(bank.Entry(5).text, "006: Ba:File 0  ");
     EXPECT_EQ(bank.Entry(6).text, "007: Ba:File 2  ");
@@ -162,7 +157,7 @@ TEST_F(TenEntries, PositionsBeyondTheEndInsertAtTheEndAndMissingLinesAreSkipped)
     SourceFile file;
     file.add(performance("Last", 3, 1), 0);
     const std::vector<PTrackEvent> lines{nullptr, file.common(0)};
-    bank.InsertFromList(lines, 99, true, file.locator());
+    bank.InsertFromList(lines, 99, true, cs1x::GetAdrSMF);
     ASSERT_EQ(bank.Count(), 11);
     EXPECT_EQ(bank.Entry(10).text, "011: Or:Last    ");
     EXPECT_EQ(selectedEntries(bank), std::vector<int>{10});
@@ -176,11 +171,11 @@ TEST_F(TenEntries, FilesDroppedOneAfterTheOtherFollowTheMarkedEntries) {
     second.add(performance("B1", 1, 3), 0);
     bank.BeginChange();
     const std::vector<PTrackEvent> a{first.common(0), first.common(1)};
-    bank.InsertFromList(a, 0, false, first.locator());
+    bank.InsertFromList(a, 0, false, cs1x::GetAdrSMF);
     const int j = bank.PastMarked(0);
     EXPECT_EQ(j, 2);
     const std::vector<PTrackEvent> b{second.common(0)};
-    bank.InsertFromList(b, j, false, second.locator());
+    bank.InsertFromList(b, j, false, cs1x::GetAdrSMF);
     bank.Renumber(0, bank.Count() - 1, false);
     EXPECT_EQ(label(bank, 0), "Pf:A1      ");
     EXPECT_EQ(label(bank, 1), "Pf:A2      ");
@@ -197,7 +192,7 @@ TEST_F(TenEntries, InsertionStopsAtOneHundredTwentyEight) {
     std::vector<PTrackEvent> lines;
     for (int i = 0; i < 120; ++i)
         lines.push_back(file.common(i));
-    bank.InsertFromList(lines, 0, true, file.locator());
+    bank.InsertFromList(lines, 0, true, cs1x::GetAdrSMF);
     EXPECT_EQ(bank.Count(), 128);
     EXPECT_EQ(bank.State, "Could not insert performances: Bank is full");
     // The 118 inserted before the limit stay, numbered and selected.
@@ -207,7 +202,7 @@ TEST_F(TenEntries, InsertionStopsAtOneHundredTwentyEight) {
     expectNumbered(bank);
 
     bank.State.clear();
-    bank.InsertFromList(lines, 0, true, file.locator());
+    bank.InsertFromList(lines, 0, true, cs1x::GetAdrSMF);
     EXPECT_EQ(bank.State, "Could not insert performances: Bank is full");
     EXPECT_FALSE(bank.AddCurrent(performance("Cur", 1, 1)));
     EXPECT_EQ(bank.State, "Add Current PFM failed: New Bank is full.");
@@ -341,15 +336,8 @@ TEST(NewBankFill, TakeFromBankFillsAllSlotsAndCopyIntoInitialisesTheRest) {
     ASSERT_EQ(bank.Count(), 3);
 
     cs1x::TBank target = source;
-    // Copies each entry's blocks as they lie in the track, the common event first.
     auto copy = [](PTrackEvent common, int kind, cs1x::TPerformanceImage& into) {
-        PTrackEvent e = common;
-        for (int k = 1; k < kind; ++k)
-            e = e->Next;
-        std::vector<std::span<BYTE>> targets{into.Common,   into.Effect,   into.Controller,
-                                             into.Layer[0], into.Layer[1], into.Layer[2],
-                                             into.Layer[3]};
-        std::copy_n(e->DataPtr, e->Length, targets[std::size_t(kind - 1)].begin());
+        cs1x::CopyBlockFromSMF(common, kind, banktools::BlockImage(into, kind));
     };
     bank.CopyInto(target, copy, true);
     EXPECT_EQ(cs1x::PerformanceLabel(2, target, {}), "Cp:Slot2   ");

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -307,8 +308,6 @@ void TBankCompiler::createControls() {
     });
     connect(FileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { FileListClick(); });
-    connect(FileList, &QListView::clicked, this,
-            [this](const QModelIndex& index) { listClicked(FileList, index); });
 
     FilterCB = new QComboBox(this);
     FilterCB->setObjectName("FilterCB");
@@ -341,8 +340,6 @@ void TBankCompiler::createControls() {
         if (!EFloating->isVisible())
             BListen2Click();
     });
-    connect(NewBank, &QListWidget::clicked, this,
-            [this](const QModelIndex& index) { listClicked(NewBank, index); });
 
     BUp = new QToolButton(this);
     BUp->setObjectName("BUp");
@@ -1072,7 +1069,6 @@ void TBankCompiler::armClick(QObject* list, QMouseEvent* mouse) {
 }
 
 void TBankCompiler::listClicked(QAbstractItemView* list, const QModelIndex& index) {
-    static_cast<void>(index);
     if (EFloating->isVisible()) {
         FinishRename();
         return;
@@ -1083,8 +1079,12 @@ void TBankCompiler::listClicked(QAbstractItemView* list, const QModelIndex& inde
     }
     m_armed = false;
     const std::uint32_t passed = timeGetTime() - m_clickTime;
-    if (passed > 300 && passed < 1500 && m_clickList == list->viewport() && m_mouseMoves < 5)
-        StartRename(list, list->indexAt(m_clickPos).row());
+    if (passed > 300 && passed < 1500 && m_clickList == list->viewport() && m_mouseMoves < 5 &&
+        list->indexAt(m_clickPos) == index) {
+        // The press selects the item first; the rename starts once it has.
+        const int row = index.row();
+        QTimer::singleShot(0, this, [this, list, row] { StartRename(list, row); });
+    }
 }
 
 bool TBankCompiler::eventFilter(QObject* watched, QEvent* event) {
@@ -1111,10 +1111,25 @@ bool TBankCompiler::eventFilter(QObject* watched, QEvent* event) {
                 FinishRename();
             break;
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-            if (watched == NewBank->viewport() || watched == FileList->viewport())
-                armClick(watched, static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            QAbstractItemView* list = nullptr;
+            if (watched == NewBank->viewport())
+                list = NewBank;
+            else if (watched == FileList->viewport())
+                list = FileList;
+            if (!list)
+                break;
+            // A press on an item is the click (the list's selection changes with it); it is
+            // judged against the press or release recorded before it.
+            if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+                const QModelIndex index = list->indexAt(mouse->position().toPoint());
+                if (index.isValid())
+                    listClicked(list, index);
+            }
+            armClick(watched, mouse);
             break;
+        }
         case QEvent::MouseMove:
             if (watched == NewBank->viewport() || watched == FileList->viewport())
                 ++m_mouseMoves;

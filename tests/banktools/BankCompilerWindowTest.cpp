@@ -2,6 +2,7 @@
 // in-place renaming on the new bank, the file list's safe rename and delete, the favourites and
 // a picture of the window.
 
+#include "banktools/BankCompilerFixture.h"
 #include "banktools/BankCompilerTestData.h"
 #include "banktools/TBankCompiler.h"
 #include "banktools/TGiveName.h"
@@ -34,69 +35,7 @@ namespace {
 
 using testing_support::markedPerformance;
 
-class BankCompilerWindow : public testing_support::ControlPanelFixture {
-protected:
-    void SetUp() override {
-        ControlPanelFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NE(BankCompiler, nullptr);
-        for (int p = 0; p < 128; ++p)
-            Form1->UserBank[std::size_t(p)] =
-                markedPerformance("Entry " + std::to_string(p), 1, BYTE(p));
-        BankCompiler->LoadPFMfromCP = true;
-        BankCompiler->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(BankCompiler));
-    }
-    void TearDown() override {
-        if (BankCompiler)
-            BankCompiler->hide();
-        ControlPanelFixture::TearDown();
-    }
-
-    static TBankCompiler& bc() { return *BankCompiler; }
-    static QListWidget& list() { return *BankCompiler->NewBank; }
-    // Entries 10..127 deleted with Shift+Delete (no question): ten entries are left.
-    static void keepTen() {
-        list().clearSelection();
-        for (int i = 10; i < list().count(); ++i)
-            list().item(i)->setSelected(true);
-        list().setFocus();
-        QTest::keyClick(&list(), Qt::Key_Delete, Qt::ShiftModifier);
-        ASSERT_EQ(list().count(), 10);
-    }
-    static void select(std::initializer_list<int> rows) {
-        list().clearSelection();
-        for (int row : rows)
-            list().item(row)->setSelected(true);
-    }
-    static std::vector<int> selectedRows() {
-        std::vector<int> rows;
-        for (int i = 0; i < list().count(); ++i)
-            if (list().item(i)->isSelected())
-                rows.push_back(i);
-        return rows;
-    }
-    static std::string text(int row) { return list().item(row)->text().toStdString(); }
-    static std::string state() { return bc().LState->text().toStdString(); }
-    // A drop on the new bank from the list named `source`, on row `row` (past the end: below
-    // the last entry).
-    static void drop(const char* source, int row) {
-        QPoint at;
-        if (row < list().count())
-            at = list().visualItemRect(list().item(row)).center();
-        else
-            at = QPoint(10, list().viewport()->height() - 2);
-        QMimeData data;
-        data.setData(banktools::ListDragFormat, source);
-        // The drop goes to the widget that accepted the drag's entry.
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(list().viewport(), &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(list().viewport(), &event);
-    }
-};
+using BankCompilerWindow = testing_support::BankCompilerFixture;
 
 TEST_F(BankCompilerWindow, ShowingTakesTheControlPanelsBank) {
     ASSERT_EQ(list().count(), 128);
@@ -273,7 +212,7 @@ TEST_F(BankCompilerWindow, FavouritesAreAddedChosenAndDeleted) {
 }
 
 // The file list of a scratch directory.
-class BankCompilerFiles : public BankCompilerWindow {
+class BankCompilerFileList : public BankCompilerWindow {
 protected:
     void SetUp() override {
         BankCompilerWindow::SetUp();
@@ -290,7 +229,7 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(BankCompilerFiles, RenamingAFileTakesAPlainNameOnly) {
+TEST_F(BankCompilerFileList, RenamingAFileTakesAPlainNameOnly) {
     bc().SelectFiles({"one.syx"});
     bc().FileRenameClick();
     ASSERT_TRUE(bc().EFloating->isVisible());
@@ -317,7 +256,7 @@ TEST_F(BankCompilerFiles, RenamingAFileTakesAPlainNameOnly) {
     EXPECT_FALSE(QFile::exists(path("one.syx")));
 }
 
-TEST_F(BankCompilerFiles, DeletingAsksAndDeletesOnlyTheSelectedFiles) {
+TEST_F(BankCompilerFileList, DeletingAsksAndDeletesOnlyTheSelectedFiles) {
     bc().SelectFiles({"one.syx", "two.syx"});
     dialogs.answers.push_back(platform::ui::Answer::No);
     bc().FileDelete->trigger();
@@ -332,7 +271,7 @@ TEST_F(BankCompilerFiles, DeletingAsksAndDeletesOnlyTheSelectedFiles) {
     EXPECT_TRUE(QFile::exists(path("keep.mid")));
 }
 
-TEST_F(BankCompilerFiles, NewFolderTakesAPlainName) {
+TEST_F(BankCompilerFileList, NewFolderTakesAPlainName) {
     platform::ui::ModalScript modal;
     std::string name = "Sub";
     modal.answer = [&name](QDialog& dialog) {

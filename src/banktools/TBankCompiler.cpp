@@ -197,6 +197,8 @@ TBankCompiler::TBankCompiler(QWidget* parent)
     for (QPushButton* listen : {BListen1, BListen2})
         listen->setToolTip("When you have selected one PFM, copy it in\nthe Current PFM by "
                            "clicking here.");
+    // The client area stays at least 300 x 200.
+    setMinimumSize(300, 200);
     resize(DesignWidth, DesignHeight);
     SetDirectory(QDir::homePath());
 }
@@ -1207,10 +1209,6 @@ void TBankCompiler::resizeEvent(QResizeEvent* event) {
 }
 
 void TBankCompiler::FormResize() {
-    if (width() < 300 || height() < 200) {
-        resize(std::max(width(), 300), std::max(height(), 200));
-        return;
-    }
     MainMenu->setGeometry(0, 0, width(), MainMenu->sizeHint().height());
     const int w = (width() - BDown->width() - 6 * Gap) / 4;
     const int stateTop = height() - StateHeight;

@@ -11,9 +11,12 @@
 #include "support/SynthData.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -262,6 +266,31 @@ TEST_F(BankCompilerFiles, ASlowSecondClickRenamesAnEntry) {
     QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, at);
     QTest::qWait(50);
     EXPECT_FALSE(bc().EFloating->isVisible());
+}
+
+TEST_F(BankCompilerFiles, ThePictureOfTheWindowShowsAllFourColumns) {
+    bc().SelectFiles({"alpha.syx"});
+    selectContents({1});
+    select({3});
+    bc().resize(900, 480);
+    QCoreApplication::processEvents();
+    QPixmap picture(bc().size());
+    picture.fill(Qt::white);
+    bc().render(&picture);
+    const QImage image = picture.toImage();
+    const QString pictures = QStringLiteral(LORIMBEL_PICTURE_DIR);
+    QDir().mkpath(pictures);
+    ASSERT_TRUE(image.save(pictures + "/BankCompiler.png"));
+    // Each column holds drawn text: more than the background and frame colours.
+    for (QWidget* column :
+         std::initializer_list<QWidget*>{bc().FileList, bc().Contents, bc().NewBank}) {
+        const QRect area = column->geometry();
+        std::set<QRgb> colours;
+        for (int y = area.top(); y < area.bottom(); y += 2)
+            for (int x = area.left(); x < area.right(); x += 2)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 4u) << column->objectName().toStdString();
+    }
 }
 
 // Both ports on the virtual CS1x.

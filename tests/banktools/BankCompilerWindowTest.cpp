@@ -12,6 +12,7 @@
 #include "shell/TForm1.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -287,27 +289,42 @@ TEST_F(BankCompilerFileList, NewFolderTakesAPlainName) {
     EXPECT_FALSE(QFileInfo(folder.filePath("../Outside")).exists());
 }
 
-TEST_F(BankCompilerWindow, ThePictureOfTheWindowHasContent) {
-    keepTen();
-    select({3});
-    bc().resize(900, 480);
-    QCoreApplication::processEvents();
-    QPixmap picture(bc().size());
-    picture.fill(Qt::white);
-    bc().render(&picture);
-    const QImage image = picture.toImage();
-    const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
-    QDir().mkpath(folder);
-    ASSERT_TRUE(image.save(folder + "/BankCompiler.png"));
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 4u);
-    // The four columns share the width; the buttons stand right of the new bank.
-    EXPECT_EQ(bc().DirList->width(), bc().NewBank->width());
-    EXPECT_GT(bc().BUp->x(), bc().NewBank->geometry().right());
-    EXPECT_LT(bc().BUp->y(), bc().BDown->y());
+TEST_F(BankCompilerWindow, TheColumnsShareTheWidthAtEverySize) {
+    for (const QSize size : {QSize(900, 480), QSize(640, 360), QSize(120, 90)}) {
+        bc().resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_GE(bc().width(), 300);
+        EXPECT_GE(bc().height(), 200);
+        const int gap = bc().Gap;
+        const int w = (bc().width() - bc().BDown->width() - 6 * gap) / 4;
+        const std::vector<QWidget*> columns{bc().DirList, bc().FileList, bc().Contents,
+                                            bc().NewBank};
+        for (int k = 0; k < 4; ++k) {
+            const QWidget* column = columns[std::size_t(k)];
+            EXPECT_EQ(column->x(), gap + k * (w + gap)) << k;
+            EXPECT_EQ(column->width(), w) << k;
+            EXPECT_EQ(column->y(), bc().TopMargin) << k;
+        }
+        // The buttons right of the new bank, around its middle; the boxes and Listen buttons
+        // under their columns, above the status line.
+        EXPECT_GT(bc().BUp->x(), bc().NewBank->geometry().right());
+        const int middle = bc().NewBank->geometry().center().y();
+        EXPECT_LT(bc().BUp->geometry().bottom(), middle);
+        EXPECT_GT(bc().BDown->y(), middle - 2);
+        EXPECT_EQ(bc().BListen2->x(), bc().NewBank->x());
+        EXPECT_GT(bc().CBDrive->y(), bc().DirList->geometry().bottom());
+        EXPECT_LT(bc().CBDrive->geometry().bottom(), bc().PState->y());
+        EXPECT_EQ(bc().LNewBank->x(), bc().NewBank->x());
+        EXPECT_LT(bc().LNewBank->geometry().bottom(), bc().NewBank->y());
+    }
+}
+
+TEST_F(BankCompilerWindow, TheDriveBoxOffersHomeAndTheRoot) {
+    ASSERT_GE(bc().CBDrive->count(), 2);
+    EXPECT_EQ(bc().CBDrive->itemData(0).toString(), QDir::homePath());
+    EXPECT_EQ(bc().CBDrive->itemData(1).toString(), "/");
+    emit bc().CBDrive->activated(1);
+    EXPECT_EQ(bc().Directory(), "/");
 }
 
 } // namespace

@@ -7,10 +7,13 @@
 #include "platform/ProfileFile.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TForm1.h"
+#include "shell/TSettingForm.h"
 #include "support/ProgramFixture.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +77,23 @@ TEST_F(BankCompilerSettings, WithoutAFileTheWindowStandsBelowTheControlPanel) {
     EXPECT_TRUE(BankCompiler->Favourites().empty());
     EXPECT_EQ(BankCompiler->pos().y(), Form1->pos().y() + 40);
     EXPECT_EQ(BankCompiler->Directory(), QDir::homePath());
+}
+
+TEST_F(BankCompilerSettings, TheSettingsDialogSetsBothOptions) {
+    startProgram();
+    ASSERT_NE(SettingForm, nullptr);
+    modal->answer = [](QDialog&) {
+        SettingForm->CBShowMouseKeyb->setChecked(false);
+        SettingForm->RBEmpty->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(SettingForm->Execute(TSettingForm::Ports::IfChanged));
+    EXPECT_FALSE(BankCompiler->ShowMouseKeybWhenListen);
+    EXPECT_FALSE(BankCompiler->LoadPFMfromCP);
+    closeProgram();
+    const platform::ProfileFile file = settings.read();
+    EXPECT_EQ(file.readString("Bank Compiler", "ShowMouseKeybWhenListen", ""), "0");
+    EXPECT_EQ(file.readString("Bank Compiler", "LoadPFMfromCP", ""), "0");
 }
 
 } // namespace

@@ -75,13 +75,12 @@ TEST_F(SettingsProgramTest, AMissingFileGivesEveryDefaultAndAsksOnceForPorts) {
 const std::string RoomPreset = "0003000500060016000400310028";
 
 TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
-    settings.write(
-        "[Settings]\nSendSpeed=" + std::string(10000, '9') +
-        "\nDeviceNumber=x7\nMidiFileSpeed=0x50\nAutoFindDevice=0\nSelfReceiveWait=\x01\xff" +
-        "\n[Vari Presets]\nName0=Hall\nValue0=1\nName1=Room\nValue1=" + RoomPreset +
-        "\n"
-        "[Bank Compiler]\nName1=Mine\nDir1=/tmp\nName2=Old\nDir2=/var\nLeft=5\n"
-        "[Last]\nMKChord=99\nRandomizer=abc\nFilterIndex2=2\n");
+    settings.write("[Settings]\nSendSpeed=" + std::string(10000, '9') +
+             "\nDeviceNumber=x7\nMidiFileSpeed=0x50\nAutoFindDevice=0\nSelfReceiveWait=\x01\xff" +
+             "\n[Vari Presets]\nName0=Hall\nValue0=1\nName1=Room\nValue1=" + RoomPreset +
+             "\n"
+             "[Bank Compiler]\nName1=Mine\nDir1=/tmp\nName2=Old\nDir2=/var\nLeft=5\n"
+             "[Last]\nMKChord=99\nRandomizer=abc\nFilterIndex2=2\n");
     dialogs.defaultAnswer = Answer::No;
     startProgram();
     EXPECT_EQ(FormSysEx->SendSpeed, 100);

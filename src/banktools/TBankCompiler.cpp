@@ -208,19 +208,21 @@ TBankCompiler::~TBankCompiler() = default;
 void TBankCompiler::createMenus() {
     MainMenu = new QMenuBar(this);
     File1 = MainMenu->addMenu("&File");
-    Saveas1 = File1->addAction("&Save as", this, [this] { Saveas1Click(); });
-    Close1 =
-        File1->addAction("&Close and Take into Control Panel", this, [this] { Close1Click(); });
-    Cancel1 = File1->addAction("C&ancel", this, [this] { Cancel1Click(); });
+    Saveas1 = File1->addAction("&Save as", this, handled([this] { Saveas1Click(); }));
+    Close1 = File1->addAction("&Close and Take into Control Panel", this,
+                              handled([this] { Close1Click(); }));
+    Cancel1 = File1->addAction("C&ancel", this, handled([this] { Cancel1Click(); }));
     Bank1 = MainMenu->addMenu("&Bank");
-    Clear1 = Bank1->addAction("&Clear", this, [this] { Clear1Click(); });
-    SortCategory1 = Bank1->addAction("&Sort Category", this, [this] { SortCategory1Click(); });
-    SortName1 = Bank1->addAction("Sort &Name", this, [this] { SortName1Click(); });
+    Clear1 = Bank1->addAction("&Clear", this, handled([this] { Clear1Click(); }));
+    SortCategory1 =
+        Bank1->addAction("&Sort Category", this, handled([this] { SortCategory1Click(); }));
+    SortName1 = Bank1->addAction("Sort &Name", this, handled([this] { SortName1Click(); }));
     TakefromControlPanel1 = Bank1->addAction("&Take from Control Panel", this,
                                              [this] { TakefromControlPanel1Click(); });
-    AddCurrentPFM1 = Bank1->addAction("Add Current PFM", this, [this] { AddCurrentPFM1Click(); });
+    AddCurrentPFM1 =
+        Bank1->addAction("Add Current PFM", this, handled([this] { AddCurrentPFM1Click(); }));
     Directories1 = MainMenu->addMenu("&Directories");
-    Add1 = Directories1->addAction("&Add", this, [this] { Add1Click(); });
+    Add1 = Directories1->addAction("&Add", this, handled([this] { Add1Click(); }));
     DirSeparator = Directories1->addSeparator();
     DeleteMenu = new QMenu("&Delete", Directories1);
     Delete1 = Directories1->addMenu(DeleteMenu);
@@ -235,33 +237,37 @@ void TBankCompiler::createMenus() {
 
 void TBankCompiler::createPopups() {
     DirPopUp = new QMenu(this);
-    DirAddToDirectories = DirPopUp->addAction("Add To Directories", this, [this] { Add1Click(); });
-    DirNewFolder = DirPopUp->addAction("New Folder", this, [this] { NewFolderClick(); });
+    DirAddToDirectories =
+        DirPopUp->addAction("Add To Directories", this, handled([this] { Add1Click(); }));
+    DirNewFolder = DirPopUp->addAction("New Folder", this, handled([this] { NewFolderClick(); }));
 
     FilePopUp = new QMenu(this);
     FileAddToNewBank =
-        FilePopUp->addAction("Add to New Bank", this, [this] { FileAddToNewBankClick(); });
-    FileTakeAsNewBank =
-        FilePopUp->addAction("Take as New Bank", this, [this] { FileTakeAsNewBankClick(); });
-    FileRename = FilePopUp->addAction("Rename", this, [this] { FileRenameClick(); });
-    FileDelete = FilePopUp->addAction("Delete", this, [this] { FileDeleteClick(); });
+        FilePopUp->addAction("Add to New Bank", this, handled([this] { FileAddToNewBankClick(); }));
+    FileTakeAsNewBank = FilePopUp->addAction("Take as New Bank", this,
+                                             handled([this] { FileTakeAsNewBankClick(); }));
+    FileRename = FilePopUp->addAction("Rename", this, handled([this] { FileRenameClick(); }));
+    FileDelete = FilePopUp->addAction("Delete", this, handled([this] { FileDeleteClick(); }));
 
     ContentsPopUp = new QMenu(this);
-    ContentsListen = ContentsPopUp->addAction("Listen", this, [this] { BListen1Click(); });
-    ContentsAddToNewBank =
-        ContentsPopUp->addAction("Add to New Bank", this, [this] { ContentsAddToNewBankClick(); });
+    ContentsListen = ContentsPopUp->addAction("Listen", this, handled([this] { BListen1Click(); }));
+    ContentsAddToNewBank = ContentsPopUp->addAction(
+        "Add to New Bank", this, handled([this] { ContentsAddToNewBankClick(); }));
 
     NewBankPopup = new QMenu(this);
-    NewBankListen = NewBankPopup->addAction("Listen", this, [this] { BListen2Click(); });
-    NewBankDelete = NewBankPopup->addAction("Delete", this, [this] { NewBankDeleteClick(); });
-    NewBankRename = NewBankPopup->addAction("Rename", this, [this] { NewBankRenameClick(); });
-    NewBankClear = NewBankPopup->addAction("Clear", this, [this] { NewBankClearClick(); });
+    NewBankListen = NewBankPopup->addAction("Listen", this, handled([this] { BListen2Click(); }));
+    NewBankDelete =
+        NewBankPopup->addAction("Delete", this, handled([this] { NewBankDeleteClick(); }));
+    NewBankRename =
+        NewBankPopup->addAction("Rename", this, handled([this] { NewBankRenameClick(); }));
+    NewBankClear = NewBankPopup->addAction("Clear", this, handled([this] { NewBankClearClick(); }));
     NewBankSortCategory =
-        NewBankPopup->addAction("Sort Category", this, [this] { SortCategory1Click(); });
-    NewBankSortName = NewBankPopup->addAction("Sort Name", this, [this] { SortName1Click(); });
-    NewBankSaveAs = NewBankPopup->addAction("Save as", this, [this] { Saveas1Click(); });
-    NewBankAddCurrentPFM =
-        NewBankPopup->addAction("Add Current PFM", this, [this] { AddCurrentPFM1Click(); });
+        NewBankPopup->addAction("Sort Category", this, handled([this] { SortCategory1Click(); }));
+    NewBankSortName =
+        NewBankPopup->addAction("Sort Name", this, handled([this] { SortName1Click(); }));
+    NewBankSaveAs = NewBankPopup->addAction("Save as", this, handled([this] { Saveas1Click(); }));
+    NewBankAddCurrentPFM = NewBankPopup->addAction("Add Current PFM", this,
+                                                   handled([this] { AddCurrentPFM1Click(); }));
 }
 
 void TBankCompiler::createControls() {
@@ -325,41 +331,43 @@ void TBankCompiler::createControls() {
         ContentsPopUpPopup();
         ContentsPopUp->popup(Contents->viewport()->mapToGlobal(at));
     });
-    connect(Contents, &QListWidget::itemDoubleClicked, this, [this] { BListen1Click(); });
+    connect(Contents, &QListWidget::itemDoubleClicked, this, handled([this] { BListen1Click(); }));
 
     NewBank = new banktools::CompilerList(this);
     NewBank->setObjectName("NewBank");
     NewBank->setAcceptDrops(true);
     NewBank->viewport()->setAcceptDrops(true);
     NewBank->setDropIndicatorShown(true);
-    NewBank->onDrop = [this](const QString& source, QPoint at) { NewBankDragDrop(source, at); };
+    NewBank->onDrop = [this](const QString& source, QPoint at) {
+        run([&] { NewBankDragDrop(source, at); });
+    };
     NewBank->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(NewBank, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         NewBankPopupPopup();
         NewBankPopup->popup(NewBank->viewport()->mapToGlobal(at));
     });
-    connect(NewBank, &QListWidget::itemDoubleClicked, this, [this] {
-        if (!EFloating->isVisible())
-            BListen2Click();
-    });
+    connect(NewBank, &QListWidget::itemDoubleClicked, this, handled([this] {
+                if (!EFloating->isVisible())
+                    BListen2Click();
+            }));
 
     BUp = new QToolButton(this);
     BUp->setObjectName("BUp");
     BUp->setArrowType(Qt::UpArrow);
     BUp->setFixedSize(26, 26);
-    connect(BUp, &QToolButton::clicked, this, &TBankCompiler::BUpClick);
+    connect(BUp, &QToolButton::clicked, this, handled([this] { BUpClick(); }));
     BDown = new QToolButton(this);
     BDown->setObjectName("BDown");
     BDown->setArrowType(Qt::DownArrow);
     BDown->setFixedSize(26, 26);
-    connect(BDown, &QToolButton::clicked, this, &TBankCompiler::BDownClick);
+    connect(BDown, &QToolButton::clicked, this, handled([this] { BDownClick(); }));
 
     BListen1 = new QPushButton("Listen", this);
     BListen1->setObjectName("BListen1");
-    connect(BListen1, &QPushButton::clicked, this, &TBankCompiler::BListen1Click);
+    connect(BListen1, &QPushButton::clicked, this, handled([this] { BListen1Click(); }));
     BListen2 = new QPushButton("Listen", this);
     BListen2->setObjectName("BListen2");
-    connect(BListen2, &QPushButton::clicked, this, &TBankCompiler::BListen2Click);
+    connect(BListen2, &QPushButton::clicked, this, handled([this] { BListen2Click(); }));
 
     EFloating = new QLineEdit(this);
     EFloating->setObjectName("EFloating");
@@ -367,7 +375,7 @@ void TBankCompiler::createControls() {
     EFloating->setMaxLength(10);
     EFloating->hide();
     EFloating->installEventFilter(this);
-    connect(EFloating, &QLineEdit::returnPressed, this, &TBankCompiler::FinishRename);
+    connect(EFloating, &QLineEdit::returnPressed, this, handled([this] { FinishRename(); }));
 
     PState = new QFrame(this);
     PState->setObjectName("PState");
@@ -381,6 +389,22 @@ void TBankCompiler::createControls() {
         watched->installEventFilter(this);
     NewBank->setMouseTracking(true);
     FileList->setMouseTracking(true);
+}
+
+std::function<void()> TBankCompiler::handled(std::function<void()> handler) {
+    return [this, handler = std::move(handler)] { run(handler); };
+}
+
+void TBankCompiler::run(const std::function<void()>& handler) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        try {
+            platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
+        } catch (...) {
+        }
+    } catch (...) {
+    }
 }
 
 // --- The new bank's list ---

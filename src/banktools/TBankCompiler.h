@@ -184,6 +184,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A handler of a control: no exception leaves it; a failure is shown in a box.
+    std::function<void()> handled(std::function<void()> handler);
+    void run(const std::function<void()>& handler) noexcept;
     // The control panel's user bank (through the transfer window); nullptr before start-up.
     cs1x::TBank* userBank() const;
     void refreshControlPanel();

@@ -126,6 +126,24 @@ TEST_F(BankCompilerFiles, ASelectedFileShowsItsPerformances) {
     EXPECT_EQ(state(), "The file contains no Performance.");
 }
 
+TEST_F(BankCompilerFiles, AFileThatCannotBeReadShowsWhyAndLeavesTheBank) {
+    std::ofstream(path("broken.mid"), std::ios::binary) << "MThd\x00\x00";
+    QTRY_COMPARE(bc().FileNames().size(), 5);
+    bc().SelectFiles({"broken.mid"});
+    EXPECT_EQ(contents().count(), 0);
+    EXPECT_FALSE(state().empty());
+    const std::string shown = state();
+    bc().SelectFiles({"broken.mid", "gamma.syx"});
+    bc().FileAddToNewBank->trigger();
+    // The readable file is added behind the ten entries; the other is reported.
+    ASSERT_EQ(list().count(), 11);
+    EXPECT_EQ(text(10), "011: St:Gamma   ");
+    bc().SelectFiles({"gamma.syx", "broken.mid"});
+    bc().AddFileContents(path("broken.mid"), 0, true);
+    EXPECT_EQ(state(), shown);
+    EXPECT_EQ(list().count(), 11);
+}
+
 TEST_F(BankCompilerFiles, ThreePerformancesDraggedOntoEntryFiveOfTen) {
     bc().SelectFiles({"alpha.syx"});
     ASSERT_EQ(contents().count(), 4);

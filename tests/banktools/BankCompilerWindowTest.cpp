@@ -12,6 +12,7 @@
 #include "shell/TForm1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -211,6 +213,24 @@ TEST_F(BankCompilerWindow, FavouritesAreAddedChosenAndDeleted) {
     bc().FavouriteDeleteItem("Second")->trigger();
     EXPECT_TRUE(bc().Favourites().empty());
     EXPECT_FALSE(bc().Delete1->isVisible());
+}
+
+TEST_F(BankCompilerWindow, EnterInTheNameBoxClosesTheDialogWithOK) {
+    ASSERT_NE(GiveName, nullptr);
+    EXPECT_EQ(GiveName->windowTitle(), "Enter a name");
+    EXPECT_EQ(GiveName->EName->maxLength(), 40);
+    // Shown for real: the box has the focus, and Enter ends the dialog with its text.
+    GiveName->EName->setText("");
+    GiveName->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(GiveName));
+    GiveName->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(GiveName->EName));
+    QTest::keyClicks(GiveName->EName, "Favourite");
+    QTest::keyClick(GiveName->EName, Qt::Key_Return);
+    QTRY_VERIFY(!GiveName->isVisible());
+    const std::string name = GiveName->EName->text().toStdString();
+    EXPECT_EQ(GiveName->result(), QDialog::Accepted);
+    EXPECT_EQ(name, "Favourite");
 }
 
 // The file list of a scratch directory.

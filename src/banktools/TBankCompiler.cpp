@@ -685,10 +685,8 @@ void TBankCompiler::FileListClick() {
     if (path == ShownFile)
         return;
     ShownFile = path;
-    if (QFileInfo(names.front()).fileName().isEmpty() ||
-        !QFileInfo(filePath(names.front())).isFile())
-        return;
-    listContents(path);
+    if (QFileInfo(filePath(names.front())).isFile())
+        listContents(path);
 }
 
 void TBankCompiler::listContents(const std::string& path) {

@@ -253,6 +253,8 @@ TEST_F(BankCompilerFiles, SaveAsLeavesTheUserBankAsItWas) {
     bc().NewBankSaveAs->trigger();
     ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
     EXPECT_EQ(dialogs.fileDialogs[0].directory, folder.path().toStdString());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(dialogs.fileDialogs[0].fileName)).fileName(),
+              "alpha.syx");
     EXPECT_EQ(std::memcmp(before.get(), &Form1->UserBank, sizeof(cs1x::TBank)), 0);
     // Fourteen user performances of 317 bytes, the first one from alpha.syx.
     EXPECT_EQ(QFileInfo(folder.filePath("saved.syx")).size(), 14 * 317);

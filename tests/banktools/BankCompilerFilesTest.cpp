@@ -144,6 +144,28 @@ TEST_F(BankCompilerFiles, AFileThatCannotBeReadShowsWhyAndLeavesTheBank) {
     EXPECT_EQ(list().count(), 11);
 }
 
+TEST_F(BankCompilerFiles, PopupStatesFollowTheFilesAndContentsSelected) {
+    bc().SelectFiles({"alpha.syx", "beta.mid"});
+    bc().FilePopUpPopup();
+    EXPECT_TRUE(bc().FileAddToNewBank->isEnabled());
+    EXPECT_TRUE(bc().FileTakeAsNewBank->isEnabled());
+    EXPECT_TRUE(bc().FileDelete->isEnabled());
+    EXPECT_FALSE(bc().FileRename->isEnabled());
+    bc().SelectFiles({"alpha.syx"});
+    bc().FilePopUpPopup();
+    EXPECT_TRUE(bc().FileRename->isEnabled());
+    selectContents({0, 1});
+    bc().ContentsPopUpPopup();
+    EXPECT_FALSE(bc().ContentsListen->isEnabled());
+    EXPECT_TRUE(bc().ContentsAddToNewBank->isEnabled());
+    selectContents({1});
+    bc().ContentsPopUpPopup();
+    EXPECT_TRUE(bc().ContentsListen->isEnabled());
+    contents().clearSelection();
+    bc().ContentsPopUpPopup();
+    EXPECT_FALSE(bc().ContentsAddToNewBank->isEnabled());
+}
+
 TEST_F(BankCompilerFiles, ThreePerformancesDraggedOntoEntryFiveOfTen) {
     bc().SelectFiles({"alpha.syx"});
     ASSERT_EQ(contents().count(), 4);

@@ -47,6 +47,11 @@ TEST_F(BankCompilerWindow, ShowingTakesTheControlPanelsBank) {
     EXPECT_EQ(text(127), "128: Pf:Entry 12");
     EXPECT_TRUE(selectedRows().empty());
     EXPECT_EQ(bc().windowTitle(), "CS1x Bank Compiler");
+    EXPECT_EQ(bc().FileList->toolTip(),
+              "Drag file(s) to Newbank to add all contents.\nRight mouse click for menu.");
+    EXPECT_EQ(bc().NewBank->toolTip(), "To change the position, drag a coherent selection\nto "
+                                       "the new place. Right click for menu.");
+    EXPECT_EQ(bc().BUp->toolTip(), "Move Selection up");
 }
 
 TEST_F(BankCompilerWindow, UpWithAnIncoherentSelectionOrAtEntryZeroMovesNothing) {
@@ -291,6 +296,15 @@ TEST_F(BankCompilerFileList, DeletingAsksAndDeletesOnlyTheSelectedFiles) {
     EXPECT_FALSE(QFile::exists(path("one.syx")));
     EXPECT_FALSE(QFile::exists(path("two.syx")));
     EXPECT_TRUE(QFile::exists(path("keep.mid")));
+}
+
+TEST_F(BankCompilerFileList, ShiftDeleteInTheFileListDeletesWithoutAsking) {
+    bc().SelectFiles({"two.syx"});
+    bc().FileList->setFocus();
+    QTest::keyClick(bc().FileList, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(QFile::exists(path("two.syx")));
+    EXPECT_TRUE(QFile::exists(path("one.syx")));
 }
 
 TEST_F(BankCompilerFileList, NewFolderTakesAPlainName) {

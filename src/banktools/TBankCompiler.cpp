@@ -637,6 +637,7 @@ void TBankCompiler::SortName1Click() {
 void TBankCompiler::listenTo(PTrackEvent common) {
     if (!PEdit)
         return;
+    showState({});
     try {
         for (int kind = 1; kind <= banktools::BlockKinds; ++kind)
             files::copy(common, kind, PEdit->EditBuffer);

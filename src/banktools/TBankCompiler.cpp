@@ -742,6 +742,20 @@ void TBankCompiler::SetDirectory(const QString& directory) {
     DirList->setCurrentIndex(index);
     DirList->scrollTo(index);
     FileList->setRootIndex(m_fileModel->setRootPath(path));
+    // The drive box shows the place the directory lies in.
+    int drive = -1;
+    qsizetype longest = -1;
+    for (int i = 0; i < CBDrive->count(); ++i) {
+        const QString place = CBDrive->itemData(i).toString();
+        const bool inside =
+            path == place || path.startsWith(place.endsWith('/') ? place : place + '/');
+        if (inside && place.size() > longest) {
+            drive = i;
+            longest = place.size();
+        }
+    }
+    if (drive >= 0)
+        CBDrive->setCurrentIndex(drive);
     FileList->clearSelection();
     FileList->setCurrentIndex({});
     clearContents();

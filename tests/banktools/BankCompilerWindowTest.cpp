@@ -359,6 +359,11 @@ TEST_F(BankCompilerWindow, TheDriveBoxOffersHomeAndTheRoot) {
     EXPECT_EQ(bc().CBDrive->itemData(1).toString(), "/");
     emit bc().CBDrive->activated(1);
     EXPECT_EQ(bc().Directory(), "/");
+    // The box follows the directory to the place it lies in.
+    bc().SetDirectory(QDir::homePath());
+    EXPECT_EQ(bc().CBDrive->currentIndex(), 0);
+    bc().SetDirectory("/usr");
+    EXPECT_EQ(bc().CBDrive->currentIndex(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "shell/TSettingForm.h"
 
+#include "banktools/TBankCompiler.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
@@ -329,6 +330,10 @@ bool TSettingForm::Execute(Ports ports) {
     tools.LoadPFMfromCP = RBCopy->isChecked();
     tools.SendMTC = CBSendMTC->isChecked();
     tools.TimerAccuracy = RBHigh->isChecked() ? 1 : RBMiddle->isChecked() ? 3 : 6;
+    if (BankCompiler) {
+        BankCompiler->ShowMouseKeybWhenListen = tools.ShowMouseKeybWhenListen;
+        BankCompiler->LoadPFMfromCP = tools.LoadPFMfromCP;
+    }
     if (Player) {
         Player->SetClockEnabled(tools.SendMTC);
         Player->SetAccuracy(tools.TimerAccuracy);

@@ -155,6 +155,34 @@ void collectPlayer(SettingsRecord& r, TPlayer& player) {
     }
 }
 
+// The bank compiler: its options, the directory favourites (those whose directory is gone are
+// dropped), the directory of its lists, its size and place (by default centred, 40 below the
+// control panel's top).
+void applyBankCompiler(const SettingsRecord& r, const ToolOptions& tools, TBankCompiler& bank) {
+    bank.ShowMouseKeybWhenListen = tools.ShowMouseKeybWhenListen;
+    bank.LoadPFMfromCP = tools.LoadPFMfromCP;
+    for (const auto& [name, directory] : r.Shortcuts.value)
+        bank.AddFavourite(name, directory);
+    if (!r.BankCompilerInitialDir.value.empty())
+        bank.SetDirectory(QString::fromStdString(r.BankCompilerInitialDir.value));
+    if (r.BankCompilerWidth.value || r.BankCompilerHeight.value)
+        bank.resize(int(r.BankCompilerWidth.value.value_or(bank.width())),
+                    int(r.BankCompilerHeight.value.value_or(bank.height())));
+    const long top = r.BankCompilerTop.value ? *r.BankCompilerTop.value
+                     : Form1                 ? Form1->pos().y() + 40
+                                             : 40;
+    const long left = r.BankCompilerLeft.value ? *r.BankCompilerLeft.value : centredLeft(&bank);
+    shell::restoreWindowPlace(bank, left, top);
+}
+
+void collectBankCompiler(SettingsRecord& r, const TBankCompiler& bank) {
+    r.Shortcuts.collect(bank.Favourites());
+    r.BankCompilerInitialDir.collect(bank.Directory().toStdString());
+    collectPlace(&bank, r.BankCompilerTop, r.BankCompilerLeft);
+    r.BankCompilerWidth.collect(bank.width());
+    r.BankCompilerHeight.collect(bank.height());
+}
+
 void applyMouseKeyboard(const SettingsRecord& r, TMidiKeyb& keyb) {
     auto item = [](QComboBox& list, long value) {
         return int(std::clamp(value, 0L, long(std::max(list.count() - 1, 0))));
@@ -244,6 +272,8 @@ void TSettings::apply() {
         applyMouseKeyboard(r, *MidiKeyb);
     if (Player)
         applyPlayer(r, Tools, *Player);
+    if (BankCompiler)
+        applyBankCompiler(r, Tools, *BankCompiler);
     applyPlace(static_cast<QWidget*>(Utility), r.UTTop, nullptr, r.UTLeft, centredLeft);
     applyPlace(static_cast<QWidget*>(PEdit), r.PETop, nearBottom, r.PELeft, centredLeft);
     if (PEdit)
@@ -326,6 +356,8 @@ void TSettings::collect() {
         collectMouseKeyboard(r, *MidiKeyb);
     if (Player)
         collectPlayer(r, *Player);
+    if (BankCompiler)
+        collectBankCompiler(r, *BankCompiler);
     collectPlace(static_cast<QWidget*>(Utility), r.UTTop, r.UTLeft);
     collectPlace(static_cast<QWidget*>(PEdit), r.PETop, r.PELeft);
     if (PEdit)

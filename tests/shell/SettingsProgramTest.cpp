@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -97,10 +98,17 @@ TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
     // again from the editor, counted from 0.
     EXPECT_EQ(file.entries("Vari Presets"), (std::vector<platform::ProfileFile::Entry>{
                                                 {"Name0", "Room"}, {"Value0", RoomPreset}}));
+    // The bank compiler gives its favourites back (both directories exist): written again
+    // in menu order, after the keys kept in place.
     auto compiler = file.entries("Bank Compiler");
     ASSERT_GE(compiler.size(), 5u);
-    EXPECT_EQ(compiler[0], (platform::ProfileFile::Entry{"Name1", "Mine"}));
-    EXPECT_EQ(compiler[3], (platform::ProfileFile::Entry{"Dir2", "/var"}));
+    const auto name1 =
+        std::find(compiler.begin(), compiler.end(), platform::ProfileFile::Entry{"Name1", "Mine"});
+    ASSERT_NE(name1, compiler.end());
+    ASSERT_GE(std::distance(name1, compiler.end()), 4);
+    EXPECT_EQ(name1[1], (platform::ProfileFile::Entry{"Dir1", "/tmp"}));
+    EXPECT_EQ(name1[2], (platform::ProfileFile::Entry{"Name2", "Old"}));
+    EXPECT_EQ(name1[3], (platform::ProfileFile::Entry{"Dir2", "/var"}));
     EXPECT_EQ(file.readString("Last", "MKChord", ""), "7") << "the last chord item";
     // The randomizer took "abc" as three unticked boxes (only "1" ticks one) and writes all of
     // its boxes back.

@@ -42,6 +42,8 @@ HWND TForm1::NotifyWindow() const {
 
 // Message 1026: the transfer window has replaced data; the edit buffer and the panel follow.
 void TForm1::handleMessage(UINT message) {
+    if (message == WM_INPUT_HANDED_BACK)
+        m_inputHandedOver = false;
     if (message != TFormSysEx::WM_RELOAD_CURRENT)
         return;
     LoadEditBuffer();

@@ -38,11 +38,18 @@ MidiRecorder* recording() {
 void TForm1::OnMidiInput(TMidiInput* sender) {
     if (sender != MidiInPort || !sender)
         return;
+    // The dump announced before is the transfer window's: what waits stays for it until its
+    // receive has begun (it takes the waiting events first).
+    if (m_inputHandedOver)
+        return;
     // The synthesizer announced a dump from its panel: the transfer window takes it in, from
     // its own message, with the events still waiting.
     if (cs1x::isBulkDumpTrigger(sender->LastWParam, sender->LastLParam) && FormSysEx &&
         !FormSysEx->isVisible()) {
+        m_inputHandedOver = true;
         PostMessage(FormSysEx->NotifyWindow(), TFormSysEx::WM_RECEIVE_BULK_ALL, 0, 0);
+        // Delivered after the transfer window's message has run (or while its receive runs).
+        PostMessage(NotifyWindow(), WM_INPUT_HANDED_BACK, 0, 0);
         return;
     }
     while (sender->EventCount() > 0) {

@@ -111,9 +111,9 @@ void PerformancePopup::layoutEntries() {
             y = Margin;
         }
         int height = entry.action ? RowHeight : SeparatorHeight;
-        int width = entry.action
-                        ? CheckWidth + metrics.horizontalAdvance(entry.action->text()) + TextPadding
-                        : 0;
+        int width = entry.action ? CheckWidth + metrics.horizontalAdvance(entry.action->text()) +
+                                       TextPadding
+                                 : 0;
         columnWidth = std::max(columnWidth, width);
         entry.rect = QRect(x, y, 0, height);
         y += height;
@@ -124,9 +124,7 @@ void PerformancePopup::layoutEntries() {
     resize(m_size);
 }
 
-QSize PerformancePopup::sizeHint() const {
-    return m_size;
-}
+QSize PerformancePopup::sizeHint() const { return m_size; }
 
 QRect PerformancePopup::itemRect(const QAction* item) const {
     for (const Entry& entry : m_entries)

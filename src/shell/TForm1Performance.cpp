@@ -94,9 +94,7 @@ void TForm1::ShowKnobValues() {
                                cs1x::dataByte(PEdit->EditBuffer.Common, std::size_t(0x15 + k)), 0);
 }
 
-void TForm1::UtilityImageChanged() {
-    ShowScenes();
-}
+void TForm1::UtilityImageChanged() { ShowScenes(); }
 
 void TForm1::ShowScenes() {
     BYTE bits = UtilityData(cs1x::UtilityScenes);

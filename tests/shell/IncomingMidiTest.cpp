@@ -267,17 +267,39 @@ TEST_F(IncomingMidiTest, ADumpReplacesItsBlockAndTheEditorRedrawsThatLayer) {
     EXPECT_TRUE(wire(0).empty());
 }
 
-// A MIDI file of one note and then a long quiet time, for recording while it plays.
-std::string longFile(const QTemporaryDir& folder) {
-    const std::string path = folder.filePath("long.mid").toStdString();
-    const Bytes track{0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C,
-                      0x00, 0x8F, 0xFF, 0x7F, 0xFF, 0x2F, 0x00};
+// A MIDI file of one track: `events` (with their delta times), then a long quiet time.
+std::string midiFile(const QTemporaryDir& folder, const Bytes& events) {
+    const std::string path = folder.filePath("song.mid").toStdString();
+    Bytes track = events;
+    track.insert(track.end(), {0x8F, 0xFF, 0x7F, 0xFF, 0x2F, 0x00});
     Bytes file{'M', 'T', 'h',  'd', 0,   0,   0,   6, 0, 0, 0,
                1,   0,   0x60, 'M', 'T', 'r', 'k', 0, 0, 0, BYTE(track.size())};
     file.insert(file.end(), track.begin(), track.end());
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     return path;
+}
+
+// One note, for recording while it plays.
+std::string longFile(const QTemporaryDir& folder) {
+    return midiFile(folder, {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00});
+}
+
+TEST_F(IncomingMidiTest, WhatThePlayerPlaysMovesThePanel) {
+    QTemporaryDir folder;
+    // User performance 12 selected, then both scenes on.
+    ASSERT_TRUE(Player->Load(
+        midiFile(folder, {0x00, 0xB0, 0x00, 0x3F, 0x00, 0xB0, 0x20, 0x41, 0x00, 0xC0, 0x0C,
+                          0x00, 0xF0, 0x08, 0x43, 0x10, 0x4B, 0x50, 0x00, 0x17, 0x03, 0xF7})));
+    Player->SetMidiOut(MidiOutPort->Handle);
+    Player->BPlay()->click();
+    EXPECT_TRUE(pumpUntil([] { return Form1->SBScene2->isChecked(); }));
+    EXPECT_TRUE(Form1->SBScene1->isChecked());
+    EXPECT_TRUE(Form1->BUser->isChecked());
+    EXPECT_EQ(SelectedPerformance, 12);
+    Player->BStop()->click();
+    Player->SetMidiOut(0);
+    Player->close();
 }
 
 TEST_F(IncomingMidiTest, TheRecorderGetsWhatArrivesWhileItRecords) {

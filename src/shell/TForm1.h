@@ -200,6 +200,7 @@ private:
     // handling may rewrite (the recorder gets it as rewritten).
     void handleInputShort(BYTE status, BYTE data1, BYTE data2);
     void handleSysEx(std::span<BYTE> message);
+    bool handOverPanelDump();
 
     // Menu commands.
     void Receive1Click();

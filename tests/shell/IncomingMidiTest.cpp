@@ -394,23 +394,36 @@ TEST_F(PanelMovesTest, ProgramChangeKnobAndParameterEditShowEverywhere) {
     EXPECT_EQ(Form1->UtilityData(0x17), 1);
 }
 
+// The whole bank and the utility as the synthesizer holds them arrived.
+bool holdsTheSynthsBank(const sim::SynthMemory& synth) {
+    for (std::size_t p = 0; p < 128; ++p)
+        if (!testing_support::sameUserData(Form1->UserBank[p], synth.user[p]))
+            return false;
+    return std::equal(synth.utility.begin(), synth.utility.end(),
+                      Form1->UtilityImage.begin() + cs1x::BlockHeaderSize);
+}
+
 TEST_F(PanelMovesTest, DumpAllAtThePanelFillsTheBankAndTheUtility) {
     // The synthesizer's bank differs from the program's before.
-    sim::SynthMemory synth = synthMemory();
+    const sim::SynthMemory synth = synthMemory();
     ASSERT_FALSE(testing_support::sameUserData(Form1->UserBank[3], synth.user[3]));
     panel([](sim::VirtualSynth& v) { v.panelDumpAll(); });
     // The transfer window takes the dump in and stores it at its end.
-    const auto wholeBank = [&] {
-        for (std::size_t p = 0; p < 128; ++p)
-            if (!testing_support::sameUserData(Form1->UserBank[p], synth.user[p]))
-                return false;
-        return true;
-    };
-    EXPECT_TRUE(pumpUntil(wholeBank, 60000));
+    EXPECT_TRUE(pumpUntil([&] { return holdsTheSynthsBank(synth); }, 60000));
     settle();
-    EXPECT_TRUE(std::equal(synth.utility.begin(), synth.utility.end(),
-                           Form1->UtilityImage.begin() + cs1x::BlockHeaderSize));
     EXPECT_FALSE(FormSysEx->isVisible());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(PanelMovesTest, DumpAllRightAfterAKnobTurnIsTakenInAllTheSame) {
+    // The knob's notification takes the announcement and the first dumps with it.
+    const sim::SynthMemory synth = synthMemory();
+    panel([](sim::VirtualSynth& v) {
+        v.panelKnob(1, 20);
+        v.panelDumpAll();
+    });
+    EXPECT_TRUE(pumpUntil([&] { return holdsTheSynthsBank(synth); }, 60000));
+    settle();
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

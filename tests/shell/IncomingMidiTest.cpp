@@ -232,6 +232,30 @@ TEST_F(IncomingMidiTest, ParameterChangesShowInTheEditor) {
     EXPECT_TRUE(wire(0).empty());
 }
 
+TEST_F(IncomingMidiTest, LayerParametersShowOnTheShownLayerAndASoloGoesOn) {
+    PEdit->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
+    PEdit->TabbedNotebook1->setCurrentIndex(4); // layer 2
+    settle();
+    PEdit->BSoloClick(1);
+    ASSERT_EQ(PEdit->SoloLayer, 1);
+    ASSERT_EQ(wire(3).size(), 3u) << "the other layers' volumes 0";
+    ScrollLever* high = PEdit->LayerHoriSlider(editor::NoteHighTag);
+    const int before = high->value();
+    receive({{0xF0, 0x43, 0x10, 0x4B, 0x60, 0x02, 0x0C, 0x50, 0xF7},
+             {0xF0, 0x43, 0x10, 0x4B, 0x60, 0x03, 0x0C, 0x51, 0xF7},
+             {0xF0, 0x43, 0x10, 0x4B, 0x60, 0x02, 0x07, 0x11, 0xF7},
+             {0xF0, 0x43, 0x10, 0x4B, 0x60, 0x00, 0x28, 0x05, 0xF7}});
+    EXPECT_NE(before, 0x50);
+    EXPECT_EQ(high->value(), 0x50) << "layer 2 is shown";
+    EXPECT_EQ(PEdit->LayerValue(3, 0x0C), 0x51);
+    EXPECT_EQ(PEdit->SBVol[2]->value(), 127 - 0x11);
+    EXPECT_EQ(PEdit->CBAssign1Type->currentIndex(), 5);
+    EXPECT_EQ(PEdit->SoloLayer, 1) << "a received parameter is no new performance";
+    EXPECT_TRUE(PEdit->BSolo[1]->isDown());
+    EXPECT_TRUE(wire(0).empty());
+}
+
 TEST_F(IncomingMidiTest, ArpeggiatorSwitchAtItsSystemAddressShowsAndIsRecordedAsPerformance) {
     PEdit->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));

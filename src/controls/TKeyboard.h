@@ -85,6 +85,10 @@ public:
     void ReleaseAll();
     // Forgets the received notes shown on the keys.
     void ClearIncoming();
+    // How many received notes key `note` shows as sounding (0 outside 0..127).
+    int IncomingCount(int note) const {
+        return note >= 0 && note < 128 ? m_incomingCount[std::size_t(note)] : 0;
+    }
     // ClearIncoming, then ReleaseAll.
     void Reset();
     // Strikes again the hold note that sounded before the last ReleaseAll, if any.

@@ -133,7 +133,9 @@ void bulkDump(std::span<const BYTE> m, IncomingStores& stores, IncomingSysEx& re
     const BYTE mm = m[7];
     const BYTE ll = m[8];
     TPerformanceImage& buffer = stores.editBuffer;
-    if (mm >= 1 && mm <= LayerCount) {
+    // A layer block starts at address low 00, as the transfer and the files take it; data
+    // from another address would land at the wrong places.
+    if (mm >= 1 && mm <= LayerCount && ll == LowCommon) {
         copyDump(buffer.layer(mm), m, LayerImageSize - 1);
         result.refreshCode = 3 + mm;
     } else if (mm == 0 && ll == LowCommon) {

@@ -41,7 +41,10 @@ HWND TForm1::NotifyWindow() const {
 }
 
 // Message 1026: the transfer window has replaced data; the edit buffer and the panel follow.
+// WM_INPUT_HANDED_BACK: the transfer window has taken a panel dump's events; input is ours again.
 void TForm1::handleMessage(UINT message) {
+    if (message == WM_INPUT_HANDED_BACK)
+        m_inputHandedOver = false;
     if (message != TFormSysEx::WM_RELOAD_CURRENT)
         return;
     LoadEditBuffer();

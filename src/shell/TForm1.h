@@ -213,6 +213,7 @@ private:
     // handling may rewrite (the recorder gets it as rewritten).
     void handleInputShort(BYTE status, BYTE data1, BYTE data2);
     void handleSysEx(std::span<BYTE> message);
+    bool handOverPanelDump();
 
     // Menu commands.
     void Receive1Click();
@@ -228,6 +229,11 @@ private:
     std::array<TWheel*, 6> m_wheels{};
     std::array<QLineEdit*, 6> m_whEdits{};
     std::unique_ptr<platform::HiddenWindow> m_window;
+
+    // Incoming MIDI waits for the transfer window from the announcement of a panel dump until
+    // Form1's own message WM_INPUT_HANDED_BACK comes, posted behind the transfer's message.
+    static constexpr UINT WM_INPUT_HANDED_BACK = 1100;
+    bool m_inputHandedOver = false;
 
     std::unique_ptr<TMidiInput> m_midiIn;
     std::unique_ptr<TMidiOutput> m_midiOut;

@@ -7,6 +7,7 @@
 
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
+#include "cs1x/DumpClassifier.h"
 #include "cs1x/IncomingMidi.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "editor/TPEdit.h"
@@ -38,13 +39,14 @@ MidiRecorder* recording() {
 void TForm1::OnMidiInput(TMidiInput* sender) {
     if (sender != MidiInPort || !sender)
         return;
-    // The synthesizer announced a dump from its panel: the transfer window takes it in, from
-    // its own message, with the events still waiting.
-    if (cs1x::isBulkDumpTrigger(sender->LastWParam, sender->LastLParam) && FormSysEx &&
-        !FormSysEx->isVisible()) {
-        PostMessage(FormSysEx->NotifyWindow(), TFormSysEx::WM_RECEIVE_BULK_ALL, 0, 0);
+    // The dump announced before is the transfer window's: what waits stays for it until its
+    // receive has begun (it takes the waiting events first).
+    if (m_inputHandedOver)
         return;
-    }
+    // The synthesizer announced a dump from its panel (the notification being dispatched is
+    // the announcement's).
+    if (cs1x::isBulkDumpTrigger(sender->LastWParam, sender->LastLParam) && handOverPanelDump())
+        return;
     while (sender->EventCount() > 0) {
         std::unique_ptr<TMidiEvent> event;
         try {
@@ -55,6 +57,10 @@ void TForm1::OnMidiInput(TMidiInput* sender) {
                 if (!event->SysExData || event->SysExLength == 0)
                     continue;
                 std::span<BYTE> bytes(event->SysExData.get(), event->SysExLength);
+                // The announcement read with the events of an earlier notification: its own
+                // may find nothing waiting any more.
+                if (cs1x::isBulkDumpAnnouncement(bytes) && handOverPanelDump())
+                    return;
                 handleSysEx(bytes);
                 if (MidiRecorder* recorder = recording())
                     recorder->RecordSysEx(bytes.data(), WORD(bytes.size()));
@@ -69,6 +75,18 @@ void TForm1::OnMidiInput(TMidiInput* sender) {
                 break;
         }
     }
+}
+
+// The transfer window takes in the dump the synthesizer is sending from its panel, from its own
+// message, with the events still waiting; false while it shows (a transfer runs).
+bool TForm1::handOverPanelDump() {
+    if (!FormSysEx || FormSysEx->isVisible())
+        return false;
+    m_inputHandedOver = true;
+    PostMessage(FormSysEx->NotifyWindow(), TFormSysEx::WM_RECEIVE_BULK_ALL, 0, 0);
+    // Delivered after the transfer window's message has run (or while its receive runs).
+    PostMessage(NotifyWindow(), WM_INPUT_HANDED_BACK, 0, 0);
+    return true;
 }
 
 void TForm1::handleInputShort(BYTE status, BYTE data1, BYTE data2) {

@@ -283,6 +283,7 @@ TEST_F(IncomingSysExTest, ALongDumpIsCutAtItsBlockAndAShortOneLeavesNoF7) {
     user[6] = 0x70;
     EXPECT_EQ(receive(user).refreshCode, 0);
     EXPECT_EQ(receive(dump(0, 0x20, 10)).refreshCode, 0);
+    EXPECT_EQ(receive(dump(2, 0x01, 41)).refreshCode, 0) << "a layer block starts at 00";
     EXPECT_EQ(bufferChanges(), 0);
 }
 

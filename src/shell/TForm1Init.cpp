@@ -91,6 +91,8 @@ void TForm1::InitControlPanel() {
     // The utility window edits the program's utility image and shows it changed with the panel.
     Utility->UtilityImage = &UtilityImage;
     Utility->UtilityChanged = [this] { UtilityImageChanged(); };
+    // A received XG master tune moves the window's bar without sending it back.
+    ShowMasterTune = [](int position) { Utility->ShowMasterTune(position); };
 
     initStep(11);
     m_midiIn = std::make_unique<TMidiInput>();

@@ -7,6 +7,7 @@
 #include "controls/TMidiKeyb.h"
 #include "controls/TWheel.h"
 #include "cs1x/ui/TFormSysEx.h"
+#include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
@@ -144,11 +145,9 @@ TEST_F(IncomingMidiTest, MasterVolumeZeroMovesTheBarToTheBottom) {
 }
 
 TEST_F(IncomingMidiTest, XgMasterTuneGoesToTheUtilityWindowsBar) {
-    std::vector<int> shown;
-    Form1->ShowMasterTune = [&](int position) { shown.push_back(position); };
     receive({{0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x00, 0x00, 0x04, 0x01, 0x02, 0xF7}});
-    EXPECT_EQ(shown, std::vector<int>{0x412});
-    Form1->ShowMasterTune = nullptr;
+    EXPECT_EQ(Utility->SBMasterTune->value(), 0x412);
+    EXPECT_TRUE(wire(0).empty()) << "the bar moves without sending the tune back";
 }
 
 TEST_F(IncomingMidiTest, ThruOnTheTransmitChannelEchoesNotesButNoControllers) {

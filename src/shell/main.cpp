@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -79,6 +80,12 @@ int main(int argc, char** argv) {
     // --ini is the spelled-out form of the environment variable the settings file is found by.
     if (!line.iniFile.isEmpty())
         qputenv("LORIMBEL_INI", QFile::encodeName(QFileInfo(line.iniFile).absoluteFilePath()));
+    // The icon of every window, and the desktop entry the desktop finds the program by.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/lorimbel-%1.png").arg(size), QSize(size, size));
+    app.setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName("lorimbel");
     shell::QuitOnSignal quitOnSignal;
     shell::addProgramMidiDevices();
     int code = 0;

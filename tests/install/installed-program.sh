@@ -134,5 +134,18 @@ grep -q '^ShowHelp=0' "$ini" || fail "settings not written at exit: $(cat "$ini"
 grep -q '^MidiOut=Virtual CS1x' "$ini" || fail "the chosen port was not kept: $(cat "$ini")"
 [ -e "$prefix/bin/Lorimbel.ini" ] && fail "settings written beside the installed program"
 
+# --ini names another settings file, as LORIMBEL_INI does.
+if [ "$mode" = install ]; then
+    printf '[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\n' >"$work/other.ini"
+    HOME=$work/home2 QT_QPA_PLATFORM=offscreen "$prefix/bin/lorimbel" --ini "$work/other.ini" \
+        >"$work/out2.log" 2>&1 &
+    pid=$!
+    sleep 3
+    kill -TERM "$pid"
+    wait "$pid" || fail "--ini: exit code $?: $(cat "$work/out2.log")"
+    grep -q '^ShowHelp=0' "$work/other.ini" || fail "--ini: settings not written there"
+    [ -e "$work/home2/.config/Lorimbel/Lorimbel.ini" ] && fail "--ini: settings written in the home"
+fi
+
 [ $failed -eq 0 ] && echo "passed ($mode)"
 exit $failed

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 
 using Bytes = std::vector<BYTE>;
@@ -78,6 +80,47 @@ TEST(JackTransport, ThousandMixedMessagesOutAndBackInOrder) {
     EXPECT_EQ(received, sent);
     in.Close();
     out.Close();
+}
+
+class Discard : public platform::MidiInputSink {
+public:
+    void receive(const BYTE*, std::size_t) noexcept override {}
+};
+
+// A patchbay shows the program once: both its ports belong to one client named "Lorimbel".
+// Another client (a second backend, renamed by the server) sees them under that name.
+TEST(JackTransport, TheProgramsPortsAreOneClientNamedLorimbel) {
+    if (std::string why = jackUnavailableReason(); !why.empty())
+        GTEST_SKIP() << why;
+    Discard discard;
+    platform::VirtualMidiPorts peer(platform::MidiSystem::Jack, "names", "peer", discard);
+    auto program = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
+    auto find = [](const std::vector<std::string>& names, const std::string& name) {
+        auto at = std::find(names.begin(), names.end(), name);
+        return at == names.end() ? std::optional<std::size_t>{} : std::size_t(at - names.begin());
+    };
+    const auto to = find(program->outputNames(), "names:peer in");
+    const auto from = find(program->inputNames(), "names-out:peer out");
+    ASSERT_TRUE(to && from);
+    MMRESULT error = 0;
+    auto out = program->openOutput(*to, error);
+    ASSERT_NE(out, nullptr) << error;
+    auto in = program->openInput(*from, discard, error);
+    ASSERT_NE(in, nullptr) << error;
+
+    auto other = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
+    auto ours = [](const std::vector<std::string>& names) {
+        std::vector<std::string> lorimbel;
+        for (const std::string& n : names)
+            if (n.rfind("Lorimbel", 0) == 0)
+                lorimbel.push_back(n);
+        return lorimbel;
+    };
+    EXPECT_EQ(ours(other->outputNames()), std::vector<std::string>{"Lorimbel:Lorimbel In"});
+    EXPECT_EQ(ours(other->inputNames()), std::vector<std::string>{"Lorimbel:Lorimbel Out"});
+    // Our own ports are not offered as devices to ourselves.
+    EXPECT_TRUE(ours(program->outputNames()).empty());
+    EXPECT_TRUE(ours(program->inputNames()).empty());
 }
 
 } // namespace

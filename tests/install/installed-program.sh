@@ -109,7 +109,10 @@ unset LORIMBEL_INI XDG_CONFIG_HOME LD_LIBRARY_PATH
 
 if command -v xvfb-run >/dev/null; then
     fresh_home "$work/xhome"
-    HOME=$work/xhome env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" \
+    # Display numbers of their own for each mode, away from the other tests' X servers, so that
+    # servers started at the same moment do not pick the same number.
+    first=$([ "$mode" = install ] && echo 140 || echo 160)
+    HOME=$work/xhome env -u QT_QPA_PLATFORM xvfb-run -a -n "$first" -s "-screen 0 1280x1024x24" \
         bash "$0" --inner-x "$prefix/bin/lorimbel" || fail "under an X server"
 else
     echo "xvfb-run is not installed: the X server run is skipped"

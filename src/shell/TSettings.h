@@ -73,3 +73,5 @@ private:
 // and can be written; else $XDG_CONFIG_HOME/Lorimbel/Lorimbel.ini (~/.config when
 // XDG_CONFIG_HOME is not set).
 std::string settingsFilePath();
+// The same for a program in `programDirectory`.
+std::string settingsFilePath(const std::string& programDirectory);

@@ -120,25 +120,14 @@ private:
 
 class SystemBackend final : public MidiBackend {
 public:
-    explicit SystemBackend(MidiSystem system) : m_system(system) {
-        if (system == MidiSystem::Jack ? !jackServerRunning() : !alsaSequencerPresent())
-            return;
-        try {
-            m_probeOut = std::make_unique<RtMidiOut>(apiOf(system), ProgramClientName);
-            m_probeOut->setErrorCallback(&quietErrors, nullptr);
-            m_probeIn = std::make_unique<RtMidiIn>(apiOf(system), ProgramClientName);
-            m_probeIn->setErrorCallback(&quietErrors, nullptr);
-        } catch (...) {
-            // The system is not there: no devices.
-            m_probeOut.reset();
-            m_probeIn.reset();
-        }
-    }
+    explicit SystemBackend(MidiSystem system)
+        : m_system(system),
+          m_available(system == MidiSystem::Jack ? jackServerRunning() : alsaSequencerPresent()) {}
 
-    std::vector<std::string> outputNames() override {
-        return m_outputs = safeNames(m_probeOut.get());
-    }
-    std::vector<std::string> inputNames() override { return m_inputs = safeNames(m_probeIn.get()); }
+    // The lists are read through a client that lives only while it reads, so the system shows
+    // no client of ours without ports.
+    std::vector<std::string> outputNames() override { return m_outputs = listed<RtMidiOut>(); }
+    std::vector<std::string> inputNames() override { return m_inputs = listed<RtMidiIn>(); }
 
     std::unique_ptr<MidiOutputDevice> openOutput(std::size_t index, MMRESULT& error) override {
         error = MMSYSERR_NOERROR;
@@ -201,17 +190,21 @@ public:
     }
 
 private:
-    template <typename RtPort> static std::vector<std::string> safeNames(RtPort* port) {
+    template <typename RtPort> std::vector<std::string> listed() const {
+        if (!m_available)
+            return {};
         try {
-            return portNames(port);
+            RtPort probe(apiOf(m_system), ProgramClientName);
+            probe.setErrorCallback(&quietErrors, nullptr);
+            return portNames(&probe);
         } catch (...) {
+            // The system is not there (any more): no devices.
             return {};
         }
     }
 
     MidiSystem m_system;
-    std::unique_ptr<RtMidiOut> m_probeOut;
-    std::unique_ptr<RtMidiIn> m_probeIn;
+    bool m_available;
     std::vector<std::string> m_outputs;
     std::vector<std::string> m_inputs;
 };

@@ -59,6 +59,10 @@ package)
     # The private libraries come with the package; no other package provides them.
     grep -q -E "kestril|lorimbel" <<<"$depends" && fail "Depends names a library of the package"
     [ "$(dpkg-deb -f "$deb" Package)" = lorimbel ] || fail "package name"
+    # Debian's package checker finds no error (the ldconfig call CPack adds for the private
+    # library folder is only a warning).
+    lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+        fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
     root=$work/root
     dpkg-deb -x "$deb" "$root" || exit 1
     prefix=$root/usr

@@ -65,6 +65,9 @@ package)
         fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
     root=$work/root
     dpkg-deb -x "$deb" "$root" || exit 1
+    # The AppStream file with the desktop entry and icon it names, as installed.
+    appstreamcli validate-tree --no-net --no-color "$root" >"$work/tree.log" 2>&1 ||
+        fail "appstreamcli validate-tree: $(cat "$work/tree.log")"
     prefix=$root/usr
     ;;
 *)

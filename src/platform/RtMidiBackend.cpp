@@ -1,4 +1,5 @@
-// The system's MIDI through RtMidi (ALSA sequencer and JACK).
+// The system's MIDI through RtMidi (ALSA sequencer, and JACK for the stand-alone ports), and the
+// choice of the system the program uses.
 
 #include "platform/Error.h"
 #include "platform/JackMidiBackend.h"

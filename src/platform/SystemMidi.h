@@ -1,5 +1,6 @@
 #pragma once
-// The system's MIDI through RtMidi: the ALSA sequencer and JACK. A system that is not there (no
+// The system's MIDI: the ALSA sequencer (through RtMidi) and JACK (one client of our own for the
+// program's ports; RtMidi for the stand-alone ports below). A system that is not there (no
 // sequencer device, no JACK server running) offers no devices and raises no error.
 
 #include "platform/MidiBackend.h"

@@ -376,6 +376,7 @@ void TPEdit::PasteLayer1Click() {
     if (!ClipboardValid)
         return;
     m_layerRules.PasteLayer();
+    m_history->Replaced();
     RefreshLayerPage(TabbedNotebook1->currentIndex());
     if (FormSysEx)
         FormSysEx->SendCurrent();
@@ -383,6 +384,7 @@ void TPEdit::PasteLayer1Click() {
 
 void TPEdit::ResetLayer1Click() {
     m_layerRules.ResetLayer();
+    m_history->Replaced();
     RefreshLayerPage(TabbedNotebook1->currentIndex());
     if (FormSysEx)
         FormSysEx->SendCurrent();

@@ -7,10 +7,16 @@ namespace editor {
 
 namespace {
 
+// Data bytes of the effect block that are no parameter: every send to the synthesizer's edit
+// buffer sets its last two (addresses 45h, 46h) to 28h 00.
+constexpr std::size_t EffectParameterBytes = 21;
+
 template <std::size_t Size>
-bool sameBlockData(const cs1x::TBlockImage<Size>& a, const cs1x::TBlockImage<Size>& b) {
+bool sameBlockData(const cs1x::TBlockImage<Size>& a, const cs1x::TBlockImage<Size>& b,
+                   std::size_t dataBytes = Size - cs1x::BlockHeaderSize - 2) {
     // Data bytes lie between the header and the checksum with its F7.
-    return std::equal(a.begin() + cs1x::BlockHeaderSize, a.end() - 2,
+    return std::equal(a.begin() + cs1x::BlockHeaderSize,
+                      a.begin() + cs1x::BlockHeaderSize + dataBytes,
                       b.begin() + cs1x::BlockHeaderSize);
 }
 
@@ -23,16 +29,17 @@ const std::vector<std::size_t>& dataPositions() {
     static const std::vector<std::size_t> positions = [] {
         std::vector<std::size_t> all;
         std::size_t start = 0;
-        auto add = [&](std::size_t size) {
-            for (std::size_t i = cs1x::BlockHeaderSize; i + 2 < size; ++i)
-                all.push_back(start + i);
+        auto add = [&](std::size_t size, std::size_t dataBytes) {
+            for (std::size_t i = 0; i < dataBytes; ++i)
+                all.push_back(start + cs1x::BlockHeaderSize + i);
             start += size;
         };
-        add(cs1x::CommonImageSize);
-        add(cs1x::EffectImageSize);
-        add(cs1x::ControllerImageSize);
+        auto addBlock = [&](std::size_t size) { add(size, size - cs1x::BlockHeaderSize - 2); };
+        addBlock(cs1x::CommonImageSize);
+        add(cs1x::EffectImageSize, EffectParameterBytes);
+        addBlock(cs1x::ControllerImageSize);
         for (int layer = 1; layer <= cs1x::LayerCount; ++layer)
-            add(cs1x::LayerImageSize);
+            addBlock(cs1x::LayerImageSize);
         return all;
     }();
     return positions;
@@ -41,7 +48,8 @@ const std::vector<std::size_t>& dataPositions() {
 } // namespace
 
 bool SameData(const cs1x::TPerformanceImage& a, const cs1x::TPerformanceImage& b) {
-    if (!sameBlockData(a.Common, b.Common) || !sameBlockData(a.Effect, b.Effect) ||
+    if (!sameBlockData(a.Common, b.Common) ||
+        !sameBlockData(a.Effect, b.Effect, EffectParameterBytes) ||
         !sameBlockData(a.Controller, b.Controller))
         return false;
     for (int layer = 1; layer <= cs1x::LayerCount; ++layer)
@@ -128,17 +136,19 @@ void EditHistory::DragEnded() {
     wantEventDone();
 }
 
+// Reported after the key's own change was sent: a word ends with it.
 void EditHistory::NameKey(bool endsWord) {
     if (!m_enabled)
         return;
     m_inWord = !endsWord;
-    if (endsWord)
-        wantEventDone();
+    if (endsWord && !m_dragging)
+        close();
 }
 
 void EditHistory::NameLeft() {
     m_inWord = false;
-    wantEventDone();
+    if (!m_dragging)
+        close();
 }
 
 void EditHistory::wantEventDone() {
@@ -214,6 +224,8 @@ void EditHistory::apply(const Step& step, const cs1x::TPerformanceImage& target)
     if (step.whole) {
         if (SendPerformance)
             SendPerformance();
+        // The send completes headers and checksums in place.
+        m_known = m_editor.EditBuffer;
         return;
     }
     for (const Slot& slot : step.sent) {

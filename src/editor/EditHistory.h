@@ -19,7 +19,8 @@
 namespace editor {
 
 // True when the data bytes of every block are the same (headers and checksums are rewritten
-// on every send and are not part of the performance).
+// on every send and are not part of the performance, nor are the two effect bytes that the
+// send to the synthesizer's edit buffer fixes).
 bool SameData(const cs1x::TPerformanceImage& a, const cs1x::TPerformanceImage& b);
 
 class EditHistory {
@@ -52,8 +53,8 @@ public:
     // sends is one step.
     void DragStep();
     void DragEnded();
-    // A key released in the name box. The letters of one word are one step; a blank or Enter
-    // ends the word, so does leaving the box.
+    // A key released in the name box, after its change was sent. The letters of one word are
+    // one step; a blank or Enter ends the word, so does leaving the box.
     void NameKey(bool endsWord);
     void NameLeft();
 

@@ -336,6 +336,9 @@ private:
 
     std::unique_ptr<platform::HiddenWindow> m_window;
     std::unique_ptr<editor::EditHistory> m_history;
+    // The context of every connection that reaches the history; gone before it, so that no
+    // signal of a child widget torn down with the window reaches a history that is gone.
+    std::unique_ptr<QObject> m_historyLinks;
     TCompare* m_compare = nullptr;
     std::unique_ptr<editor::EffectVariation> m_variation;
     editor::EffectPresets m_presets;

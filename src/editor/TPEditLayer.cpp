@@ -376,18 +376,18 @@ void TPEdit::PasteLayer1Click() {
     if (!ClipboardValid)
         return;
     m_layerRules.PasteLayer();
-    m_history->Replaced();
     RefreshLayerPage(TabbedNotebook1->currentIndex());
     if (FormSysEx)
         FormSysEx->SendCurrent();
+    m_history->Replaced();
 }
 
 void TPEdit::ResetLayer1Click() {
     m_layerRules.ResetLayer();
-    m_history->Replaced();
     RefreshLayerPage(TabbedNotebook1->currentIndex());
     if (FormSysEx)
         FormSysEx->SendCurrent();
+    m_history->Replaced();
 }
 
 void TPEdit::RefreshLayerPage(int tab) {

@@ -3,6 +3,7 @@
 
 #include "controls/TWheel.h"
 #include "cs1x/ui/TFormSysEx.h"
+#include "editor/TCompare.h"
 #include "editor/TPEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ScrollLever.h"
@@ -17,6 +18,8 @@
 
 void TPEdit::createHistory() {
     m_history = std::make_unique<editor::EditHistory>(*this);
+    m_historyLinks = std::make_unique<QObject>();
+    QObject* links = m_historyLinks.get();
     m_history->SendPerformance = [] {
         if (FormSysEx)
             FormSysEx->SendCurrent();
@@ -24,7 +27,7 @@ void TPEdit::createHistory() {
     // The step is complete once the event that made it has finished.
     m_history->EventDoneWanted = [this] {
         QMetaObject::invokeMethod(
-            this,
+            m_historyLinks.get(),
             [this] {
                 m_history->EventDone();
                 showUndoItems();
@@ -44,33 +47,41 @@ void TPEdit::createHistory() {
     UndoHistory1->setCheckable(true);
     for (QAction* item : {Undo1, Redo1})
         item->setShortcutContext(Qt::WindowShortcut);
+    Compare1 = new QAction("Co&mpare...", edit);
+    RememberCompare1 = new QAction("Remember for compare", edit);
     QAction* first = edit->actions().isEmpty() ? nullptr : edit->actions().first();
     edit->insertActions(first, {Undo1, Redo1, UndoHistory1});
     edit->insertSeparator(first);
+    edit->insertActions(first, {Compare1, RememberCompare1});
+    edit->insertSeparator(first);
+    m_compare = new TCompare(*this, this);
     // The keys work in the whole window, the menu closed.
     addAction(Undo1);
     addAction(Redo1);
 
-    connect(Undo1, &QAction::triggered, this, [this] { guarded([this] { Undo1Click(); }); });
-    connect(Redo1, &QAction::triggered, this, [this] { guarded([this] { Redo1Click(); }); });
-    connect(UndoHistory1, &QAction::toggled, this,
+    connect(Undo1, &QAction::triggered, links, [this] { guarded([this] { Undo1Click(); }); });
+    connect(Redo1, &QAction::triggered, links, [this] { guarded([this] { Redo1Click(); }); });
+    connect(UndoHistory1, &QAction::toggled, links,
             [this](bool on) { guarded([&] { UndoHistory1Click(on); }); });
-    connect(edit, &QMenu::aboutToShow, this, [this] { showUndoItems(); });
+    connect(Compare1, &QAction::triggered, links, [this] { guarded([this] { Compare1Click(); }); });
+    connect(RememberCompare1, &QAction::triggered, links,
+            [this] { guarded([this] { RememberCompare1Click(); }); });
+    connect(edit, &QMenu::aboutToShow, links, [this] { showUndoItems(); });
 
     // A drag on any slider or knob is one step.
     for (ScrollLever* lever : findChildren<ScrollLever*>()) {
-        connect(lever, &ScrollLever::UserScrolled, this, [this] { m_history->DragStep(); });
-        connect(lever, &ScrollLever::ScrollEnded, this, [this] { m_history->DragEnded(); });
+        connect(lever, &ScrollLever::UserScrolled, links, [this] { m_history->DragStep(); });
+        connect(lever, &ScrollLever::ScrollEnded, links, [this] { m_history->DragEnded(); });
     }
     for (TWheel* wheel : findChildren<TWheel*>()) {
-        connect(wheel, &TWheel::OnTrack, this, [this] { m_history->DragStep(); });
-        connect(wheel, &TWheel::OnSelect, this, [this] { m_history->DragEnded(); });
+        connect(wheel, &TWheel::OnTrack, links, [this] { m_history->DragStep(); });
+        connect(wheel, &TWheel::OnSelect, links, [this] { m_history->DragEnded(); });
     }
     // A name is typed word by word.
-    connect(EName, &ValueBox::KeyReleased, this, [this](int key) {
+    connect(EName, &ValueBox::KeyReleased, links, [this](int key) {
         m_history->NameKey(key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
     });
-    connect(EName, &ValueBox::Left, this, [this] { m_history->NameLeft(); });
+    connect(EName, &ValueBox::Left, links, [this] { m_history->NameLeft(); });
     showUndoItems();
 }
 

@@ -88,7 +88,13 @@ std::optional<std::size_t> EditHistory::slotOffset(const Slot& slot, int byte) c
 
 // A parameter change as the editor sends it: F0 43 10 4B 60 mid low value [value2] F7.
 void EditHistory::parameterSent(std::span<const BYTE> message) {
-    if (!m_enabled || (message.size() != 9 && message.size() != 10) || message[4] != 0x60)
+    if (!m_enabled) {
+        // Nothing to record; the window still hears of the change.
+        if (EventDoneWanted)
+            EventDoneWanted();
+        return;
+    }
+    if ((message.size() != 9 && message.size() != 10) || message[4] != 0x60)
         return;
     const Slot slot{message[5], message[6], BYTE(message.size() - 8)};
     // A drag or a word held open past its event ends when something else is changed.

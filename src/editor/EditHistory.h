@@ -42,8 +42,8 @@ public:
     // Sends the whole edit buffer to the synthesizer's edit buffer, for the steps that replaced
     // more than their parameter changes.
     std::function<void()> SendPerformance;
-    // A step was opened, or a drag or word ended: the window answers by calling EventDone once
-    // the event it is in has finished.
+    // A step was opened (or, switched off, a change was sent): the window answers by calling
+    // EventDone once the event it is in has finished.
     std::function<void()> EventDoneWanted;
 
     // The user event that sent the open step's changes has finished: the step is complete,

@@ -210,8 +210,7 @@ void TPEdit::guarded(const std::function<void()>& work) {
 // buffer was replaced meanwhile; the request that replacement posted then draws everything.
 void TPEdit::RequestRefresh(int code) {
     // Whoever replaced the buffer asks for this redraw: the replacement is an edit step.
-    if (m_history)
-        m_history->Replaced();
+    bufferReplaced();
     PostMessage(m_window->handle(), RefreshMessage, WPARAM(code), 0);
 }
 

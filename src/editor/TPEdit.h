@@ -320,6 +320,9 @@ private:
     // The history and compare items, the history's reports from the sliders and knobs.
     void createHistory();
     void showUndoItems();
+    // The buffer may have been replaced: the history and an open Compare window follow.
+    void bufferReplaced();
+    void followInCompare();
     // Runs a handler's work: a failure shows its text in a box instead of leaving the slot.
     void guarded(const std::function<void()>& work);
 
@@ -340,6 +343,8 @@ private:
     // signal of a child widget torn down with the window reaches a history that is gone.
     std::unique_ptr<QObject> m_historyLinks;
     TCompare* m_compare = nullptr;
+    // A redraw of the Compare window's list is queued.
+    bool m_compareFollowing = false;
     std::unique_ptr<editor::EffectVariation> m_variation;
     editor::EffectPresets m_presets;
     std::array<ScrollLever*, 11> m_variSliders{};

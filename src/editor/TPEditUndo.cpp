@@ -31,6 +31,7 @@ void TPEdit::createHistory() {
             [this] {
                 m_history->EventDone();
                 showUndoItems();
+                followInCompare();
             },
             Qt::QueuedConnection);
     };
@@ -85,6 +86,27 @@ void TPEdit::createHistory() {
     showUndoItems();
 }
 
+void TPEdit::bufferReplaced() {
+    if (!m_history)
+        return;
+    m_history->Replaced();
+    followInCompare();
+}
+
+// Once the event that changed the buffer has finished, the list shows it.
+void TPEdit::followInCompare() {
+    if (!m_compare || !m_compare->isVisible() || m_compareFollowing)
+        return;
+    m_compareFollowing = true;
+    QMetaObject::invokeMethod(
+        m_historyLinks.get(),
+        [this] {
+            m_compareFollowing = false;
+            guarded([this] { m_compare->RefreshList(); });
+        },
+        Qt::QueuedConnection);
+}
+
 void TPEdit::showUndoItems() {
     const bool on = m_history->Enabled();
     Undo1->setEnabled(on);
@@ -103,7 +125,7 @@ namespace {
 // The pages and the control panel show the buffer the history restored.
 void showRestored(TPEdit& editor) {
     ++RefreshSerial;
-    editor.RequestRefresh(0);
+    editor.RequestRefresh(0); // which the Compare window follows
     if (editor.Panel.performanceReceived)
         editor.Panel.performanceReceived();
 }

@@ -233,6 +233,25 @@ TEST_F(UndoWireTest, CompareListsTheChangesAgainstTheRememberedSnapshot) {
     EXPECT_EQ(compare->LPlaying->text(), "The CS1x plays the edit buffer.");
 }
 
+TEST_F(UndoWireTest, TheCompareListFollowsTheEditsAlsoWithTheHistoryOff) {
+    PEdit->UndoHistory1->setChecked(false);
+    PEdit->RememberCompare1->trigger();
+    PEdit->Compare1->trigger();
+    processEvents();
+    QTreeWidget* list = PEdit->CompareWindow()->LVDifferences;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "No parameter differs.");
+    slowDrag(child<ScrollLever>("SBPortaTime"), {90});
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "Porta Time");
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "90");
+    // A buffer replaced from outside, too.
+    cs1x::dataByte(PEdit->EditBuffer.layer(1), 0x12) = 0;
+    replaced(4);
+    processEvents();
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+}
+
 TEST_F(UndoWireTest, CompareWithAUserPerformance) {
     TForm1& panel = *Form1;
     panel.UserBank[9] = PEdit->EditBuffer;

@@ -1,4 +1,4 @@
-// The Compare window and the editor's two compare commands.
+// The Compare window.
 
 #include "editor/TCompare.h"
 
@@ -90,6 +90,14 @@ TCompare::TCompare(TPEdit& editor, QWidget* parent) : QWidget(parent, Qt::Tool),
     showPlaying();
 }
 
+void TCompare::Open(int userPerformance) {
+    if (!isVisible())
+        EUserNumber->setValue(userPerformance + 1);
+    show();
+    raise();
+    RefreshList();
+}
+
 void TCompare::Remember() {
     m_state.Remember(m_editor.EditBuffer);
     CBSource->setCurrentIndex(SourceRemembered);
@@ -110,6 +118,7 @@ std::optional<cs1x::TPerformanceImage> TCompare::Stored() const {
 }
 
 void TCompare::RefreshList() {
+    EUserNumber->setEnabled(CBSource->currentIndex() == SourceUser);
     LVDifferences->clear();
     const std::optional<cs1x::TPerformanceImage> stored = Stored();
     if (!stored) {
@@ -176,16 +185,4 @@ void TCompare::closeEvent(QCloseEvent* event) {
         showPlaying();
     });
     event->accept();
-}
-
-void TPEdit::Compare1Click() {
-    if (!m_compare->isVisible())
-        m_compare->EUserNumber->setValue(SelectedPerformance + 1);
-    m_compare->show();
-    m_compare->raise();
-    m_compare->RefreshList();
-}
-
-void TPEdit::RememberCompare1Click() {
-    m_compare->Remember();
 }

@@ -31,6 +31,9 @@ public:
     QLabel* LPlaying = nullptr;
     QPushButton *BSwap = nullptr, *BRefresh = nullptr, *BClose = nullptr;
 
+    // Shows the window; opened anew, it compares with user performance `userPerformance`
+    // (0..127), the one the control panel chose, unless a snapshot is remembered.
+    void Open(int userPerformance);
     // The snapshot of the edit buffer as it is now; the list shows against it.
     void Remember();
     // The list again, from the edit buffer and the chosen source.

@@ -1,5 +1,6 @@
-// The editor window's undo and redo: the Edit menu's items and keys, and what the window tells
-// the history (ends of events, drags on sliders and knobs, words typed into the name box).
+// The editor window's undo, redo and compare: the Edit menu's items and keys, what the window
+// tells the history (ends of events, drags on sliders and knobs, words typed into the name box)
+// and the commands that open the Compare window and remember for it.
 
 #include "controls/TWheel.h"
 #include "cs1x/ui/TFormSysEx.h"
@@ -159,4 +160,12 @@ void TPEdit::AnotherPerformanceLoaded() {
     else
         m_history->Replaced();
     showUndoItems();
+}
+
+void TPEdit::Compare1Click() {
+    m_compare->Open(SelectedPerformance);
+}
+
+void TPEdit::RememberCompare1Click() {
+    m_compare->Remember();
 }

@@ -6,11 +6,13 @@
 #include "controls/TWheel.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "editor/EditorWindowFixture.h"
+#include "editor/LayerRules.h"
 #include "editor/TCompare.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
 #include "shell/TForm1.h"
+#include "sim/Simulator.h"
 #include "sim/SynthMemory.h"
 
 #include <QComboBox>
@@ -186,6 +188,30 @@ TEST_F(UndoWireTest, ALoadFromOutsideIsOneStep) {
     EXPECT_EQ(wire(7).size(), 7u);
 }
 
+TEST_F(UndoWireTest, APasteIsOneStepUndoneWithThePerformance) {
+    cs1x::dataByte(PEdit->EditBuffer.layer(1), 0x12) = 3;
+    replaced(4);
+    processEvents();
+    PEdit->History().Clear();
+    PEdit->TabbedNotebook1->setCurrentIndex(3);
+    PEdit->CopyLayer1->trigger();
+    PEdit->TabbedNotebook1->setCurrentIndex(5);
+    processEvents();
+    const cs1x::TPerformanceImage before = PEdit->EditBuffer;
+    wire(0);
+    PEdit->PasteLayer1->trigger();
+    processEvents();
+    ASSERT_EQ(wire(7).size(), 7u);
+    ASSERT_EQ(PEdit->LayerValue(3, 0x12), 3);
+    EXPECT_EQ(PEdit->History().UndoCount(), 1u);
+    PEdit->Undo1->trigger();
+    processEvents();
+    EXPECT_TRUE(editor::SameData(PEdit->EditBuffer, before));
+    EXPECT_EQ(wire(7).size(), 7u);
+    EXPECT_EQ(PEdit->LayerHoriBox(5)->text().toStdString(),
+              editor::LayerHoriText(5, PEdit->LayerValue(3, 0x12)));
+}
+
 TEST_F(UndoWireTest, ThousandStepsAreKept) {
     auto& arp = child<SpeedButton>("SBArp");
     for (int i = 0; i < 1000; ++i) {
@@ -340,6 +366,33 @@ TEST_F(UndoOnVirtualCS1xTest, EditsOnSeveralPagesUndoneStepByStepGiveTheOriginal
     deliver();
     EXPECT_EQ(synthEdit(), edited);
     EXPECT_EQ(dataOf(PEdit->EditBuffer), edited);
+}
+
+TEST_F(UndoOnVirtualCS1xTest, AReceiveIsOneStepAndUndoingItSendsTheEarlierPerformance) {
+    PEdit->LoadDefaults();
+    ++RefreshSerial;
+    PEdit->RequestRefresh(0);
+    FormSysEx->SendCurrent();
+    deliver();
+    PEdit->UndoHistory1->setChecked(true);
+    const sim::PerformanceData original = synthEdit();
+    // The synthesizer's own edit: its edit buffer changes, then the editor receives it.
+    backend->synth().withSimulator([](sim::Simulator& s) { s.memory().edit.layers[1][0x12] = 9; });
+    ASSERT_TRUE(FormSysEx->ReceiveCurrent());
+    ++RefreshSerial;
+    PEdit->RequestRefresh(0);
+    processEvents();
+    EXPECT_EQ(PEdit->LayerValue(2, 0x12), 9);
+    EXPECT_EQ(PEdit->History().UndoCount(), 1u);
+
+    PEdit->Undo1->trigger();
+    processEvents();
+    deliver();
+    EXPECT_EQ(synthEdit(), original);
+    PEdit->Redo1->trigger();
+    processEvents();
+    deliver();
+    EXPECT_EQ(synthEdit().layers[1][0x12], 9);
 }
 
 } // namespace

@@ -147,13 +147,18 @@ void TCompare::showPlaying() {
 void TCompare::sendToSynth(const cs1x::TPerformanceImage& image) {
     if (!FormSysEx)
         return;
-    // The transfer sends the editor's buffer: it holds the other version for the send only.
+    if (&image == &m_editor.EditBuffer) {
+        FormSysEx->SendCurrent();
+        return;
+    }
+    // The transfer sends the stored version from a copy; the edit buffer stays as it is.
+    cs1x::TPerformanceImage copy = image;
     struct Restore {
-        cs1x::TPerformanceImage& buffer;
-        cs1x::TPerformanceImage kept;
-        ~Restore() { buffer = kept; }
-    } restore{m_editor.EditBuffer, m_editor.EditBuffer};
-    m_editor.EditBuffer = image;
+        cs1x::TPerformanceImage*& source;
+        cs1x::TPerformanceImage* kept;
+        ~Restore() { source = kept; }
+    } restore{FormSysEx->EditBuffer, FormSysEx->EditBuffer};
+    FormSysEx->EditBuffer = &copy;
     FormSysEx->SendCurrent();
 }
 

@@ -224,6 +224,7 @@ TEST_F(UndoWireTest, ThousandStepsAreKept) {
 // The compare list and its picture; Swap sends the stored performance and back.
 TEST_F(UndoWireTest, CompareListsTheChangesAgainstTheRememberedSnapshot) {
     PEdit->RememberCompare1->trigger();
+    const BYTE rememberedArp = PEdit->CommonValue(0x2D);
     child<SpeedButton>("SBArp").click();
     slowDrag(child<ScrollLever>("SBPitchRange"), {50});
     PEdit->Compare1->trigger();
@@ -251,6 +252,9 @@ TEST_F(UndoWireTest, CompareListsTheChangesAgainstTheRememberedSnapshot) {
     processEvents();
     const auto stored = wire(7);
     ASSERT_EQ(stored.size(), 7u);
+    // The common block as remembered, the controller block with the remembered pitch range.
+    EXPECT_EQ(stored[0][9 + 0x2D], rememberedArp);
+    EXPECT_EQ(stored[2][9 + 0x53 - 0x50], 66);
     EXPECT_TRUE(editor::SameData(PEdit->EditBuffer, edited)) << "the edit buffer is kept";
     EXPECT_EQ(compare->LPlaying->text(), "The CS1x plays the stored performance.");
     compare->close();

@@ -8,12 +8,14 @@
 #include "editor/EditorWindowFixture.h"
 #include "editor/LayerRules.h"
 #include "editor/TCompare.h"
+#include "platform/ProfileFile.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
 #include "shell/TForm1.h"
 #include "sim/Simulator.h"
 #include "sim/SynthMemory.h"
+#include "support/ProgramFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -294,6 +296,26 @@ TEST_F(UndoWireTest, CompareWithAUserPerformance) {
     ASSERT_GE(compare->LVDifferences->topLevelItemCount(), 1);
     EXPECT_EQ(compare->LVDifferences->topLevelItem(0)->text(1), "Mod. Wheel LFO Pitch Mod");
     EXPECT_EQ(compare->LVDifferences->topLevelItem(0)->text(2), "20");
+}
+
+// The history's switch is remembered in the settings, written only when on.
+class UndoSettingsTest : public testing_support::ProgramFixture {};
+
+TEST_F(UndoSettingsTest, TheHistorySwitchIsRememberedInTheSettings) {
+    dialogs.defaultAnswer = platform::ui::Answer::No;
+    settings.write("[Settings]\nUndoHistory=1\n");
+    startProgram();
+    EXPECT_TRUE(PEdit->UndoHistory1->isChecked());
+    EXPECT_TRUE(PEdit->History().Enabled());
+    closeProgram();
+    EXPECT_EQ(settings.read().readString("Settings", "UndoHistory", ""), "1");
+
+    startProgram();
+    PEdit->UndoHistory1->setChecked(false);
+    closeProgram();
+    EXPECT_FALSE(settings.read().value("Settings", "UndoHistory")) << "off is not written";
+    startProgram();
+    EXPECT_FALSE(PEdit->History().Enabled());
 }
 
 // Undo and redo against the virtual CS1x: its edit buffer follows byte for byte.

@@ -204,6 +204,26 @@ void EditHistory::push(Step step) {
 void EditHistory::Replaced() {
     if (!m_enabled)
         return;
+    // A drag or a word held open from an earlier event is a step of its own: it ends with its
+    // own parameters, the rest of the buffer as it was before the replacement.
+    if (m_open && m_heldPastEvent) {
+        Step step = std::move(*m_open);
+        m_open.reset();
+        m_heldPastEvent = false;
+        m_dragging = false;
+        m_inWord = false;
+        step.after = m_known;
+        for (const Slot& slot : step.sent)
+            for (int byte = 0; byte < slot.width; ++byte)
+                if (auto offset = slotOffset(slot, byte))
+                    reinterpret_cast<BYTE*>(&step.after)[*offset] =
+                        bytesOf(m_editor.EditBuffer)[*offset];
+        m_known = step.after;
+        if (!SameData(step.before, step.after)) {
+            step.whole = !slotsCoverChanges(step);
+            push(std::move(step));
+        }
+    }
     if (m_open) {
         m_dragging = false;
         m_inWord = false;

@@ -7,6 +7,7 @@
 #include "cs1x/ui/TFormSysEx.h"
 #include "editor/TPEdit.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Help.h"
 #include "shell/ProgramObjects.h"
 
 #include <QCloseEvent>
@@ -36,6 +37,8 @@ template <typename Work> void guardedWork(Work work) {
 TCompare::TCompare(TPEdit& editor, QWidget* parent) : QWidget(parent, Qt::Tool), m_editor(editor) {
     setObjectName("Compare");
     setWindowTitle("Compare");
+    // F1 opens the editor's page, which tells how to compare.
+    platform::ui::setHelpTopic(this, 50);
     auto* layout = new QVBoxLayout(this);
 
     auto* sourceRow = new QHBoxLayout;

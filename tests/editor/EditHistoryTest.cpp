@@ -156,6 +156,22 @@ TEST_F(EditHistoryTest, AnotherChangeEndsAWordHeldOpen) {
     EXPECT_EQ(history.UndoCount(), 2u);
 }
 
+// A word still being typed when a layer is pasted stays a step of its own.
+TEST_F(EditHistoryTest, AReplacementAfterAWordHeldOpenIsAStepOfItsOwn) {
+    event([&] {
+        editor.SendName("Pad");
+        history.NameKey(false);
+    });
+    const cs1x::TPerformanceImage named = editor.EditBuffer;
+    cs1x::dataByte(editor.EditBuffer.layer(4), 0x20) = 50;
+    history.Replaced();
+    ASSERT_EQ(history.UndoCount(), 2u);
+    history.Undo();
+    EXPECT_TRUE(editor::SameData(editor.EditBuffer, named));
+    history.Undo();
+    EXPECT_EQ(editor.ShownName(), "InitPerf");
+}
+
 TEST_F(EditHistoryTest, KeepsAThousandStepsAndDropsTheOldest) {
     for (int i = 0; i <= int(editor::EditHistory::Capacity); ++i)
         event([&] { editor.SetCommon(0x56, BYTE(i % 2 == 0 ? 100 : 20)); });

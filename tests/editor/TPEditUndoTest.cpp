@@ -214,6 +214,27 @@ TEST_F(UndoWireTest, APasteIsOneStepUndoneWithThePerformance) {
               editor::LayerHoriText(5, PEdit->LayerValue(3, 0x12)));
 }
 
+TEST_F(UndoWireTest, TurningAPanelKnobIntoAKnobSetIsOneStep) {
+    PEdit->TabbedNotebook1->setCurrentIndex(2);
+    PEdit->BEditKnobsClick(1);
+    processEvents();
+    PEdit->History().Clear();
+    const BYTE before = PEdit->CommonValue(0x0A);
+    TWheel& knob = *Form1->Wheel(1);
+    for (int position : {70, 80, 90}) {
+        knob.SetPosition(position);
+        knob.DoTrack();
+        processEvents();
+    }
+    knob.DoSelect();
+    processEvents();
+    ASSERT_EQ(PEdit->CommonValue(0x0A), 90);
+    EXPECT_EQ(PEdit->History().UndoCount(), 1u);
+    PEdit->Undo1->trigger();
+    processEvents();
+    EXPECT_EQ(PEdit->CommonValue(0x0A), before);
+}
+
 TEST_F(UndoWireTest, ThousandStepsAreKept) {
     auto& arp = child<SpeedButton>("SBArp");
     for (int i = 0; i < 1000; ++i) {

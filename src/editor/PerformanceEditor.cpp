@@ -115,6 +115,13 @@ PerformanceEditor::PerformanceEditor() : Send(sendToPort) {
     ParamMsg2 = {0xF0, 0x43, 0x10, 0x4B, 0x60, 0, 0, 0, 0, 0xF7};
 }
 
+void PerformanceEditor::send(std::span<const BYTE> message) {
+    if (Send)
+        Send(message);
+    if (Sent)
+        Sent(message);
+}
+
 BYTE* PerformanceEditor::commonByte(BYTE address) {
     auto offset = CommonOffset(address);
     if (!offset)
@@ -140,8 +147,7 @@ void PerformanceEditor::SetCommon(BYTE address, BYTE value) {
     ParamMsg[5] = 0;
     ParamMsg[6] = address;
     ParamMsg[7] = value;
-    if (Send)
-        Send(ParamMsg);
+    send(ParamMsg);
 }
 
 void PerformanceEditor::SetCommon2(BYTE address, BYTE value1, BYTE value2) {
@@ -155,8 +161,7 @@ void PerformanceEditor::SetCommon2(BYTE address, BYTE value1, BYTE value2) {
     ParamMsg2[6] = address;
     ParamMsg2[7] = value1;
     ParamMsg2[8] = value2;
-    if (Send)
-        Send(ParamMsg2);
+    send(ParamMsg2);
 }
 
 void PerformanceEditor::writeLayer(int layer, BYTE address, BYTE value) {
@@ -174,8 +179,7 @@ void PerformanceEditor::SetLayer(BYTE address, BYTE value) {
         ParamMsg[5] = BYTE(layer);
         ParamMsg[6] = address;
         ParamMsg[7] = value;
-        if (Send)
-            Send(ParamMsg);
+        send(ParamMsg);
     }
 }
 
@@ -191,8 +195,7 @@ void PerformanceEditor::SetLayer2(BYTE address, BYTE value1, BYTE value2) {
         ParamMsg2[6] = address;
         ParamMsg2[7] = value1;
         ParamMsg2[8] = value2;
-        if (Send)
-            Send(ParamMsg2);
+        send(ParamMsg2);
     }
 }
 

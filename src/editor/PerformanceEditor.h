@@ -173,8 +173,12 @@ public:
     // Where the messages go; by default MidiOutPort's PutDeviceLong when the port object
     // exists. Tests put their own recorder here.
     std::function<void(std::span<const BYTE>)> Send;
+    // Told of every parameter change after it was written and sent (the edit history keeps
+    // them); nothing by default.
+    std::function<void(std::span<const BYTE>)> Sent;
 
 private:
+    void send(std::span<const BYTE> message);
     BYTE* commonByte(BYTE address);
     void writeLayer(int layer, BYTE address, BYTE value);
 

@@ -105,6 +105,7 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent) {
     if (DesignWidth > 50 && (!screen || DesignWidth < screen->geometry().width()))
         setFixedSize(DesignWidth, DesignHeight);
     EArpTempo->setText(QString::number(editor::ArpTempoOfPosition(SBArpTempo->value())));
+    createHistory();
 }
 
 TPEdit::~TPEdit() = default;
@@ -207,6 +208,8 @@ void TPEdit::guarded(const std::function<void()>& work) {
 // the buffer. A full refresh lets pending events run between its steps and stops when the
 // buffer was replaced meanwhile; the request that replacement posted then draws everything.
 void TPEdit::RequestRefresh(int code) {
+    // Whoever replaced the buffer asks for this redraw: the replacement is an edit step.
+    bufferReplaced();
     PostMessage(m_window->handle(), RefreshMessage, WPARAM(code), 0);
 }
 
@@ -347,6 +350,7 @@ void TPEdit::TabbedNotebook1Change(int tab) {
 
 void TPEdit::New1Click() {
     LoadDefaults();
+    AnotherPerformanceLoaded();
     ++RefreshSerial;
     RequestRefresh(0);
     const auto answer =

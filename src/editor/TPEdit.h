@@ -3,6 +3,7 @@
 // side (PerformanceEditor) on its pages, binds the controls to the parameters by their Tag,
 // reports the user's actions to the data side and redraws when the buffer is replaced.
 
+#include "editor/EditHistory.h"
 #include "editor/EffectPresets.h"
 #include "editor/EffectVariation.h"
 #include "editor/KnobRules.h"
@@ -29,6 +30,7 @@ class QStackedWidget;
 class QTabBar;
 class ScrollLever;
 class SpeedButton;
+class TCompare;
 class TWheel;
 class ValueBox;
 
@@ -271,6 +273,21 @@ public:
     void BResetKnobsClick();
     void RefreshKnobs();
 
+    // Undo and redo of the edits (Edit menu), with the item that switches the history on, and
+    // the comparison with a stored performance.
+    QAction *Undo1 = nullptr, *Redo1 = nullptr, *UndoHistory1 = nullptr;
+    QAction *Compare1 = nullptr, *RememberCompare1 = nullptr;
+    editor::EditHistory& History() { return *m_history; }
+    void Undo1Click();
+    void Redo1Click();
+    void UndoHistory1Click(bool on);
+    // Another performance replaced the edit buffer (the control panel chose one, New): the
+    // history is cleared, after asking when it holds steps; kept, the load is one more step.
+    void AnotherPerformanceLoaded();
+    void Compare1Click();
+    void RememberCompare1Click();
+    TCompare* CompareWindow() const { return m_compare; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -314,6 +331,12 @@ private:
     void showVariation();
     // The preset box's entries again, entry `selected` chosen.
     void fillPresetBox(int selected);
+    // The history and compare items, the history's reports from the sliders and knobs.
+    void createHistory();
+    void showUndoItems();
+    // The buffer may have been replaced: the history and an open Compare window follow.
+    void bufferReplaced();
+    void followInCompare();
     // Runs a handler's work: a failure shows its text in a box instead of leaving the slot.
     void guarded(const std::function<void()>& work);
 
@@ -329,6 +352,13 @@ private:
     std::array<ValueBox*, 15> m_layerVertBoxes{};
 
     std::unique_ptr<platform::HiddenWindow> m_window;
+    std::unique_ptr<editor::EditHistory> m_history;
+    // The context of every connection that reaches the history; gone before it, so that no
+    // signal of a child widget torn down with the window reaches a history that is gone.
+    std::unique_ptr<QObject> m_historyLinks;
+    TCompare* m_compare = nullptr;
+    // A redraw of the Compare window's list is queued.
+    bool m_compareFollowing = false;
     std::unique_ptr<editor::EffectVariation> m_variation;
     editor::EffectPresets m_presets;
     std::array<ScrollLever*, 11> m_variSliders{};

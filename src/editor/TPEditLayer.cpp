@@ -379,6 +379,7 @@ void TPEdit::PasteLayer1Click() {
     RefreshLayerPage(TabbedNotebook1->currentIndex());
     if (FormSysEx)
         FormSysEx->SendCurrent();
+    m_history->Replaced();
 }
 
 void TPEdit::ResetLayer1Click() {
@@ -386,6 +387,7 @@ void TPEdit::ResetLayer1Click() {
     RefreshLayerPage(TabbedNotebook1->currentIndex());
     if (FormSysEx)
         FormSysEx->SendCurrent();
+    m_history->Replaced();
 }
 
 void TPEdit::RefreshLayerPage(int tab) {

@@ -17,10 +17,12 @@ using R = SettingsRecord;
 constexpr long placeMin = -32768, placeMax = 32767;
 constexpr long sizeMin = 1, sizeMax = 9999;
 
-SettingKey boolean(const char* section, const char* name, Setting<bool> R::*field, bool fallback) {
+SettingKey boolean(const char* section, const char* name, Setting<bool> R::*field, bool fallback,
+                   Written written = Written::Always) {
     // Any number but 0 is true: no limits.
     SettingKey key{section, name, field};
     key.number = fallback ? 1 : 0;
+    key.written = written;
     return key;
 }
 
@@ -120,6 +122,7 @@ const std::array keys{
     number("Settings", "DeviceNumber", &R::DeviceNumber, 1, 1, 16, UseDefault),
     boolean("Settings", "AutoFindDevice", &R::AutoFindDevice, true),
     boolean("Settings", "SendWhileScrolling", &R::SendWhileScrolling, true),
+    boolean("Settings", "UndoHistory", &R::UndoHistory, false, UnlessDefault),
     number("Settings", "SelfReceiveWait", &R::SelfReceiveWait, 2, 0, placeMax, Clamp),
     text("Settings", "MidiIn", &R::MidiIn, "(none)", UnlessDefault),
     text("Settings", "MidiOut", &R::MidiOut, "(none)", UnlessDefault),

@@ -111,6 +111,8 @@ struct SettingsRecord {
     // [Settings].
     Setting<long> SendSpeed, MidiFileSpeed, DeviceNumber;
     Setting<bool> AutoFindDevice, SendWhileScrolling;
+    // The performance editor's undo history (its Edit menu), kept only when on.
+    Setting<bool> UndoHistory;
     Setting<long> SelfReceiveWait;
     Setting<std::string> MidiIn, MidiOut;
     Setting<std::string> MidiSystem;

@@ -162,6 +162,11 @@ void TForm1::InitControlPanel() {
         Wheel(k)->SetPosition(v);
         WhEdit(k)->setText(QString::number(v - 64));
     };
+    // A knob turned on the panel while the editor edits a knob set is one edit step a turn.
+    for (int k = 1; k <= 6; ++k) {
+        connect(Wheel(k), &TWheel::OnTrack, PEdit, [] { PEdit->History().DragStep(); });
+        connect(Wheel(k), &TWheel::OnSelect, PEdit, [] { PEdit->History().DragEnded(); });
+    }
 
     initStep(2003);
     LoadEditBuffer();

@@ -58,6 +58,7 @@ void TForm1::LoadEditBuffer() {
                                                 ? UserBank.at(std::size_t(SelectedPerformance))
                                                 : presetPerformance(SelectedPerformance);
     cs1x::CopyToCurrent(source, PEdit->EditBuffer);
+    PEdit->AnotherPerformanceLoaded();
 }
 
 void TForm1::RefreshControlPanel() {

@@ -426,6 +426,7 @@ void TPEdit::BReceiveClick() {
 void TPEdit::BOpenClick() {
     if (!FormSysEx || !FormSysEx->OpenItems(cs1x::FileKindPerformance))
         return;
+    AnotherPerformanceLoaded();
     ++RefreshSerial;
     RequestRefresh(0);
     if (Panel.performanceReceived)

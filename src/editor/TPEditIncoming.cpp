@@ -36,6 +36,8 @@ void TPEdit::ShowReceivedParameter(int layer, BYTE address) {
             showReceivedCommon(address);
         else if (layer >= 1 && layer <= 4)
             showReceivedLayer(layer, address);
+        // A change made on the synthesizer is a step of its own in the history.
+        bufferReplaced();
     });
 }
 

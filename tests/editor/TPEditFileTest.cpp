@@ -126,6 +126,34 @@ TEST_F(EditorFileTest, SaveAsUserPerformanceStoresTheSlotOnlyWhenTheFileIsWritte
     EXPECT_TRUE(sentAsUser);
 }
 
+// With the edit history on, a performance opened from a file is another performance: the
+// history is cleared after asking, as when one is chosen on the control panel.
+TEST_F(EditorFileTest, OpeningAPerformanceAsksBeforeClearingTheEditHistory) {
+    answerSave(std::nullopt);
+    dialogs.files = {(dir / "history.syx").string()};
+    PEdit->BSaveAs->trigger();
+    ASSERT_TRUE(fs::exists(dir / "history.syx"));
+    PEdit->UndoHistory1->setChecked(true);
+    PEdit->EditBuffer.Common[9] = 'H';
+    PEdit->History().Replaced();
+    ASSERT_EQ(PEdit->History().UndoCount(), 1u);
+
+    dialogs.boxes.clear();
+    dialogs.files = {(dir / "history.syx").string()};
+    dialogs.answers = {platform::ui::Answer::No, platform::ui::Answer::Yes};
+    modal.answer = [](QDialog& dialog) {
+        static_cast<TSelect&>(dialog).LBSelect->item(0)->setSelected(true);
+        return int(QDialog::Accepted);
+    };
+    PEdit->BOpen->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Do you want to update the CS1x ?");
+    EXPECT_EQ(dialogs.boxes[1].text.rfind("Clear the edit history (1 step) ?", 0), 0u)
+        << dialogs.boxes[1].text;
+    EXPECT_EQ(PEdit->History().UndoCount(), 0u);
+    PEdit->UndoHistory1->setChecked(false);
+}
+
 TEST_F(EditorFileTest, OpenLoadsTheFilesCurrentPerformanceIntoTheEditBuffer) {
     PEdit->EditBuffer.Common[9] = 'O';
     answerSave(std::nullopt);

@@ -235,6 +235,22 @@ TEST_F(UndoWireTest, TurningAPanelKnobIntoAKnobSetIsOneStep) {
     EXPECT_EQ(PEdit->CommonValue(0x0A), before);
 }
 
+// A parameter the synthesizer reports changed is a step of its own: undo takes it back on the
+// synthesizer too.
+TEST_F(UndoWireTest, AParameterChangedOnTheSynthesizerIsAStepOfItsOwn) {
+    const BYTE before = PEdit->EditBuffer.Common[9 + 0x0A];
+    const BYTE changed = BYTE((before + 5) & 0x7F);
+    const Bytes message = param(0x00, 0x0A, changed);
+    Form1->HandleSysEx(message.data(), message.size());
+    processEvents();
+    ASSERT_EQ(PEdit->EditBuffer.Common[9 + 0x0A], changed);
+    ASSERT_EQ(PEdit->History().UndoCount(), 1u);
+    PEdit->Undo1->trigger();
+    processEvents();
+    EXPECT_EQ(PEdit->EditBuffer.Common[9 + 0x0A], before);
+    EXPECT_EQ(wire(7).size(), 7u) << "the earlier performance goes back to the synthesizer";
+}
+
 TEST_F(UndoWireTest, ThousandStepsAreKept) {
     auto& arp = child<SpeedButton>("SBArp");
     for (int i = 0; i < 1000; ++i) {

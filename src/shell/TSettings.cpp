@@ -22,6 +22,7 @@
 #include "shell/TextFilters.h"
 #include "shell/WindowPlacement.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -182,6 +183,9 @@ void applyMouseKeyboard(const SettingsRecord& r, TMidiKeyb& keyb) {
     }
     if (r.MKBase.value)
         keyb.SBBaseNoteScroll(int(*r.MKBase.value));
+    keyb.CBVelocityByHeight().setChecked(r.MKVelocityByHeight.value);
+    keyb.CBLatch().setChecked(r.MKLatch.value);
+    keyb.CBSourceColours().setChecked(r.MKSourceColours.value);
 }
 
 void collectMouseKeyboard(SettingsRecord& r, const TMidiKeyb& keyb) {
@@ -190,6 +194,9 @@ void collectMouseKeyboard(SettingsRecord& r, const TMidiKeyb& keyb) {
     r.MKBase.collect(keyb.SBBaseNote().value());
     r.MKChord.collect(keyb.CBChord().currentIndex());
     r.MKKeyWidth.collect(keyb.CBKeyWidth().currentIndex());
+    r.MKVelocityByHeight.collect(keyb.CBVelocityByHeight().isChecked());
+    r.MKLatch.collect(keyb.CBLatch().isChecked());
+    r.MKSourceColours.collect(keyb.CBSourceColours().isChecked());
 }
 
 } // namespace

@@ -659,12 +659,16 @@ void TKeyboard::paintBlackKey(QPainter& painter, int note, int left) const {
 // its colour; otherwise a silver dot on the mark note (when there is room).
 void TKeyboard::paintDot(QPainter& painter, int note, int left, int bottom, bool black) const {
     QColor colour;
+    // A source's dot is larger, so its colour reads at a glance.
+    double radius = 3;
     if (m_mouseCount[note] > 0) {
         colour = QColor(128, 128, 128);
     } else if (m_showSources && m_synthCount[note] > 0) {
         colour = SourceColour(TNoteSource::Synth);
+        radius = 4;
     } else if (m_showSources && m_playerCount[note] > 0) {
         colour = SourceColour(TNoteSource::Player);
+        radius = 4;
     } else if (m_incomingCount[note] > 0) {
         colour = QColor(128, 128, 128);
     } else if (note == m_markNote && m_keyWidth >= 8 && height() > 20) {
@@ -678,6 +682,6 @@ void TKeyboard::paintDot(QPainter& painter, int note, int left, int bottom, bool
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(colour.darker(140), 0.8));
     painter.setBrush(colour);
-    painter.drawEllipse(QRectF(cx - 3, cy - 3, 6, 6));
+    painter.drawEllipse(QRectF(cx - radius, cy - radius, 2 * radius, 2 * radius));
     painter.restore();
 }

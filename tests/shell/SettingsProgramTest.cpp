@@ -74,12 +74,13 @@ TEST_F(SettingsProgramTest, AMissingFileGivesEveryDefaultAndAsksOnceForPorts) {
 const std::string RoomPreset = "0003000500060016000400310028";
 
 TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
-    settings.write("[Settings]\nSendSpeed=" + std::string(10000, '9') +
-             "\nDeviceNumber=x7\nMidiFileSpeed=0x50\nAutoFindDevice=0\nSelfReceiveWait=\x01\xff" +
-             "\n[Vari Presets]\nName0=Hall\nValue0=1\nName1=Room\nValue1=" + RoomPreset +
-             "\n"
-             "[Bank Compiler]\nName1=Mine\nDir1=/tmp\nName2=Old\nDir2=/var\nLeft=5\n"
-             "[Last]\nMKChord=99\nRandomizer=abc\nFilterIndex2=2\n");
+    settings.write(
+        "[Settings]\nSendSpeed=" + std::string(10000, '9') +
+        "\nDeviceNumber=x7\nMidiFileSpeed=0x50\nAutoFindDevice=0\nSelfReceiveWait=\x01\xff" +
+        "\n[Vari Presets]\nName0=Hall\nValue0=1\nName1=Room\nValue1=" + RoomPreset +
+        "\n"
+        "[Bank Compiler]\nName1=Mine\nDir1=/tmp\nName2=Old\nDir2=/var\nLeft=5\n"
+        "[Last]\nMKChord=99\nRandomizer=abc\nFilterIndex2=2\n");
     dialogs.defaultAnswer = Answer::No;
     startProgram();
     EXPECT_EQ(FormSysEx->SendSpeed, 100);
@@ -401,6 +402,25 @@ INSTANTIATE_TEST_SUITE_P(Values, LastKeysTest,
                                     : info.index == 1 ? std::string("OutOfRange")
                                                       : std::string("Unreadable");
                          });
+
+// The mouse keyboard's expressive options come back at start-up and are kept while on.
+TEST_F(SettingsProgramTest, TheMouseKeyboardOptionsComeBackAndOnlyThoseOnAreKept) {
+    settings.write("[Last]\nMKLatch=1\nMKVelocityByHeight=1\n");
+    dialogs.defaultAnswer = Answer::No;
+    startProgram();
+    EXPECT_TRUE(MidiKeyb->CBLatch().isChecked());
+    EXPECT_TRUE(MidiKeyb->Keyboard1().Latch());
+    EXPECT_TRUE(MidiKeyb->Keyboard1().VelocityByHeight());
+    EXPECT_FALSE(MidiKeyb->CBSourceColours().isChecked());
+    EXPECT_FALSE(MidiKeyb->Keyboard1().ShowSources());
+    MidiKeyb->CBLatch().click();
+    MidiKeyb->CBSourceColours().click();
+    closeProgram();
+    platform::ProfileFile file = settings.read();
+    EXPECT_EQ(file.readString("Last", "MKLatch", "(missing)"), "(missing)");
+    EXPECT_EQ(file.readString("Last", "MKVelocityByHeight", "(missing)"), "1");
+    EXPECT_EQ(file.readString("Last", "MKSourceColours", "(missing)"), "1");
+}
 
 // ---- the player ----
 

@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 
@@ -402,6 +403,31 @@ INSTANTIATE_TEST_SUITE_P(Values, LastKeysTest,
                                     : info.index == 1 ? std::string("OutOfRange")
                                                       : std::string("Unreadable");
                          });
+
+// The Doctor button beside the send speed runs the doctor on the ports the program uses; the
+// speed taken in its window goes into the field, and OK keeps it.
+TEST_F(SettingsProgramTest, TheDoctorsProposalGoesIntoTheSendSpeed) {
+    addVirtualCS1x();
+    settings.write("[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\n");
+    startProgram();
+    ASSERT_TRUE(Form1->IsOnline());
+    std::string shownSpeed;
+    modal->answer = [&](QDialog& dialog) {
+        if (&dialog == SettingForm) {
+            SettingForm->BDoctor->click();
+            shownSpeed = SettingForm->ESendSpeed->text().toStdString();
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Accepted); // the doctor's window: Use
+    };
+    EXPECT_TRUE(SettingForm->Execute(TSettingForm::Ports::IfChanged));
+    EXPECT_EQ(modal->shown, (std::vector<std::string>{"Settings", "Transfer Doctor"}));
+    EXPECT_EQ(shownSpeed, "231") << "nothing is lost on the virtual CS1x";
+    EXPECT_EQ(FormSysEx->SendSpeed, 231);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    closeProgram();
+    EXPECT_EQ(settings.read().readString("Settings", "SendSpeed", ""), "231");
+}
 
 // The mouse keyboard's expressive options come back at start-up and are kept while on.
 TEST_F(SettingsProgramTest, TheMouseKeyboardOptionsComeBackAndOnlyThoseOnAreKept) {

@@ -211,6 +211,8 @@ DoctorResult TransferDoctor::Run() {
         return result;
 
     std::vector<int> speeds = Speeds;
+    if (speeds.empty())
+        speeds.assign(std::begin(DefaultSpeeds), std::end(DefaultSpeeds));
     std::sort(speeds.begin(), speeds.end());
     speeds.erase(std::unique(speeds.begin(), speeds.end()), speeds.end());
     const auto start = std::lower_bound(speeds.begin(), speeds.end(), StartSpeed);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstring>
 
@@ -67,6 +68,35 @@ TEST_F(DoctorWindowTest, ClosingTheResultTakesNoSpeed) {
     modal->answer = [](QDialog&) { return int(QDialog::Rejected); };
     EXPECT_FALSE(doctor.Execute(in.get(), out.get(), 2).has_value());
     EXPECT_EQ(doctor.LastResult().outcome, cs1x::DoctorResult::Outcome::Proposed);
+}
+
+TEST_F(DoctorWindowTest, CancelWhileItRunsStopsItAndTheEditBufferIsBack) {
+    start();
+    const sim::PerformanceData before = synthMemory().edit;
+    TDoctorForm doctor;
+    // Pressed once the doctor sends its test performance (its window is shown while it runs).
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &doctor, [&] {
+        if (doctor.LStatus->text().startsWith("Send speed")) {
+            EXPECT_TRUE(doctor.isVisible());
+            doctor.BCancel->click();
+            watch.stop();
+        }
+    });
+    watch.start(5);
+    bool useShown = true;
+    std::string result;
+    modal->answer = [&](QDialog&) {
+        useShown = !doctor.BUse->isHidden();
+        result = doctor.LResult->text().toStdString();
+        return int(QDialog::Accepted);
+    };
+    EXPECT_FALSE(doctor.Execute(in.get(), out.get(), 2).has_value());
+    EXPECT_EQ(doctor.LastResult().outcome, cs1x::DoctorResult::Outcome::Cancelled);
+    EXPECT_FALSE(useShown);
+    EXPECT_EQ(result, "The test was cancelled.");
+    EXPECT_TRUE(doctor.LastResult().editBufferRestored);
+    EXPECT_EQ(synthMemory().edit.common, before.common);
 }
 
 } // namespace

@@ -227,6 +227,8 @@ DoctorResult TransferDoctor::Run() {
     if (!readBack()) {
         result.outcome =
             m_cancelled ? DoctorResult::Outcome::Cancelled : DoctorResult::Outcome::NoAnswer;
+        // Nothing was sent yet: the edit buffer is as it was.
+        result.editBufferRestored = true;
         result.damagedDumps = m_engine->DamagedDumps;
         return result;
     }

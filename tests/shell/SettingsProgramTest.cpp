@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -414,6 +415,12 @@ TEST_F(SettingsProgramTest, TheDoctorsProposalGoesIntoTheSendSpeed) {
     std::string shownSpeed;
     modal->answer = [&](QDialog& dialog) {
         if (&dialog == SettingForm) {
+            SettingForm->SelectPage(TSettingForm::Page::Advanced);
+            SettingForm->resize(SettingForm->sizeHint().expandedTo(SettingForm->size()));
+            QPixmap picture(SettingForm->size());
+            SettingForm->render(&picture);
+            QDir().mkpath(QStringLiteral(LORIMBEL_PICTURE_DIR));
+            EXPECT_TRUE(picture.save(QStringLiteral(LORIMBEL_PICTURE_DIR "/settings-doctor.png")));
             SettingForm->BDoctor->click();
             shownSpeed = SettingForm->ESendSpeed->text().toStdString();
             return int(QDialog::Accepted);

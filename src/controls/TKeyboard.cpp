@@ -318,6 +318,7 @@ void TKeyboard::ReleaseAll() {
             m_mouseCount[note] = 0;
         }
     }
+    m_latched.fill(false);
     resetHoldControllers();
     m_holdWasActive = m_holdActive;
     m_holdActive = false;
@@ -328,6 +329,8 @@ void TKeyboard::ReleaseAll() {
 
 void TKeyboard::ClearIncoming() {
     m_incomingCount.fill(0);
+    m_synthCount.fill(0);
+    m_playerCount.fill(0);
     update();
 }
 
@@ -346,10 +349,68 @@ void TKeyboard::Restrike() {
 void TKeyboard::ClearKeys() {
     m_mouseCount.fill(0);
     m_incomingCount.fill(0);
+    m_synthCount.fill(0);
+    m_playerCount.fill(0);
+    m_latched.fill(false);
     m_holdActive = false;
     m_holdWasActive = false;
     m_typedNotes.clear();
     update();
+}
+
+// ---- expressive playing ----
+
+int TKeyboard::VelocityAt(int note, int y) const {
+    // A black key ends with the upper zone, a white key at the bottom of the control.
+    const int keyHeight = isNote(note) && isBlack(note % 12) ? upperZone() : height();
+    const int bottom = std::max(keyHeight - 1, 1);
+    return 1 + 126 * std::clamp(y, 0, bottom) / bottom;
+}
+
+int TKeyboard::strikeVelocity(int note, QPoint point) const {
+    return m_velocityByHeight ? VelocityAt(note, point.y()) : m_velocity;
+}
+
+void TKeyboard::releaseLatched() {
+    for (int note = 0; note < noteCount; ++note)
+        if (m_latched[std::size_t(note)]) {
+            m_latched[std::size_t(note)] = false;
+            PlayChord(note, 0);
+        }
+}
+
+void TKeyboard::SetLatch(bool on) {
+    if (!on)
+        releaseLatched();
+    m_latch = on;
+}
+
+void TKeyboard::SetShowSources(bool on) {
+    m_showSources = on;
+    update();
+}
+
+void TKeyboard::ShowNote(TNoteSource source, int note, bool on) {
+    if (!isNote(note))
+        return;
+    int& count = (source == TNoteSource::Synth ? m_synthCount : m_playerCount)[std::size_t(note)];
+    if (on)
+        ++count;
+    else if (count > 0)
+        --count;
+    if (m_showSources)
+        updateKey(note);
+}
+
+int TKeyboard::SourceCount(TNoteSource source, int note) const {
+    if (!isNote(note))
+        return 0;
+    return (source == TNoteSource::Synth ? m_synthCount : m_playerCount)[std::size_t(note)];
+}
+
+QColor TKeyboard::SourceColour(TNoteSource source) {
+    // Warm for the synthesizer, cool for the player, both far from the grey of played keys.
+    return source == TNoteSource::Synth ? QColor(230, 110, 20) : QColor(30, 120, 230);
 }
 
 // ---- mouse ----
@@ -375,13 +436,23 @@ void TKeyboard::mousePressEvent(QMouseEvent* event) {
         m_capture = true;
         m_pressPoint = point;
         if (isNote(note)) {
-            PlayChord(note, m_velocity);
+            PlayChord(note, strikeVelocity(note, point));
             m_holdNote = note;
             m_holdActive = true;
         }
+    } else if (m_latch) {
+        // A latched key is released by striking it again; nothing follows the mouse.
+        m_capture = false;
+        if (isLatched(note)) {
+            m_latched[std::size_t(note)] = false;
+            playKey(note, 0);
+        } else if (isNote(note)) {
+            m_latched[std::size_t(note)] = true;
+            playKey(note, strikeVelocity(note, point));
+        }
     } else {
         m_capture = false;
-        playKey(note, m_velocity);
+        playKey(note, strikeVelocity(note, point));
         m_leftNote = note;
         m_leftPlays = true;
     }
@@ -419,7 +490,7 @@ void TKeyboard::mouseMoveEvent(QMouseEvent* event) {
     }
     if (m_leftPlays && note != m_leftNote) {
         playKey(m_leftNote, 0);
-        playKey(note, m_velocity);
+        playKey(note, strikeVelocity(note, point));
         m_leftNote = note;
     }
 }
@@ -584,10 +655,21 @@ void TKeyboard::paintBlackKey(QPainter& painter, int note, int left) const {
     paintDot(painter, note, left, h, true);
 }
 
-// Grey dot on a sounding key, otherwise a silver dot on the mark note (when there is room).
+// Grey dot on a key played here or received; with ShowSources a note shown from a source takes
+// its colour; otherwise a silver dot on the mark note (when there is room).
 void TKeyboard::paintDot(QPainter& painter, int note, int left, int bottom, bool black) const {
     QColor colour;
-    if (m_mouseCount[note] + m_incomingCount[note] > 0) {
+    // A source's dot is larger, so its colour reads at a glance.
+    double radius = 3;
+    if (m_mouseCount[note] > 0) {
+        colour = QColor(128, 128, 128);
+    } else if (m_showSources && m_synthCount[note] > 0) {
+        colour = SourceColour(TNoteSource::Synth);
+        radius = 4;
+    } else if (m_showSources && m_playerCount[note] > 0) {
+        colour = SourceColour(TNoteSource::Player);
+        radius = 4;
+    } else if (m_incomingCount[note] > 0) {
         colour = QColor(128, 128, 128);
     } else if (note == m_markNote && m_keyWidth >= 8 && height() > 20) {
         colour = QColor(192, 192, 192);
@@ -600,6 +682,6 @@ void TKeyboard::paintDot(QPainter& painter, int note, int left, int bottom, bool
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(colour.darker(140), 0.8));
     painter.setBrush(colour);
-    painter.drawEllipse(QRectF(cx - 3, cy - 3, 6, 6));
+    painter.drawEllipse(QRectF(cx - radius, cy - radius, 2 * radius, 2 * radius));
     painter.restore();
 }

@@ -2,6 +2,7 @@
 // The on-screen piano keyboard: keys that play notes and chords, a hold mode whose mouse
 // movement bends the pitch and moves the modulation wheel, and dots on the sounding keys.
 
+#include <QColor>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,10 @@
 #include <map>
 
 class QPainter;
+
+// Where a shown note comes from: received from the synthesizer, or played by the MIDI file
+// player.
+enum class TNoteSource { Synth, Player };
 
 // Note-name languages.
 enum class TLanguage { International, German, French };
@@ -67,6 +72,30 @@ public:
     // Stored, not used.
     bool VelFix() const { return m_velFix; }
     void SetVelFix(bool on) { m_velFix = on; }
+
+    // Expressive playing, all off by default (then the mouse plays Velocity on every key):
+    // the velocity of a key struck with the mouse follows where it is struck, its bottom loud
+    // (127) and its top soft (1);
+    bool VelocityByHeight() const { return m_velocityByHeight; }
+    void SetVelocityByHeight(bool on) { m_velocityByHeight = on; }
+    // a key struck with the left button stays down until it is struck again (turning latch
+    // off releases the keys it holds);
+    bool Latch() const { return m_latch; }
+    void SetLatch(bool on);
+    // notes shown through ShowNote get the colour of their source.
+    bool ShowSources() const { return m_showSources; }
+    void SetShowSources(bool on);
+    // The velocity a mouse strike at height `y` gives on `note`'s key.
+    int VelocityAt(int note, int y) const;
+    // Whether the key of `note` is held by latch.
+    bool Latched(int note) const { return isLatched(note); }
+    // Shows a note from `source` as sounding (on) or ended on its key, without sending; only
+    // painted while ShowSources is on. ClearIncoming forgets these too.
+    void ShowNote(TNoteSource source, int note, bool on);
+    // How many notes from `source` key `note` shows as sounding.
+    int SourceCount(TNoteSource source, int note) const;
+    // The colour of a source's dot.
+    static QColor SourceColour(TNoteSource source);
 
     // Moves and sizes the keyboard and applies its size limits at once, visible or not.
     void SetBounds(int left, int top, int width, int height);
@@ -138,6 +167,11 @@ private:
     void trackHold(QPoint point);
     void showNoteUnderMouse();
     void updateKey(int note);
+    int strikeVelocity(int note, QPoint point) const;
+    bool isLatched(int note) const {
+        return note >= 0 && note < 128 && m_latched[std::size_t(note)];
+    }
+    void releaseLatched();
 
     void paintWhiteKey(QPainter& painter, int note, int left) const;
     void paintBlackKey(QPainter& painter, int note, int left) const;
@@ -169,6 +203,14 @@ private:
     QPoint m_pressPoint;
     int m_bend = 0;
     int m_modulation = 0;
+    bool m_velocityByHeight = false;
+    bool m_latch = false;
+    bool m_showSources = false;
+    // Keys held by latch (the key struck, whose chord sounds).
+    std::array<bool, 128> m_latched{};
+    // Notes shown per source.
+    std::array<int, 128> m_synthCount{};
+    std::array<int, 128> m_playerCount{};
     // Letter keys held down and the note each one struck.
     std::map<int, int> m_typedNotes;
 };

@@ -6,6 +6,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -127,6 +128,7 @@ TMidiKeyb::TMidiKeyb(QWidget* parent) : QWidget(parent, Qt::Window) {
     createLevers();
     createSettings();
     createKeyboard();
+    createOptions();
 
     m_createdHeight = createdHeight;
     setMinimumHeight(m_createdHeight);
@@ -223,6 +225,30 @@ void TMidiKeyb::createSettings() {
               {keyboardLeft, 162, 420, 18});
     makeLabel(this, QStringLiteral("Play in special hold-mode with the right button."),
               {keyboardLeft, 180, 420, 18});
+}
+
+// Under the levers, where the window's narrowest width still shows them.
+void TMidiKeyb::createOptions() {
+    auto makeBox = [this](const char* name, const QString& text, const QString& tip, QRect where) {
+        auto* box = new QCheckBox(text, this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setToolTip(tip);
+        box->setGeometry(where);
+        return box;
+    };
+    m_velocityByHeight =
+        makeBox("CBVelocityByHeight", QStringLiteral("Velocity by height"),
+                QStringLiteral("Strike a key low for loud, high for soft."), {4, 170, 134, 17});
+    m_latch =
+        makeBox("CBLatch", QStringLiteral("Latch"),
+                QStringLiteral("Keys stay down until they are struck again."), {4, 187, 58, 17});
+    m_sourceColours =
+        makeBox("CBSourceColours", QStringLiteral("Colours"),
+                QStringLiteral("Notes from the synthesizer in orange, from the player in blue."),
+                {64, 187, 76, 17});
+    connect(m_velocityByHeight, &QCheckBox::toggled, m_keyboard, &TKeyboard::SetVelocityByHeight);
+    connect(m_latch, &QCheckBox::toggled, m_keyboard, &TKeyboard::SetLatch);
+    connect(m_sourceColours, &QCheckBox::toggled, m_keyboard, &TKeyboard::SetShowSources);
 }
 
 void TMidiKeyb::createKeyboard() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -63,6 +64,12 @@ public:
     void CBChordClick(int index);
     void CBKeyWidthClick(int index);
 
+    // The keyboard's expressive options (all off at creation): velocity by where a key is
+    // struck, latch, and received notes in the colours of their sources.
+    QCheckBox& CBVelocityByHeight() const { return *m_velocityByHeight; }
+    QCheckBox& CBLatch() const { return *m_latch; }
+    QCheckBox& CBSourceColours() const { return *m_sourceColours; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +80,7 @@ private:
     void createLevers();
     void createSettings();
     void createKeyboard();
+    void createOptions();
 
     void Keyboard1Note(std::uint8_t Typ, std::uint8_t Note, std::uint8_t Vel);
     void SPitchScroll(int position);
@@ -102,6 +110,9 @@ private:
     QLineEdit* m_channelText = nullptr;
     SpinButton* m_channelSpin = nullptr;
     QLabel* m_noteLabel = nullptr;
+    QCheckBox* m_velocityByHeight = nullptr;
+    QCheckBox* m_latch = nullptr;
+    QCheckBox* m_sourceColours = nullptr;
     // Passes the letter keys typed anywhere in the window on to the keys; watches the
     // application's events while the window lives.
     QObject* m_letterKeys = nullptr;

@@ -506,8 +506,11 @@ void TPlayer::ClearIncomingNotes() {
 }
 
 void TPlayer::MarkIncoming(BYTE key, BYTE velocity) {
-    if (MidiKeyb)
+    if (MidiKeyb) {
         MidiKeyb->Keyboard1().MarkIncoming(key, velocity);
+        // Also as the player's own, for the keyboard's colours of where notes come from.
+        MidiKeyb->Keyboard1().ShowNote(TNoteSource::Player, key, velocity > 0);
+    }
 }
 
 void TPlayer::MovePitchLever(int value) {

@@ -26,6 +26,13 @@ SettingKey boolean(const char* section, const char* name, Setting<bool> R::*fiel
     return key;
 }
 
+// A switch of an option that is off by default: the key is in the file only while it is on.
+SettingKey optionSwitch(const char* section, const char* name, Setting<bool> R::*field) {
+    SettingKey key = boolean(section, name, field, false);
+    key.written = Written::UnlessDefault;
+    return key;
+}
+
 SettingKey number(const char* section, const char* name, Setting<long> R::*field, long fallback,
                   long min, long max, OutOfRange outOfRange, Written written = Written::Always) {
     SettingKey key{section, name, field};
@@ -144,6 +151,9 @@ const std::array keys{
     choice("Last", "MKBase", &R::MKBase, 100),
     choice("Last", "MKChord", &R::MKChord, 7),
     choice("Last", "MKKeyWidth", &R::MKKeyWidth, 2),
+    optionSwitch("Last", "MKVelocityByHeight", &R::MKVelocityByHeight),
+    optionSwitch("Last", "MKLatch", &R::MKLatch),
+    optionSwitch("Last", "MKSourceColours", &R::MKSourceColours),
     boolean("Last", "ShowMK", &R::ShowMK, false),
     boolean("Last", "ShowPE", &R::ShowPE, false),
     boolean("Last", "ShowUT", &R::ShowUT, false),

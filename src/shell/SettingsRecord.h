@@ -120,6 +120,8 @@ struct SettingsRecord {
     Setting<WindowValue> CPTop, CPLeft, MKTop, MKLeft, MKWidth, UTTop, UTLeft, PETop, PELeft, RATop,
         RALeft, MKBase, MKChord, MKKeyWidth;
     Setting<bool> ShowMK, ShowPE, ShowUT, ShowRA, ShowBC, ShowPL;
+    // The mouse keyboard's expressive options; written only while on.
+    Setting<bool> MKVelocityByHeight, MKLatch, MKSourceColours;
     Setting<long> ShowHelp;
     Setting<std::string> Randomizer;
     // [Vari Presets].

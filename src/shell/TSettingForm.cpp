@@ -1,6 +1,7 @@
 #include "shell/TSettingForm.h"
 
 #include "banktools/TBankCompiler.h"
+#include "cs1x/ui/TDoctorForm.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
@@ -216,6 +217,10 @@ void TSettingForm::createAdvancedPage() {
     auto* grid = new QHBoxLayout;
     grid->addWidget(new QLabel("Send Speed:", speed));
     grid->addWidget(ESendSpeed);
+    BDoctor = new QPushButton("Doctor...", speed);
+    BDoctor->setToolTip("Finds the fastest send speed your interface and synthesizer take intact.");
+    grid->addWidget(BDoctor);
+    connect(BDoctor, &QPushButton::clicked, this, &TSettingForm::BDoctorClick);
     grid->addWidget(new QLabel("Send Speed in saved Midi-files:", speed));
     grid->addWidget(EMidiSendSpeed);
     static_cast<QVBoxLayout*>(speed->layout())->addLayout(grid);
@@ -227,6 +232,18 @@ void TSettingForm::CBShowHintsClick() {
 
 void TSettingForm::CAutoModelNrClick() {
     CBModelNr->setEnabled(!CAutoModelNr->isChecked());
+}
+
+void TSettingForm::BDoctorClick() {
+    try {
+        if (!FormSysEx || !FormSysEx->IsOnlineOrGoOnline())
+            return;
+        TDoctorForm doctor(this);
+        if (auto speed = doctor.Execute(MidiInPort, MidiOutPort, FormSysEx->SelfReceiveWait))
+            ESendSpeed->setText(QString::number(*speed));
+    } catch (const std::exception& e) {
+        platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
+    }
 }
 
 void TSettingForm::SelectPage(Page page) {

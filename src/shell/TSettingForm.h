@@ -44,6 +44,8 @@ public:
     QCheckBox* CAutoModelNr = nullptr;
     QLineEdit* ESendSpeed = nullptr;
     QLineEdit* EMidiSendSpeed = nullptr;
+    // Beside the send speed: runs the transfer doctor, whose proposal goes into ESendSpeed.
+    QPushButton* BDoctor = nullptr;
     QPushButton* BOK = nullptr;
     QPushButton* BCancel = nullptr;
     QPushButton* BHelp = nullptr;
@@ -55,4 +57,5 @@ private:
     void createAdvancedPage();
     void CBShowHintsClick();
     void CAutoModelNrClick();
+    void BDoctorClick();
 };

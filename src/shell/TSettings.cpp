@@ -23,6 +23,7 @@
 #include "shell/WindowPlacement.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -211,6 +212,9 @@ void applyMouseKeyboard(const SettingsRecord& r, TMidiKeyb& keyb) {
     }
     if (r.MKBase.value)
         keyb.SBBaseNoteScroll(int(*r.MKBase.value));
+    keyb.CBVelocityByHeight().setChecked(r.MKVelocityByHeight.value);
+    keyb.CBLatch().setChecked(r.MKLatch.value);
+    keyb.CBSourceColours().setChecked(r.MKSourceColours.value);
 }
 
 void collectMouseKeyboard(SettingsRecord& r, const TMidiKeyb& keyb) {
@@ -219,6 +223,9 @@ void collectMouseKeyboard(SettingsRecord& r, const TMidiKeyb& keyb) {
     r.MKBase.collect(keyb.SBBaseNote().value());
     r.MKChord.collect(keyb.CBChord().currentIndex());
     r.MKKeyWidth.collect(keyb.CBKeyWidth().currentIndex());
+    r.MKVelocityByHeight.collect(keyb.CBVelocityByHeight().isChecked());
+    r.MKLatch.collect(keyb.CBLatch().isChecked());
+    r.MKSourceColours.collect(keyb.CBSourceColours().isChecked());
 }
 
 } // namespace

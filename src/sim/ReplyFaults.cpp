@@ -51,4 +51,27 @@ std::optional<Outgoing> ReplyFaults::apply(Outgoing message, const VirtualSynth&
     return message;
 }
 
+bool ReplyFaults::damageReceived(std::vector<BYTE>& message, std::int64_t nowMs) {
+    const unsigned rate = m_options.inputBytesPerSecond;
+    if (rate == 0 || message.empty())
+        return false;
+    // The buffer empties at the input's rate between messages.
+    const double drained = static_cast<double>(nowMs - m_inputAtMs) * rate / 1000.0;
+    m_inputLevel = std::max(0.0, m_inputLevel - std::max(0.0, drained));
+    m_inputAtMs = nowMs;
+    const double room = static_cast<double>(m_options.inputBufferBytes) - m_inputLevel;
+    const auto length = static_cast<double>(message.size());
+    m_inputLevel = std::min(m_inputLevel + length, static_cast<double>(m_options.inputBufferBytes));
+    if (length <= room || !draw(m_options.inputCorruptShare))
+        return false;
+    // Only a SysEx long enough to carry data is damaged: the byte after its header.
+    if (message.front() != cs1x::SysExStart || message.size() < cs1x::BlockFrameSize + 1)
+        return false;
+    const std::size_t data = message.size() - cs1x::BlockFrameSize;
+    const std::size_t at =
+        cs1x::BlockHeaderSize + std::uniform_int_distribution<std::size_t>(0, data - 1)(m_random);
+    message[at] = static_cast<BYTE>((message[at] + 1) & 0x7F);
+    return true;
+}
+
 } // namespace sim

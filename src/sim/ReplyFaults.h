@@ -5,8 +5,10 @@
 #include "sim/SimOptions.h"
 #include "sim/VirtualSynth.h"
 
+#include <cstdint>
 #include <optional>
 #include <random>
+#include <vector>
 
 namespace sim {
 
@@ -25,11 +27,20 @@ public:
     // the utility.
     static BlockRef otherBlock(BlockRef asked);
 
+    // What the synthesizer's input makes of one complete message from the program that is
+    // complete at `nowMs`: the message as it came, or, when it came faster than the input
+    // takes (FaultOptions::inputBytesPerSecond), a SysEx with one data byte changed.
+    // `message` is changed in place; true when it was damaged.
+    bool damageReceived(std::vector<BYTE>& message, std::int64_t nowMs);
+
 private:
     bool draw(double share);
 
     FaultOptions m_options;
     std::mt19937 m_random;
+    // Bytes waiting in the synthesizer's input buffer, as of m_inputAtMs.
+    double m_inputLevel = 0;
+    std::int64_t m_inputAtMs = 0;
 };
 
 } // namespace sim

@@ -71,8 +71,9 @@ SimProgramOptions parseSimCommandLine(const std::vector<std::string>& args) {
             continue;
         }
         static const std::set<std::string> withValue = {
-            "--system", "--client",      "--port",    "--device", "--latency", "--wire",
-            "--drop",   "--wrong-block", "--corrupt", "--delay",  "--seed",    "--silence"};
+            "--system", "--client",  "--port",        "--device",  "--latency",
+            "--wire",   "--drop",    "--wrong-block", "--corrupt", "--delay",
+            "--seed",   "--silence", "--input-rate"};
         if (!withValue.contains(arg))
             throw platform::Error("unknown argument \"" + arg + "\"");
         if (i + 1 >= args.size())
@@ -123,6 +124,12 @@ SimProgramOptions parseSimCommandLine(const std::vector<std::string>& args) {
                 colon == std::string::npos ? 1.0 : parseShare(arg, value.substr(colon + 1));
         } else if (arg == "--seed") {
             o.sim.faults.seed = static_cast<std::uint32_t>(parseNumber(arg, value, 0, 4294967295L));
+        } else if (arg == "--input-rate") {
+            const std::size_t colon = value.find(':');
+            o.sim.faults.inputBytesPerSecond =
+                static_cast<unsigned>(parseNumber(arg, value.substr(0, colon), 1, 10000000));
+            o.sim.faults.inputCorruptShare =
+                colon == std::string::npos ? 1.0 : parseShare(arg, value.substr(colon + 1));
         } else if (arg == "--silence") {
             std::size_t start = 0;
             for (;;) {
@@ -159,6 +166,11 @@ std::string simUsage() {
            "  --seed N                seed of the random choices (default 1)\n"
            "  --silence ITEM:BLOCK,.. never send these blocks; ITEM 1..128, current or utility,\n"
            "                          BLOCK common, effect, controller or layer1..layer4\n"
+           "Faults in what it receives:\n"
+           "  --input-rate BYTES[:SHARE]\n"
+           "                          its input takes BYTES per second and holds 64 more; a\n"
+           "                          message that comes faster has one data byte changed (or a\n"
+           "                          share of them), so the synthesizer refuses it\n"
            "  --help                  this text\n"
            "\n"
            "Signals: SIGUSR1 starts \"dump all\" at the panel; SIGINT or SIGTERM ends it.\n";

@@ -32,9 +32,18 @@ struct FaultOptions {
     std::uint32_t seed = 1;
     std::vector<BlockRef> silentBlocks; // blocks the synthesizer never sends
 
+    // Faults in what the synthesizer receives: its input takes `inputBytesPerSecond` (0: any
+    // rate) and holds `inputBufferBytes` more; a message that arrives while the buffer has no
+    // room for it is damaged (one data byte changed, the checksum left as it was) with the
+    // share `inputCorruptShare`, drawn from the same seeded generator.
+    unsigned inputBytesPerSecond = 0;
+    unsigned inputBufferBytes = 64;
+    double inputCorruptShare = 1;
+
     bool any() const {
         return dropShare > 0 || wrongBlockShare > 0 || corruptShare > 0 ||
-               (delayShare > 0 && delayMs > 0) || !silentBlocks.empty();
+               (delayShare > 0 && delayMs > 0) || !silentBlocks.empty() ||
+               (inputBytesPerSecond > 0 && inputCorruptShare > 0);
     }
 };
 

@@ -8,7 +8,16 @@ Simulator::Simulator(SimOptions options)
     : m_options(std::move(options)), m_synth(m_options.deviceSetting), m_faults(m_options.faults) {}
 
 void Simulator::feed(std::span<const BYTE> bytes, std::int64_t nowMs) {
-    m_parser.feed(bytes, [&](std::span<const BYTE> message) { m_synth.receive(message); });
+    if (m_options.faults.inputBytesPerSecond == 0) {
+        m_parser.feed(bytes, [&](std::span<const BYTE> message) { m_synth.receive(message); });
+    } else {
+        // The input may damage what comes too fast; the message is copied to be changed.
+        m_parser.feed(bytes, [&](std::span<const BYTE> message) {
+            m_received.assign(message.begin(), message.end());
+            m_faults.damageReceived(m_received, nowMs);
+            m_synth.receive(m_received);
+        });
+    }
     schedule(nowMs);
 }
 

@@ -57,6 +57,8 @@ private:
     ReplyFaults m_faults;
     std::deque<Queued> m_queue;
     std::int64_t m_wireFreeUs = 0;
+    // A received message while the input's faults look at it.
+    std::vector<BYTE> m_received;
 };
 
 } // namespace sim

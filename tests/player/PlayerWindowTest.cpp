@@ -6,10 +6,13 @@
 #include "support/MidiTestSupport.h"
 
 #include "controls/SpinButton.h"
+#include "controls/TKeyboard.h"
+#include "controls/TMidiKeyb.h"
 #include "platform/mmsystem.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ScrollLever.h"
 #include "player/TPlayer.h"
+#include "shell/ProgramObjects.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -226,6 +229,35 @@ TEST_F(PlayerWindowTest, PlayPauseSeekAndStopFromTheButtonsLeaveNoNoteSounding) 
     window.BStop()->click(); // stopped: rewinds
     EXPECT_EQ(window.Control().SMF()->GetPosTicks(), 0);
     EXPECT_EQ(window.PlayTimeText(), "         0:00:0");
+}
+
+// Virtual play marks the played notes on the mouse keyboard, also as the player's own for the
+// keyboard's colours of where notes come from.
+TEST_F(PlayerWindowTest, VirtualPlayShowsThePlayedNotesAsThePlayersOwn) {
+    TMidiKeyb keyboardWindow;
+    MidiKeyb = &keyboardWindow;
+    struct Detach {
+        ~Detach() { MidiKeyb = nullptr; }
+    } detach;
+    TKeyboard& keys = keyboardWindow.Keyboard1();
+    keys.SetShowSources(true);
+    ASSERT_TRUE(window.Load(dense("virtual.mid", 400, 300)));
+    window.CBVirtPlay()->setChecked(true);
+    window.CBAllChannels()->setChecked(true);
+    window.BPlay()->click();
+    auto anyShown = [&] {
+        for (int note = 0; note < 128; ++note)
+            if (keys.SourceCount(TNoteSource::Player, note) > 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitReal(anyShown, 5000));
+    for (int note = 0; note < 128; ++note)
+        EXPECT_EQ(keys.SourceCount(TNoteSource::Synth, note), 0) << note;
+    window.BStop()->click();
+    ASSERT_TRUE(waitStopped());
+    window.CBVirtPlay()->setChecked(false);
+    EXPECT_FALSE(anyShown()) << "switching virtual play off clears the keys";
 }
 
 } // namespace

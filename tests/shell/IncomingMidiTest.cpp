@@ -178,6 +178,7 @@ TEST_F(IncomingMidiTest, ThruOnTheTransmitChannelEchoesNotesButNoControllers) {
 TEST_F(IncomingMidiTest, NotesShowOnTheKeyboardAndTheirNames) {
     receive({{0x90, 0x3C, 0x50}});
     EXPECT_EQ(keys().IncomingCount(0x3C), 1);
+    EXPECT_EQ(keys().SourceCount(TNoteSource::Synth, 0x3C), 1) << "coloured as the synthesizer's";
     EXPECT_EQ(MidiKeyb->LNote().text(), "C3");
     // A note from another channel shows too; only the transmit channel's velocity 0 releases.
     receive({{0x93, 0x40, 0x50}, {0x93, 0x40, 0x00}});
@@ -185,6 +186,7 @@ TEST_F(IncomingMidiTest, NotesShowOnTheKeyboardAndTheirNames) {
     EXPECT_EQ(MidiKeyb->LNote().text(), "E3");
     receive({{0x90, 0x3C, 0x00}});
     EXPECT_EQ(keys().IncomingCount(0x3C), 0);
+    EXPECT_EQ(keys().SourceCount(TNoteSource::Synth, 0x3C), 0);
     // Pitch bend on the transmit channel moves the pitch lever, turned round.
     receive({{0xE0, 0x00, 0x60}});
     EXPECT_EQ(MidiKeyb->SPitch().value(), -4096);

@@ -30,6 +30,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 
@@ -75,12 +77,13 @@ TEST_F(SettingsProgramTest, AMissingFileGivesEveryDefaultAndAsksOnceForPorts) {
 const std::string RoomPreset = "0003000500060016000400310028";
 
 TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
-    settings.write("[Settings]\nSendSpeed=" + std::string(10000, '9') +
-             "\nDeviceNumber=x7\nMidiFileSpeed=0x50\nAutoFindDevice=0\nSelfReceiveWait=\x01\xff" +
-             "\n[Vari Presets]\nName0=Hall\nValue0=1\nName1=Room\nValue1=" + RoomPreset +
-             "\n"
-             "[Bank Compiler]\nName1=Mine\nDir1=/tmp\nName2=Old\nDir2=/var\nLeft=5\n"
-             "[Last]\nMKChord=99\nRandomizer=abc\nFilterIndex2=2\n");
+    settings.write(
+        "[Settings]\nSendSpeed=" + std::string(10000, '9') +
+        "\nDeviceNumber=x7\nMidiFileSpeed=0x50\nAutoFindDevice=0\nSelfReceiveWait=\x01\xff" +
+        "\n[Vari Presets]\nName0=Hall\nValue0=1\nName1=Room\nValue1=" + RoomPreset +
+        "\n"
+        "[Bank Compiler]\nName1=Mine\nDir1=/tmp\nName2=Old\nDir2=/var\nLeft=5\n"
+        "[Last]\nMKChord=99\nRandomizer=abc\nFilterIndex2=2\n");
     dialogs.defaultAnswer = Answer::No;
     startProgram();
     EXPECT_EQ(FormSysEx->SendSpeed, 100);
@@ -409,6 +412,56 @@ INSTANTIATE_TEST_SUITE_P(Values, LastKeysTest,
                                     : info.index == 1 ? std::string("OutOfRange")
                                                       : std::string("Unreadable");
                          });
+
+// The Doctor button beside the send speed runs the doctor on the ports the program uses; the
+// speed taken in its window goes into the field, and OK keeps it.
+TEST_F(SettingsProgramTest, TheDoctorsProposalGoesIntoTheSendSpeed) {
+    addVirtualCS1x();
+    settings.write("[Settings]\nMidiIn=Virtual CS1x\nMidiOut=Virtual CS1x\n");
+    startProgram();
+    ASSERT_TRUE(Form1->IsOnline());
+    std::string shownSpeed;
+    modal->answer = [&](QDialog& dialog) {
+        if (&dialog == SettingForm) {
+            SettingForm->SelectPage(TSettingForm::Page::Advanced);
+            SettingForm->resize(SettingForm->sizeHint().expandedTo(SettingForm->size()));
+            QPixmap picture(SettingForm->size());
+            SettingForm->render(&picture);
+            QDir().mkpath(QStringLiteral(LORIMBEL_PICTURE_DIR));
+            EXPECT_TRUE(picture.save(QStringLiteral(LORIMBEL_PICTURE_DIR "/settings-doctor.png")));
+            SettingForm->BDoctor->click();
+            shownSpeed = SettingForm->ESendSpeed->text().toStdString();
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Accepted); // the doctor's window: Use
+    };
+    EXPECT_TRUE(SettingForm->Execute(TSettingForm::Ports::IfChanged));
+    EXPECT_EQ(modal->shown, (std::vector<std::string>{"Settings", "Transfer Doctor"}));
+    EXPECT_EQ(shownSpeed, "231") << "nothing is lost on the virtual CS1x";
+    EXPECT_EQ(FormSysEx->SendSpeed, 231);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    closeProgram();
+    EXPECT_EQ(settings.read().readString("Settings", "SendSpeed", ""), "231");
+}
+
+// The mouse keyboard's expressive options come back at start-up and are kept while on.
+TEST_F(SettingsProgramTest, TheMouseKeyboardOptionsComeBackAndOnlyThoseOnAreKept) {
+    settings.write("[Last]\nMKLatch=1\nMKVelocityByHeight=1\n");
+    dialogs.defaultAnswer = Answer::No;
+    startProgram();
+    EXPECT_TRUE(MidiKeyb->CBLatch().isChecked());
+    EXPECT_TRUE(MidiKeyb->Keyboard1().Latch());
+    EXPECT_TRUE(MidiKeyb->Keyboard1().VelocityByHeight());
+    EXPECT_FALSE(MidiKeyb->CBSourceColours().isChecked());
+    EXPECT_FALSE(MidiKeyb->Keyboard1().ShowSources());
+    MidiKeyb->CBLatch().click();
+    MidiKeyb->CBSourceColours().click();
+    closeProgram();
+    platform::ProfileFile file = settings.read();
+    EXPECT_EQ(file.readString("Last", "MKLatch", "(missing)"), "(missing)");
+    EXPECT_EQ(file.readString("Last", "MKVelocityByHeight", "(missing)"), "1");
+    EXPECT_EQ(file.readString("Last", "MKSourceColours", "(missing)"), "1");
+}
 
 // ---- the player ----
 

@@ -195,4 +195,30 @@ TEST(SettingsRecordTest, AFreshFileGetsItsSectionsInTheOrderOfWriting) {
                            "[Vari Presets]\nName0=Room\nValue0=7\n");
 }
 
+// The mouse keyboard's expressive options are in the file only while they are on: a file
+// written with them off is the same as without them, and one that turns them off loses them.
+TEST(SettingsRecordTest, TheMouseKeyboardOptionsAreWrittenOnlyWhileOn) {
+    ProfileFile file = fileOf("[Last]\nMKLatch=1\nMKSourceColours=0x1\n");
+    SettingsRecord record;
+    record.read(file);
+    EXPECT_FALSE(record.MKVelocityByHeight.value);
+    EXPECT_TRUE(record.MKLatch.value);
+    EXPECT_TRUE(record.MKSourceColours.value);
+    record.MKVelocityByHeight.collect(true);
+    record.MKLatch.collect(false);
+    record.MKSourceColours.collect(true);
+    record.write(file);
+    EXPECT_EQ(file.text(), "[Last]\nMKSourceColours=1\nMKVelocityByHeight=1\n");
+
+    ProfileFile fresh = fileOf("");
+    SettingsRecord off;
+    off.read(fresh);
+    off.MKVelocityByHeight.collect(false);
+    off.MKLatch.collect(false);
+    off.MKSourceColours.collect(false);
+    off.CPTop.collect(4);
+    off.write(fresh);
+    EXPECT_EQ(fresh.text(), "[Last]\nCPTop=4\n");
+}
+
 } // namespace

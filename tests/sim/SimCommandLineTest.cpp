@@ -47,6 +47,11 @@ TEST(SimCommandLine, EveryOption) {
     EXPECT_EQ(parseSimCommandLine({"--device", "all"}).sim.deviceSetting, 16);
     EXPECT_EQ(parseSimCommandLine({"--device", "off"}).sim.deviceSetting, 17);
     EXPECT_EQ(parseSimCommandLine({"--delay", "80"}).sim.faults.delayShare, 1.0);
+    const auto input = parseSimCommandLine({"--input-rate", "1000:0.5"}).sim.faults;
+    EXPECT_EQ(input.inputBytesPerSecond, 1000u);
+    EXPECT_DOUBLE_EQ(input.inputCorruptShare, 0.5);
+    EXPECT_DOUBLE_EQ(parseSimCommandLine({"--input-rate", "800"}).sim.faults.inputCorruptShare,
+                     1.0);
     EXPECT_TRUE(parseSimCommandLine({"--help"}).help);
 }
 
@@ -65,7 +70,9 @@ TEST(SimCommandLine, WrongArgumentsSayWhatIsWrong) {
              {{"--silence", "3:layer5"},
               "--silence: \"3:layer5\" is not ITEM:BLOCK (ITEM 1..128, current or utility; "
               "BLOCK common, effect, controller or layer1..layer4)"},
-             {{"--silence", "0:common"}, "--silence: \"0\" is not a number from 1 to 128"}}) {
+             {{"--silence", "0:common"}, "--silence: \"0\" is not a number from 1 to 128"},
+             {{"--input-rate", "0"}, "--input-rate: \"0\" is not a number from 1 to 10000000"},
+             {{"--input-rate", "900:2"}, "--input-rate: \"2\" is not a share from 0 to 1"}}) {
         try {
             parseSimCommandLine(c.args);
             ADD_FAILURE() << c.message;

@@ -3,6 +3,8 @@
 
 #include "sim/Simulator.h"
 
+#include "cs1x/BulkDump.h"
+#include "cs1x/DefaultImages.h"
 #include "cs1x/DumpClassifier.h"
 #include "cs1x/Messages.h"
 #include "cs1x/PerformanceData.h"
@@ -230,11 +232,71 @@ TEST(Simulator, UserPerformanceParameterChangesGoToTheBank) {
 TEST(Simulator, KnobControllersOnTheReceiveChannelMoveTheKnobsAssignedToThem) {
     Simulator s;
     auto& u = s.memory().utility;
-    u[0x00] = 2;           // receive channel 3
-    u[0x0F + 2] = 16;      // knob 3 on controller 16
-    u[0x0F + 4] = 16;      // knob 5 too
+    u[0x00] = 2;      // receive channel 3
+    u[0x0F + 2] = 16; // knob 3 on controller 16
+    u[0x0F + 4] = 16; // knob 5 too
     u[0x0F + 0] = 74;
     s.feed(Bytes{0xB2, 16, 100});
     s.feed(Bytes{0xB5, 74, 9}); // another channel: ignored
     EXPECT_EQ(s.memory().knobs, (std::array<BYTE, 6>{0, 0, 100, 0, 100, 0}));
+}
+
+namespace {
+
+// The current performance's common block named `name`, as the program sends it.
+Bytes commonDumpNamed(const char (&name)[9]) {
+    cs1x::TCommonImage image = cs1x::DefaultCommon;
+    std::copy_n(name, 8, image.begin() + cs1x::BlockHeaderSize);
+    const WORD length = cs1x::BuildBulkDump(cs1x::AddressCurrent, 0, cs1x::LowCommon, 0, image);
+    return Bytes(image.begin(), image.begin() + length);
+}
+
+} // namespace
+
+// The input takes 1000 bytes/s and holds 64 more: 57-byte dumps 60 ms apart come in at 950
+// bytes/s and are all taken; 30 ms apart the buffer overflows from the second on and the dump
+// arrives damaged, so the synthesizer refuses it (its checksum no longer matches).
+TEST(SimulatorFaults, WhatComesFasterThanTheInputTakesIsDamaged) {
+    struct Row {
+        std::int64_t gapMs;
+        double share;
+        std::vector<bool> stored; // whether each of four dumps was taken
+    };
+    const Row rows[] = {
+        {60, 1.0, {true, true, true, true}},
+        {30, 1.0, {true, false, false, false}},
+        {30, 0.0, {true, true, true, true}},
+        {0, 1.0, {true, false, false, false}},
+    };
+    const char* names[] = {"Doctor 1", "Doctor 2", "Doctor 3", "Doctor 4"};
+    for (const Row& row : rows) {
+        sim::SimOptions o;
+        o.faults.inputBytesPerSecond = 1000;
+        o.faults.inputBufferBytes = 64;
+        o.faults.inputCorruptShare = row.share;
+        Simulator s(o);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::string before = nameOf(s.memory().edit.common);
+            char name[9];
+            std::copy_n(names[i], 9, name);
+            s.feed(commonDumpNamed(name), 1000 + static_cast<std::int64_t>(i) * row.gapMs);
+            const std::string after = nameOf(s.memory().edit.common);
+            EXPECT_EQ(after == names[i], row.stored[i]) << "gap " << row.gapMs << " dump " << i;
+            if (!row.stored[i]) {
+                EXPECT_EQ(after, before);
+            }
+        }
+    }
+}
+
+// Without an input rate nothing is damaged however fast the dumps come.
+TEST(SimulatorFaults, NoInputRateTakesEverything) {
+    Simulator s;
+    for (int i = 0; i < 20; ++i)
+        s.feed(commonDumpNamed("Fast one"), 1000);
+    EXPECT_EQ(nameOf(s.memory().edit.common), "Fast one");
+    sim::SimOptions o;
+    EXPECT_FALSE(o.faults.any());
+    o.faults.inputBytesPerSecond = 1000;
+    EXPECT_TRUE(o.faults.any());
 }

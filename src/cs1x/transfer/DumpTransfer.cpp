@@ -156,6 +156,9 @@ void DumpTransfer::noteRequested(std::span<const BYTE> message) {
     if (auto block = intactBulkDump(message)) {
         ArrivedItem = static_cast<std::int16_t>(block->item);
         ArrivedBlock = static_cast<std::int16_t>(block->block());
+    } else if (message.size() >= BlockFrameSize && message[1] == YamahaId &&
+               message[3] == Cs1xModelId && (message[2] & 0xF0) == 0) {
+        ++DamagedDumps;
     }
 }
 

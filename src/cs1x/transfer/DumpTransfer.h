@@ -152,6 +152,9 @@ public:
     std::int16_t ArrivedItem = -1;
     std::int16_t ArrivedBlock = -1;
     std::int16_t FoundDevice = -1;
+    // CS1x bulk dumps that arrived as answers to requests but damaged (count, address or
+    // checksum wrong); only counted, never reset by the engine.
+    std::int32_t DamagedDumps = 0;
     // Settings (ini keys of the same names).
     std::int16_t SendSpeed = 100;
     std::int16_t MidiFileSpeed = 100;

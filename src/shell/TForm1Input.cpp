@@ -107,9 +107,10 @@ void TForm1::handleInputShort(BYTE status, BYTE data1, BYTE data2) {
         if (onTransmit && MidiKeyb)
             MidiKeyb->SPitch().setValue(-(data1 + data2 * 128 - 8192));
     } else if (kind == 0x90 && data2 == 0) {
-        if (!thru && onTransmit && keys)
+        if (!thru && onTransmit && keys) {
             keys->MarkIncoming(data1, 0);
             keys->ShowNote(TNoteSource::Synth, data1, false);
+        }
     } else if (kind == 0x90) {
         if (!thru && keys) {
             keys->MarkIncoming(data1, data2);

@@ -157,16 +157,16 @@ int TakeSection(PerformanceEditor& editor, const cs1x::TPerformanceImage& source
     const std::vector<Unit> units = unitsOf(section);
     const bool typeChanged = section == Section::Effects &&
                              unitDiffers(before, source, section, Unit{VariationTypeAddress, 2});
-    bool bankChanged = false;
+    // The voice bank is picked with its program: the three go together, as the Layer page
+    // sends them.
+    const bool bankChanged = layer != 0 && unitDiffers(before, source, section, Unit{0x00, 2});
     int sent = 0;
     for (const Unit& unit : units) {
         bool send = unitDiffers(before, source, section, unit);
         if (typeChanged && unit.address >= FirstVariationParameter &&
             unit.address <= LastVariationParameter)
             send = true;
-        if (layer != 0 && unit.address < ProgramAddress && send)
-            bankChanged = true;
-        if (layer != 0 && unit.address == ProgramAddress && bankChanged)
+        if (bankChanged && unit.address <= ProgramAddress)
             send = true;
         if (!send)
             continue;

@@ -4,11 +4,13 @@
 
 #include "cs1x/LoadConstantTables.h"
 #include "cs1x/PerformanceData.h"
+#include "cs1x/files/SysExFiles.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "editor/TPEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 #include "shell/ProgramObjects.h"
+#include "smf/TSMF.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -47,11 +49,20 @@ TCompare::TCompare(TPEdit& editor, QWidget* parent) : QWidget(parent, Qt::Tool),
     CBSource->setObjectName("CBSource");
     CBSource->addItem("User Performance");
     CBSource->addItem("Remembered for compare");
+    CBSource->addItem("Performance from a file");
     sourceRow->addWidget(CBSource);
     EUserNumber = new QSpinBox(this);
     EUserNumber->setObjectName("EUserNumber");
     EUserNumber->setRange(1, cs1x::PerformanceCount);
     sourceRow->addWidget(EUserNumber);
+    BFile = new QPushButton("&File...", this);
+    BFile->setObjectName("BFile");
+    BFile->setToolTip("Compare with a performance from a SysEx or MIDI file");
+    sourceRow->addWidget(BFile);
+    CBFileItem = new QComboBox(this);
+    CBFileItem->setObjectName("CBFileItem");
+    CBFileItem->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    sourceRow->addWidget(CBFileItem);
     sourceRow->addStretch();
     layout->addLayout(sourceRow);
 
@@ -61,6 +72,22 @@ TCompare::TCompare(TPEdit& editor, QWidget* parent) : QWidget(parent, Qt::Tool),
     LVDifferences->setHeaderLabels({"Page", "Parameter", "Edit Buffer", "Stored"});
     LVDifferences->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(LVDifferences);
+
+    auto* takeRow = new QHBoxLayout;
+    takeRow->addWidget(new QLabel("Take from stored:", this));
+    for (std::size_t i = 0; i < editor::AllSections.size(); ++i) {
+        const editor::Section section = editor::AllSections[i];
+        const QString name = QString::fromLatin1(editor::SectionName(section));
+        BTake[i] = new QPushButton(name, this);
+        BTake[i]->setObjectName("BTake" + QString(name).remove(' '));
+        BTake[i]->setToolTip("The edit buffer takes the stored performance's " + name +
+                             " (one undo step)");
+        takeRow->addWidget(BTake[i]);
+        connect(BTake[i], &QPushButton::clicked, this,
+                [this, section] { guardedWork([this, section] { TakeClick(section); }); });
+    }
+    takeRow->addStretch();
+    layout->addLayout(takeRow);
 
     LPlaying = new QLabel(this);
     LPlaying->setObjectName("LPlaying");
@@ -80,12 +107,15 @@ TCompare::TCompare(TPEdit& editor, QWidget* parent) : QWidget(parent, Qt::Tool),
     buttons->addStretch();
     buttons->addWidget(BClose);
     layout->addLayout(buttons);
-    resize(560, 400);
+    resize(640, 420);
 
     connect(CBSource, &QComboBox::activated, this,
             [this] { guardedWork([this] { RefreshList(); }); });
     connect(EUserNumber, &QSpinBox::valueChanged, this,
             [this] { guardedWork([this] { RefreshList(); }); });
+    connect(CBFileItem, &QComboBox::activated, this,
+            [this] { guardedWork([this] { RefreshList(); }); });
+    connect(BFile, &QPushButton::clicked, this, [this] { guardedWork([this] { BFileClick(); }); });
     connect(BRefresh, &QPushButton::clicked, this,
             [this] { guardedWork([this] { RefreshList(); }); });
     connect(BSwap, &QPushButton::clicked, this, [this] { guardedWork([this] { BSwapClick(); }); });
@@ -111,6 +141,12 @@ void TCompare::Remember() {
 std::optional<cs1x::TPerformanceImage> TCompare::Stored() const {
     if (CBSource->currentIndex() == SourceRemembered)
         return m_state.Remembered();
+    if (CBSource->currentIndex() == SourceFile) {
+        const int entry = CBFileItem->currentIndex();
+        if (entry < 0 || std::size_t(entry) >= m_filePerformances.size())
+            return std::nullopt;
+        return m_filePerformances[std::size_t(entry)];
+    }
     cs1x::TBank* bank = m_editor.Panel.userBank ? m_editor.Panel.userBank() : nullptr;
     if (!bank)
         return std::nullopt;
@@ -122,11 +158,17 @@ std::optional<cs1x::TPerformanceImage> TCompare::Stored() const {
 
 void TCompare::RefreshList() {
     EUserNumber->setEnabled(CBSource->currentIndex() == SourceUser);
+    CBFileItem->setEnabled(CBSource->currentIndex() == SourceFile && CBFileItem->count() > 1);
     LVDifferences->clear();
     const std::optional<cs1x::TPerformanceImage> stored = Stored();
+    for (std::size_t i = 0; i < editor::AllSections.size(); ++i)
+        BTake[i]->setEnabled(
+            stored && editor::SectionDiffers(m_editor.EditBuffer, *stored, editor::AllSections[i]));
     if (!stored) {
-        LVDifferences->addTopLevelItem(new QTreeWidgetItem(
-            QStringList{"", "Nothing remembered yet: use \"Remember for compare\"."}));
+        const char* text = CBSource->currentIndex() == SourceFile
+                               ? "No file read yet: use \"File...\"."
+                               : "Nothing remembered yet: use \"Remember for compare\".";
+        LVDifferences->addTopLevelItem(new QTreeWidgetItem(QStringList{"", text}));
         BSwap->setEnabled(false);
         return;
     }
@@ -176,9 +218,50 @@ void TCompare::BSwapClick() {
     showPlaying();
 }
 
+void TCompare::BFileClick() {
+    if (!FormSysEx)
+        return;
+    // Opened as the editor opens a performance; every performance of the file is offered.
+    std::unique_ptr<TSMF> smf = FormSysEx->OpenSmfFile(cs1x::FileKindPerformance, "");
+    if (!smf)
+        return;
+    cs1x::FileItemLines lines;
+    FormSysEx->ListFileItems(*smf, cs1x::FileKindBankCompiler, lines);
+    std::vector<cs1x::TPerformanceImage> performances;
+    performances.reserve(lines.size());
+    for (const cs1x::FileItemLine& line : lines)
+        performances.push_back(editor::PerformanceOfFile(line.event));
+    m_filePerformances = std::move(performances);
+    CBFileItem->clear();
+    for (const cs1x::FileItemLine& line : lines)
+        CBFileItem->addItem(QString::fromLatin1(line.text));
+    CBSource->setCurrentIndex(SourceFile);
+    RefreshList();
+}
+
+void TCompare::TakeClick(editor::Section section) {
+    const std::optional<cs1x::TPerformanceImage> stored = Stored();
+    if (!stored)
+        return;
+    // The parameter changes go to what the CS1x plays: the edit buffer again, if swapped.
+    if (m_state.PlayingStored()) {
+        m_state.PlayingEdited();
+        sendToSynth(m_editor.EditBuffer);
+        showPlaying();
+    }
+    if (editor::TakeSection(m_editor, *stored, section) == 0)
+        return;
+    // The pages and the control panel show the new values.
+    ++RefreshSerial;
+    m_editor.RequestRefresh(0);
+    if (m_editor.Panel.performanceReceived)
+        m_editor.Panel.performanceReceived();
+    RefreshList();
+}
+
 void TCompare::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_state.Remembered())
+    if (CBSource->currentIndex() == SourceRemembered && !m_state.Remembered())
         CBSource->setCurrentIndex(SourceUser);
     RefreshList();
 }

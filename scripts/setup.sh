@@ -11,6 +11,7 @@ packages=(
     jackd2 xvfb xauth x11-utils fonts-dejavu-core
     clang-14 libclang-rt-14-dev
     libsmf-dev python3 python3-mido
+    dpkg-dev lintian desktop-file-utils appstream man-db
 )
 
 missing=()

@@ -1,6 +1,8 @@
-// The system's MIDI through RtMidi (ALSA sequencer and JACK).
+// The system's MIDI through RtMidi (ALSA sequencer, and JACK for the stand-alone ports), and the
+// choice of the system the program uses.
 
 #include "platform/Error.h"
+#include "platform/JackMidiBackend.h"
 #include "platform/SystemMidi.h"
 #include "platform/mmsystem.h"
 
@@ -8,6 +10,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
+#include <cctype>
 #include <regex>
 
 #include <unistd.h>
@@ -34,7 +37,9 @@ bool jackServerRunning() {
 }
 
 // Whether this machine has an ALSA sequencer to talk to (no sound support: none).
-bool alsaSequencerPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
+bool alsaSequencerPresent() {
+    return access("/dev/snd/seq", R_OK | W_OK) == 0;
+}
 
 RtMidi::Api apiOf(MidiSystem system) {
     return system == MidiSystem::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
@@ -47,21 +52,13 @@ void quietErrors(RtMidiError::Type type, const std::string&, void* user) {
         static_cast<std::atomic<bool>*>(user)->store(true);
 }
 
-// ALSA names end in the client and port numbers ("Synth:Port 1 20:0"), which change when the
-// device is plugged in again; the product name leaves them out.
-std::string cleanName(const std::string& name) {
-    static const std::regex numbers(R"(\s+\d+:\d+$)");
-    return std::regex_replace(name, numbers, "");
-}
-
-template <typename RtPort>
-std::vector<std::string> portNames(RtPort* port) {
+template <typename RtPort> std::vector<std::string> portNames(RtPort* port) {
     std::vector<std::string> names;
     if (!port)
         return names;
     unsigned count = port->getPortCount();
     for (unsigned i = 0; i < count; ++i)
-        names.push_back(cleanName(port->getPortName(i)));
+        names.push_back(systemPortName(port->getPortName(i)));
     return names;
 }
 
@@ -124,27 +121,14 @@ private:
 
 class SystemBackend final : public MidiBackend {
 public:
-    explicit SystemBackend(MidiSystem system) : m_system(system) {
-        if (system == MidiSystem::Jack ? !jackServerRunning() : !alsaSequencerPresent())
-            return;
-        try {
-            m_probeOut = std::make_unique<RtMidiOut>(apiOf(system), "Lorimbel");
-            m_probeOut->setErrorCallback(&quietErrors, nullptr);
-            m_probeIn = std::make_unique<RtMidiIn>(apiOf(system), "Lorimbel");
-            m_probeIn->setErrorCallback(&quietErrors, nullptr);
-        } catch (...) {
-            // The system is not there: no devices.
-            m_probeOut.reset();
-            m_probeIn.reset();
-        }
-    }
+    explicit SystemBackend(MidiSystem system)
+        : m_system(system),
+          m_available(system == MidiSystem::Jack ? jackServerRunning() : alsaSequencerPresent()) {}
 
-    std::vector<std::string> outputNames() override {
-        return m_outputs = safeNames(m_probeOut.get());
-    }
-    std::vector<std::string> inputNames() override {
-        return m_inputs = safeNames(m_probeIn.get());
-    }
+    // The lists are read through a client that lives only while it reads, so the system shows
+    // no client of ours without ports.
+    std::vector<std::string> outputNames() override { return m_outputs = listed<RtMidiOut>(); }
+    std::vector<std::string> inputNames() override { return m_inputs = listed<RtMidiIn>(); }
 
     std::unique_ptr<MidiOutputDevice> openOutput(std::size_t index, MMRESULT& error) override {
         error = MMSYSERR_NOERROR;
@@ -153,7 +137,7 @@ public:
             return nullptr;
         }
         try {
-            auto port = std::make_unique<RtMidiOut>(apiOf(m_system), "Lorimbel");
+            auto port = std::make_unique<RtMidiOut>(apiOf(m_system), ProgramClientName);
             std::atomic<bool> failed{false};
             port->setErrorCallback(&quietErrors, &failed);
             int found = findPort(*port, m_outputs[index], index);
@@ -182,7 +166,7 @@ public:
             return nullptr;
         }
         try {
-            auto port = std::make_unique<RtMidiIn>(apiOf(m_system), "Lorimbel", 1024);
+            auto port = std::make_unique<RtMidiIn>(apiOf(m_system), ProgramClientName, 1024);
             std::atomic<bool> failed{false};
             port->setErrorCallback(&quietErrors, &failed);
             int found = findPort(*port, m_inputs[index], index);
@@ -207,31 +191,67 @@ public:
     }
 
 private:
-    template <typename RtPort>
-    static std::vector<std::string> safeNames(RtPort* port) {
+    template <typename RtPort> std::vector<std::string> listed() const {
+        if (!m_available)
+            return {};
         try {
-            return portNames(port);
+            RtPort probe(apiOf(m_system), ProgramClientName);
+            probe.setErrorCallback(&quietErrors, nullptr);
+            return portNames(&probe);
         } catch (...) {
+            // The system is not there (any more): no devices.
             return {};
         }
     }
 
     MidiSystem m_system;
-    std::unique_ptr<RtMidiOut> m_probeOut;
-    std::unique_ptr<RtMidiIn> m_probeIn;
+    bool m_available;
     std::vector<std::string> m_outputs;
     std::vector<std::string> m_inputs;
 };
 
 } // namespace
 
+std::string systemPortName(const std::string& name) {
+    static const std::regex alsaNumbers(R"(\s+\d+:\d+$)");
+    static const std::regex bridgedNumber(R"(\s+\[\d+\])");
+    return std::regex_replace(std::regex_replace(name, alsaNumbers, ""), bridgedNumber, "");
+}
+
+std::optional<MidiSystem> chooseMidiSystem(MidiSystemChoice choice, bool alsaPresent,
+                                           bool jackRunning) {
+    if (alsaPresent && jackRunning)
+        return choice == MidiSystemChoice::Jack ? MidiSystem::Jack : MidiSystem::Alsa;
+    if (alsaPresent)
+        return MidiSystem::Alsa;
+    if (jackRunning)
+        return MidiSystem::Jack;
+    return std::nullopt;
+}
+
+MidiSystemChoice midiSystemChoice(const std::string& setting) {
+    std::string lower;
+    for (char c : setting)
+        if (c != ' ')
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "jack")
+        return MidiSystemChoice::Jack;
+    if (lower == "alsa")
+        return MidiSystemChoice::Alsa;
+    return MidiSystemChoice::Automatic;
+}
+
 std::shared_ptr<MidiBackend> makeSystemMidiBackend(MidiSystem system) {
+    if (system == MidiSystem::Jack)
+        return makeJackMidiBackend(ProgramClientName);
     return std::make_shared<SystemBackend>(system);
 }
 
-void addSystemMidiBackends() {
-    addMidiBackend(makeSystemMidiBackend(MidiSystem::Alsa));
-    addMidiBackend(makeSystemMidiBackend(MidiSystem::Jack));
+std::optional<MidiSystem> addSystemMidiBackends(MidiSystemChoice choice) {
+    const auto system = chooseMidiSystem(choice, alsaSequencerPresent(), jackServerRunning());
+    if (system)
+        addMidiBackend(makeSystemMidiBackend(*system));
+    return system;
 }
 
 struct VirtualMidiPorts::Impl {

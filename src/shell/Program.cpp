@@ -10,6 +10,7 @@
 #include "cs1x/ui/TSelect.h"
 #include "cs1x/ui/TUtility.h"
 #include "editor/TPEdit.h"
+#include "platform/ProfileFile.h"
 #include "platform/SystemMidi.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -24,6 +25,7 @@
 #include "shell/TAboutBox.h"
 #include "shell/TForm1.h"
 #include "shell/TSettingForm.h"
+#include "shell/TSettings.h"
 #include "shell/TWelcome.h"
 #include "sim/VirtualCS1xBackend.h"
 
@@ -160,10 +162,21 @@ int Program::Run() {
 }
 
 // The built-in virtual synthesizer comes first, so it keeps its device numbers whatever the
-// system offers.
+// system offers. The system's MIDI is chosen before the windows exist, so its one key is read
+// from the settings file here; a file that cannot be read is reported when the settings are
+// read at start-up.
 void addProgramMidiDevices() {
     platform::addMidiBackend(sim::makeVirtualCS1xBackend());
-    platform::addSystemMidiBackends();
+    std::string system;
+    try {
+        platform::ProfileFile file(settingsFilePath());
+        file.load();
+        SettingsRecord record;
+        record.read(file);
+        system = record.MidiSystem.value;
+    } catch (const std::exception&) {
+    }
+    platform::addSystemMidiBackends(platform::midiSystemChoice(system));
 }
 
 } // namespace shell

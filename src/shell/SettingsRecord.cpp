@@ -123,6 +123,9 @@ const std::array keys{
     number("Settings", "SelfReceiveWait", &R::SelfReceiveWait, 2, 0, placeMax, Clamp),
     text("Settings", "MidiIn", &R::MidiIn, "(none)", UnlessDefault),
     text("Settings", "MidiOut", &R::MidiOut, "(none)", UnlessDefault),
+    // The MIDI system when both the ALSA sequencer and JACK are there: "ALSA" or "JACK";
+    // empty, the ALSA sequencer.
+    text("Settings", "MidiSystem", &R::MidiSystem, "", UnlessDefault),
     place("Last", "CPTop", &R::CPTop, 0),
     place("Last", "CPLeft", &R::CPLeft),
     place("Last", "MKTop", &R::MKTop, 245),

@@ -113,6 +113,7 @@ struct SettingsRecord {
     Setting<bool> AutoFindDevice, SendWhileScrolling;
     Setting<long> SelfReceiveWait;
     Setting<std::string> MidiIn, MidiOut;
+    Setting<std::string> MidiSystem;
     // [Last].
     Setting<WindowValue> CPTop, CPLeft, MKTop, MKLeft, MKWidth, UTTop, UTLeft, PETop, PELeft, RATop,
         RALeft, MKBase, MKChord, MKKeyWidth;

@@ -6,6 +6,7 @@
 #include "shell/ProgramPictures.h"
 #include "shell/TDateStamp.h"
 #include "shell/TWelcome.h"
+#include "shell/VersionStamp.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -36,10 +37,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
     // The stamp as stored with the about box.
     DateStamp1 = new TDateStamp(this);
-    DateStamp1->Version = "V1.22a";
-    DateStamp1->Date = "04/09/97";
-    DateStamp1->Time = "23:25:49";
-    DateStamp1->VersionCount = 19;
+    DateStamp1->Version = shell::StampVersion;
+    DateStamp1->Date = shell::StampDate;
+    DateStamp1->Time = shell::StampTime;
+    DateStamp1->VersionCount = shell::StampVersionCount;
 
     auto* picture = new PictureWidget(&shell::paintAboutPicture, this);
     picture->setGeometry(0, 0, PictureWidth, PictureHeight);

@@ -222,12 +222,20 @@ void collectMouseKeyboard(SettingsRecord& r, const TMidiKeyb& keyb) {
 
 } // namespace
 std::string settingsFilePath() {
+    return settingsFilePath(shell::programDirectory());
+}
+
+std::string settingsFilePath(const std::string& programDirectory) {
     if (const char* env = std::getenv("LORIMBEL_INI"); env && *env)
         return env;
-    const QString beside =
-        QDir(QString::fromStdString(shell::programDirectory())).filePath("Lorimbel.ini");
-    if (QFileInfo::exists(beside) ||
-        QFileInfo(QString::fromStdString(shell::programDirectory())).isWritable())
+    // A copy of the program that holds its table file beside itself (the build folder, a
+    // portable copy) keeps its settings there too; an installed program, whose files are in
+    // the shared data folder, keeps them in the user's configuration folder, even where its
+    // own folder could be written (an install into a folder of the user's).
+    const QDir programDir(QString::fromStdString(programDirectory));
+    const QString beside = programDir.filePath("Lorimbel.ini");
+    if (QFileInfo::exists(beside) || (QFileInfo::exists(programDir.filePath("constant.dll")) &&
+                                      QFileInfo(programDir.path()).isWritable()))
         return beside.toStdString();
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty())

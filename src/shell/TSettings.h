@@ -68,7 +68,10 @@ private:
     bool m_keepStoredOut = false;
 };
 
-// The settings file: $LORIMBEL_INI when set; else Lorimbel.ini beside the program when that
-// folder already holds one or can be written; else $XDG_CONFIG_HOME/Lorimbel/Lorimbel.ini
-// (~/.config when XDG_CONFIG_HOME is not set).
+// The settings file: $LORIMBEL_INI when set (the command line's --ini sets it); else
+// Lorimbel.ini beside the program when that folder already holds one, or holds the table file
+// and can be written; else $XDG_CONFIG_HOME/Lorimbel/Lorimbel.ini (~/.config when
+// XDG_CONFIG_HOME is not set).
 std::string settingsFilePath();
+// The same for a program in `programDirectory`.
+std::string settingsFilePath(const std::string& programDirectory);

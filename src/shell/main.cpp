@@ -2,10 +2,15 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Help.h"
+#include "shell/CommandLine.h"
 #include "shell/Program.h"
 #include "shell/QuitOnSignal.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +54,15 @@ void startupMessages(QtMsgType type, const QMessageLogContext& context, const QS
 } // namespace
 
 int main(int argc, char** argv) {
+    // --help and --version answer without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (shell::CommandLine early = shell::parseCommandLine(arguments, true);
+        early.action != shell::CommandLine::Action::Run) {
+        std::fputs(early.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     shell::QuitOnSignal::installHandlers();
     if (noDisplayNamed()) {
         std::fputs(NoDisplayText, stderr);
@@ -57,6 +71,21 @@ int main(int argc, char** argv) {
     g_qtMessages = qInstallMessageHandler(&startupMessages);
     platform::ui::Application app(argc, argv);
     qInstallMessageHandler(g_qtMessages);
+    // The toolkit has taken its own options (-platform, -display, ...); the rest are ours.
+    const shell::CommandLine line = shell::parseCommandLine(QCoreApplication::arguments());
+    if (line.action == shell::CommandLine::Action::Error) {
+        std::fputs(line.text.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
+    // --ini is the spelled-out form of the environment variable the settings file is found by.
+    if (!line.iniFile.isEmpty())
+        qputenv("LORIMBEL_INI", QFile::encodeName(QFileInfo(line.iniFile).absoluteFilePath()));
+    // The icon of every window, and the desktop entry the desktop finds the program by.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/lorimbel-%1.png").arg(size), QSize(size, size));
+    app.setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName("lorimbel");
     shell::QuitOnSignal quitOnSignal;
     shell::addProgramMidiDevices();
     int code = 0;

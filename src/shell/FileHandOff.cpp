@@ -89,17 +89,16 @@ FileHandOffServer::FileHandOffServer(QString serverName, std::function<void(cons
       m_server(new QLocalServer(this)) {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &FileHandOffServer::accept);
-    if (m_server->listen(m_name))
-        return;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return;
-    // A program that answers keeps its socket; one that does not has ended without removing it.
+    // A program that answers keeps its socket (listening would put a new one in its place); one
+    // that does not has ended without removing it.
     if (!ownSocketOrNone(m_name))
         return;
     QLocalSocket probe;
     probe.connectToServer(m_name);
-    if (probe.waitForConnected(500))
+    if (probe.waitForConnected(500)) {
+        probe.abort();
         return;
+    }
     QLocalServer::removeServer(m_name);
     m_server->listen(m_name);
 }

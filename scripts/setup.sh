@@ -11,7 +11,7 @@ packages=(
     jackd2 xvfb xauth x11-utils fonts-dejavu-core
     clang-14 libclang-rt-14-dev
     libsmf-dev python3 python3-mido
-    dpkg-dev lintian desktop-file-utils appstream man-db
+    dpkg-dev lintian desktop-file-utils appstream man-db shared-mime-info
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "midi/SharedMemory.h"
 #include "midi/TMidiEvent.h"
 #include "midi/TMyMidiHdr.h"
+#include "platform/Clock.h"
 
 #include <cstring>
 
@@ -172,6 +173,7 @@ void TMidiInput::Close() {
 void TMidiInput::Start() {
     if (PortClosed)
         return;
+    StartTime = timeGetTime();
     LastError = midiInStart(Handle);
     if (LastError == MMSYSERR_INVALHANDLE)
         throw EMidiInputError(ErrorText(LastError));

@@ -54,6 +54,8 @@ public:
     CallbackBlock* Block = nullptr;
     WORD LastWParam = 0;
     DWORD LastLParam = 0;
+    // timeGetTime when the input was last started: an event's EventTime counts from here.
+    DWORD StartTime = 0;
 
 private:
     void handleMessage(UINT message, WPARAM wParam, LPARAM lParam);

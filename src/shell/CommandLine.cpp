@@ -24,6 +24,9 @@ CommandLine parseCommandLine(const QStringList& arguments, bool toolkitOptionsLe
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(ini);
+    parser.addPositionalArgument(
+        "FILE", "A MIDI file (.mid) to play, or a SysEx file (.syx, or a .mid of dumps) to open.",
+        "[FILE]");
 
     const bool parsed = parser.parse(arguments);
     CommandLine line;
@@ -46,14 +49,16 @@ CommandLine parseCommandLine(const QStringList& arguments, bool toolkitOptionsLe
     }
     if (toolkitOptionsLeft)
         return line;
-    if (!parsed || !parser.positionalArguments().isEmpty()) {
+    if (!parsed || parser.positionalArguments().size() > 1) {
         line.action = CommandLine::Action::Error;
         const QString reason =
             !parsed ? parser.errorText()
-                    : "Unexpected argument '" + parser.positionalArguments().first() + "'.";
+                    : "Unexpected argument '" + parser.positionalArguments().at(1) + "'.";
         line.text = "lorimbel: " + reason + "\nTry 'lorimbel --help' for the options.\n";
         return line;
     }
+    if (!parser.positionalArguments().isEmpty())
+        line.file = parser.positionalArguments().first();
     if (parser.isSet(ini)) {
         line.iniFile = parser.value(ini);
         if (line.iniFile.isEmpty()) {

@@ -1,7 +1,7 @@
 #pragma once
-// The program's command line: --help, --version and --ini FILE (the settings file, as the
-// environment variable LORIMBEL_INI names it). No windows here: the command line is read
-// before there is a display to show anything on.
+// The program's command line: --help, --version, --ini FILE (the settings file, as the
+// environment variable LORIMBEL_INI names it) and a file to open. No windows here: the command line
+// is read before there is a display to show anything on.
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +13,8 @@ struct CommandLine {
     Action action = Action::Run;
     // The settings file --ini names; empty when not given.
     QString iniFile;
+    // The file to open (a MIDI file to play, a SysEx file to load); empty when not given.
+    QString file;
     // What to print for Help, Version and Error (the error's text with a pointer to --help).
     QString text;
 };

@@ -155,8 +155,11 @@ int Program::Run() {
     if (!Form1->AbortStart) {
         Form1->ShowStartWindows();
         // The main window may have been closed already while a start-up box was open.
-        if (Form1->isVisible())
+        if (Form1->isVisible()) {
+            if (Started)
+                Started();
             m_app.exec();
+        }
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // The program's main block: creates every window once in a fixed order, starts the control
 // panel, runs the message loop until the main window closes, and frees everything.
 
+#include <functional>
 #include <memory>
 
 class QApplication;
@@ -19,6 +20,9 @@ public:
     bool CreateWindows();
     // Creation, start of the control panel, message loop; the program's exit code.
     int Run();
+
+    // Called once the start windows show, just before the message loop runs.
+    std::function<void()> Started;
 
 private:
     struct Windows;

@@ -3,6 +3,7 @@
 // program-wide flags, runs the numbered initialisation of the program and its shut-down.
 
 #include "cs1x/TPerformanceImage.h"
+#include "midi/EchoLoopGuard.h"
 
 #include <QMainWindow>
 
@@ -212,6 +213,8 @@ private:
     // Incoming MIDI (TForm1Input.cpp): one short event, and SysEx in a buffer that the
     // handling may rewrite (the recorder gets it as rewritten).
     void handleInputShort(BYTE status, BYTE data1, BYTE data2);
+    // Thru's echo came back at the input and circles: Thru goes off and the user is told.
+    void stopEchoLoop();
     void handleSysEx(std::span<BYTE> message);
     bool handOverPanelDump();
 
@@ -234,6 +237,9 @@ private:
     // Form1's own message WM_INPUT_HANDED_BACK comes, posted behind the transfer's message.
     static constexpr UINT WM_INPUT_HANDED_BACK = 1100;
     bool m_inputHandedOver = false;
+    // What the mouse keyboard (Thru's echo among it) sent, compared with what comes in.
+    EchoLoopGuard m_echoGuard;
+    bool m_echoLoopBoxPending = false;
 
     std::unique_ptr<TMidiInput> m_midiIn;
     std::unique_ptr<TMidiOutput> m_midiOut;

@@ -12,6 +12,7 @@
 #include "editor/TPEdit.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
+#include "platform/Clock.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
@@ -148,8 +149,10 @@ void TForm1::InitControlPanel() {
     // The keyboard plays from its own mouse and key handlers: a failing send is shown here.
     MidiKeyb->SendShort = [this](BYTE status, BYTE data1, BYTE data2) {
         sending([&] {
-            if (MidiOutPort)
+            if (MidiOutPort) {
+                m_echoGuard.Sent(status, data1, data2, timeGetTime());
                 MidiOutPort->PutShort(status, data1, data2);
+            }
         });
     };
     MidiKeyb->SetFootControllerRef(&UtilityData(0x0D));

@@ -20,11 +20,18 @@
 #include "shell/ProgramObjects.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 #include <vector>
 
 namespace {
+
+// Shown when Thru's echo was found circling through an outside MIDI thru.
+constexpr const char* EchoLoopText =
+    "Thru has been switched off: what the program sends came back at its MIDI input and was "
+    "echoed again and again. A MIDI thru (on the synthesizer or the MIDI interface) leads the "
+    "output back to the input; remove that connection before switching Thru on again.";
 
 // The player's recorder while it records, else nullptr.
 MidiRecorder* recording() {
@@ -65,6 +72,10 @@ void TForm1::OnMidiInput(TMidiInput* sender) {
                 if (MidiRecorder* recorder = recording())
                     recorder->RecordSysEx(bytes.data(), WORD(bytes.size()));
             } else {
+                if (BThru->isChecked() &&
+                    m_echoGuard.Received(event->Status, event->Data1, event->Data2,
+                                         sender->StartTime + event->EventTime))
+                    stopEchoLoop();
                 handleInputShort(event->Status, event->Data1, event->Data2);
             }
         } catch (const std::exception& e) {
@@ -87,6 +98,20 @@ bool TForm1::handOverPanelDump() {
     // Delivered after the transfer window's message has run (or while its receive runs).
     PostMessage(NotifyWindow(), WM_INPUT_HANDED_BACK, 0, 0);
     return true;
+}
+
+void TForm1::stopEchoLoop() {
+    // Off at once, so that the messages still circling are no longer echoed; the box waits for
+    // the input handling to end (one box however long the loop ran).
+    BThru->setChecked(false);
+    m_echoGuard.Reset();
+    if (m_echoLoopBoxPending)
+        return;
+    m_echoLoopBoxPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_echoLoopBoxPending = false;
+        platform::ui::messageBox(EchoLoopText, platform::ui::Icon::Warning, platform::ui::Ok);
+    });
 }
 
 void TForm1::handleInputShort(BYTE status, BYTE data1, BYTE data2) {

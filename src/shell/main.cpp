@@ -3,14 +3,18 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Help.h"
 #include "shell/CommandLine.h"
+#include "shell/DesktopFiles.h"
+#include "shell/FileHandOff.h"
 #include "shell/Program.h"
 #include "shell/QuitOnSignal.h"
+#include "shell/TSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +84,35 @@ int main(int argc, char** argv) {
     // --ini is the spelled-out form of the environment variable the settings file is found by.
     if (!line.iniFile.isEmpty())
         qputenv("LORIMBEL_INI", QFile::encodeName(QFileInfo(line.iniFile).absoluteFilePath()));
+    // A file to open: the program already running on these settings takes it, else this one
+    // opens it once it has started.
+    QString file;
+    if (!line.file.isEmpty()) {
+        const QFileInfo info(line.file);
+        if (!info.isFile()) {
+            std::fputs(("lorimbel: '" + line.file + "' is not a file that can be opened.\n")
+                           .toLocal8Bit()
+                           .constData(),
+                       stderr);
+            return 2;
+        }
+        file = info.absoluteFilePath();
+    }
+    const QString serverName = shell::handOffServerName(settingsFilePath());
+    if (!file.isEmpty()) {
+        switch (shell::handFileToRunningProgram(serverName, file)) {
+        case shell::HandOff::Taken:
+            return 0;
+        case shell::HandOff::Refused:
+            std::fputs(("lorimbel: the running program could not open '" + file + "'.\n")
+                           .toLocal8Bit()
+                           .constData(),
+                       stderr);
+            return 1;
+        case shell::HandOff::NoProgram:
+            break;
+        }
+    }
     // The icon of every window, and the desktop entry the desktop finds the program by.
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
@@ -90,7 +123,14 @@ int main(int argc, char** argv) {
     shell::addProgramMidiDevices();
     int code = 0;
     {
+        shell::FileHandOffServer handOff(
+            serverName, [](const QString& path) { shell::openDesktopFile(path.toStdString()); });
         shell::Program program(app);
+        program.Started = [&] {
+            handOff.SetReady();
+            if (!file.isEmpty())
+                QTimer::singleShot(0, &app, [file] { shell::openDesktopFile(file.toStdString()); });
+        };
         code = program.Run();
     }
     platform::ui::closeHelpViewer();

@@ -11,6 +11,24 @@ fail() { echo "FAILED: $*"; failed=1; }
 desktop-file-validate "$src/data/desktop/lorimbel.desktop" || fail "desktop-file-validate"
 grep -q '^Categories=Audio;Midi;AudioVideo;$' "$src/data/desktop/lorimbel.desktop" ||
     fail "the menu entry's categories"
+# A file manager opens MIDI and SysEx files with the program, handing it the file.
+grep -q '^Exec=lorimbel %f$' "$src/data/desktop/lorimbel.desktop" || fail "the menu entry's Exec"
+grep -q '^MimeType=audio/midi;audio/x-midi;application/x-sysex;$' \
+    "$src/data/desktop/lorimbel.desktop" || fail "the menu entry's MIME types"
+# The SysEx type the program brings along names .syx files (MIDI files are the system's own).
+mime=$(mktemp -d)
+mkdir -p "$mime/packages"
+cp "$src/data/desktop/lorimbel-sysex.xml" "$mime/packages/"
+[ -f /usr/share/mime/packages/freedesktop.org.xml ] && cp /usr/share/mime/packages/freedesktop.org.xml "$mime/packages/"
+if update-mime-database "$mime" >/dev/null 2>&1; then
+    grep -q '^application/x-sysex:\*\.syx$' "$mime/globs" || fail "no .syx in the SysEx type"
+    if [ -f "$mime/packages/freedesktop.org.xml" ]; then
+        grep -q '^audio/midi:\*\.mid$' "$mime/globs" || fail "no .mid in the system's MIDI type"
+    fi
+else
+    fail "update-mime-database does not take lorimbel-sysex.xml"
+fi
+rm -rf "$mime"
 appstreamcli validate --no-net --no-color "$src/data/desktop/io.github.lorimbel.Lorimbel.metainfo.xml" ||
     fail "appstreamcli validate"
 

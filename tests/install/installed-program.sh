@@ -76,7 +76,7 @@ esac
 
 for f in bin/lorimbel bin/cs1x-sim bin/cs1x-transfer bin/smfdump lib/lorimbel/libkestril.so \
     share/lorimbel/constant.dll share/lorimbel/LORIMBEL.HLP share/applications/lorimbel.desktop \
-    share/metainfo/io.github.lorimbel.Lorimbel.metainfo.xml \
+    share/metainfo/io.github.lorimbel.Lorimbel.metainfo.xml share/mime/packages/lorimbel-sysex.xml \
     share/icons/hicolor/scalable/apps/lorimbel.svg share/icons/hicolor/16x16/apps/lorimbel.png \
     share/icons/hicolor/48x48/apps/lorimbel.png share/icons/hicolor/256x256/apps/lorimbel.png \
     share/man/man1/lorimbel.1.gz share/man/man1/cs1x-sim.1.gz share/man/man1/smfdump.1.gz \

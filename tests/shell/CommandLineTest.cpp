@@ -18,6 +18,7 @@ struct LineCase {
     Action action;
     const char* iniFile;
     const char* textStart;
+    const char* file = "";
 };
 
 class CommandLineCases : public testing::TestWithParam<LineCase> {};
@@ -31,6 +32,7 @@ TEST_P(CommandLineCases, ReadsAsTheUserMeantIt) {
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.iniFile.toStdString(), c.iniFile);
     EXPECT_EQ(line.text.left(int(std::string(c.textStart).size())).toStdString(), c.textStart);
+    EXPECT_EQ(line.file.toStdString(), c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{}, false, Action::Run, "", ""},
         LineCase{{"--ini", "/tmp/a.ini"}, false, Action::Run, "/tmp/a.ini", ""},
         LineCase{{"--ini=rel/b.ini"}, false, Action::Run, "rel/b.ini", ""},
-        LineCase{{"--help"}, false, Action::Help, "", "Usage: lorimbel [options]\n"},
-        LineCase{{"-h"}, false, Action::Help, "", "Usage: lorimbel [options]\n"},
+        LineCase{{"--help"}, false, Action::Help, "", "Usage: lorimbel [options] [FILE]\n"},
+        LineCase{{"-h"}, false, Action::Help, "", "Usage: lorimbel [options] [FILE]\n"},
         LineCase{
             {"--version"}, false, Action::Version, "", "Lorimbel V1.22a (build date 04/09/97)\n"},
         LineCase{{"-v", "--ini", "x"}, false, Action::Version, "", "Lorimbel V1.22a"},
@@ -67,15 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
                  Action::Error,
                  "",
                  "lorimbel: --ini needs the name of a settings file.\n"},
-        LineCase{{"song.mid"},
+        // One file to open, with or without options; a second one is not taken.
+        LineCase{{"song.mid"}, false, Action::Run, "", "", "song.mid"},
+        LineCase{
+            {"--ini", "a.ini", "/tmp/bank.syx"}, false, Action::Run, "a.ini", "", "/tmp/bank.syx"},
+        LineCase{{"a.mid", "b.mid"},
                  false,
                  Action::Error,
                  "",
-                 "lorimbel: Unexpected argument 'song.mid'.\n"}));
+                 "lorimbel: Unexpected argument 'b.mid'.\n"}));
 
 TEST(CommandLineTest, HelpNamesEveryOptionAndWhereTheSettingsAre) {
     const QString help = shell::parseCommandLine({"lorimbel", "--help"}).text;
-    for (const char* part : {"--help", "--version", "--ini <FILE>", "LORIMBEL_INI",
+    for (const char* part : {"--help", "--version", "--ini <FILE>", "LORIMBEL_INI", "[FILE]",
                              "$XDG_CONFIG_HOME/Lorimbel/Lorimbel.ini"})
         EXPECT_TRUE(help.contains(part)) << part << " missing in:\n" << help.toStdString();
     EXPECT_FALSE(help.contains("<executable_name>"));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -18,7 +19,11 @@ using Bytes = std::vector<BYTE>;
 class ControlPanelFixture : public ProgramFixture {
 protected:
     // The about box and the other dialogs open for real here; tests close them themselves.
-    ControlPanelFixture() : ProgramFixture({.scriptedModals = false}) { addLoopback(); }
+    // `loop` may echo what is sent back to the input (an outside MIDI thru).
+    explicit ControlPanelFixture(platform::LoopbackBackend::Options loop = {})
+        : ProgramFixture({.scriptedModals = false}) {
+        addLoopback(std::move(loop));
+    }
 
     void SetUp() override {
         ProgramFixture::SetUp();

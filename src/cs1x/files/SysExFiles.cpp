@@ -152,6 +152,16 @@ std::string OpenTitle(int kind) {
 
 // Reading blocks out of files ------------------------------------------------------------------
 
+bool IsDumpFile(TSMF& smf) {
+    if (smf.FindFirst(emNoteOn, kAllChannels))
+        return false;
+    for (PTrackEvent e = smf.FindFirst(emSysEx, kAllChannels); e;
+         e = smf.FindNext(emSysEx, kAllChannels))
+        if (ItemOfEvent(e) >= 0)
+            return true;
+    return false;
+}
+
 int ItemOfEvent(const TTrackEvent* event) {
     std::span<const BYTE> m = eventBytes(event);
     if (m.size() < BlockHeaderSize || m[1] != YamahaId || m[2] >= 0x10 || m[3] != Cs1xModelId)
@@ -305,6 +315,14 @@ void SysExFiles::writeMidi(const std::string& path) {
         throw ECs1xError("Error writing File");
 }
 
+// The next dialog of the kind starts from the file chosen.
+void SysExFiles::rememberChoice(int kind, const std::string& path) {
+    const std::size_t memory = memoryOf(kind);
+    FileName[memory] = path;
+    InitialDir[memory] = std::filesystem::path(path).parent_path().string();
+    FilterIndex[memory] = FilterIndexOfName(path);
+}
+
 std::unique_ptr<TSMF> SysExFiles::OpenSmfFile(int kind, const std::string& name) {
     std::string path = name;
     if (path.empty()) {
@@ -315,9 +333,7 @@ std::unique_ptr<TSMF> SysExFiles::OpenSmfFile(int kind, const std::string& name)
         if (!chosen || chosen->empty())
             return nullptr;
         path = *chosen;
-        FileName[memory] = path;
-        InitialDir[memory] = std::filesystem::path(path).parent_path().string();
-        FilterIndex[memory] = FilterIndexOfName(path);
+        rememberChoice(kind, path);
     }
     auto smf = std::make_unique<TSMF>();
     Busy busy(m_view);
@@ -407,10 +423,12 @@ void SysExFiles::LoadFileItems(TSMF& smf, int kind) {
     m_view.SendSelected();
 }
 
-bool SysExFiles::OpenItems(int kind) {
+bool SysExFiles::OpenItems(int kind, const std::string& name) {
     DumpTransfer& t = m_transfer;
     try {
-        std::unique_ptr<TSMF> smf = OpenSmfFile(kind, "");
+        if (!name.empty())
+            rememberChoice(kind, name);
+        std::unique_ptr<TSMF> smf = OpenSmfFile(kind, name);
         if (!smf)
             return false;
         FileItemLines lines;

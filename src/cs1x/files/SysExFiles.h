@@ -62,6 +62,9 @@ using FileItemLines = std::vector<FileItemLine>;
 // message, -1 for anything else (no event, fewer than 9 bytes, not Yamaha, not a bulk dump of
 // the CS1x, an address of no item).
 int ItemOfEvent(const TTrackEvent* event);
+// True for a MIDI file that is a file of dumps rather than a song: it holds CS1x bulk dumps of
+// a performance or the utility settings and no notes (a song with set-up data plays instead).
+bool IsDumpFile(TSMF& smf);
 // The block kind of a CS1x block: 1 common, 2 effect, 3 controller, 4..7 layer 1..4, 8 utility;
 // 0 for an event of fewer than 9 bytes.
 int BlockKindOfEvent(const TTrackEvent* event);
@@ -132,8 +135,9 @@ public:
     bool SaveItems(bool saveAs, bool noDialog, int kind);
     // Lets the user choose a file and its items, loads them and offers to send them. Kind 1
     // then selects the lowest user performance loaded, or has the panel refreshed. True when
-    // items were loaded.
-    bool OpenItems(int kind);
+    // items were loaded. A `name` given (a file opened from the desktop) is taken as if it had
+    // been chosen in the dialog.
+    bool OpenItems(int kind, const std::string& name = "");
     // The file `name` read into a new TSMF: a .mid file as a Standard MIDI File, any other as a
     // raw SysEx file. An empty name asks for the file first (nothing when cancelled) and
     // remembers the choice for the kind. Throws ESMF when the file cannot be read.
@@ -164,6 +168,7 @@ private:
     void writeSysEx(const std::string& path);
     void writeMidi(const std::string& path);
     void setListSwitches(int kind);
+    void rememberChoice(int kind, const std::string& path);
 
     DumpTransfer& m_transfer;
     FileView& m_view;

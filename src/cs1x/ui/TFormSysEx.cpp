@@ -377,9 +377,9 @@ bool TFormSysEx::SaveItems(bool saveAs, bool noDialog, int kind) {
     return m_files.SaveItems(saveAs, noDialog, kind);
 }
 
-bool TFormSysEx::OpenItems(int kind) {
+bool TFormSysEx::OpenItems(int kind, const std::string& name) {
     usePorts();
-    return m_files.OpenItems(kind);
+    return m_files.OpenItems(kind, name);
 }
 
 std::unique_ptr<TSMF> TFormSysEx::OpenSmfFile(int kind, const std::string& name) {

@@ -114,8 +114,8 @@ public:
     // (noDialog) or those the user picks; true when the file was written.
     bool SaveItems(bool saveAs, bool noDialog, int kind);
     // Lets the user choose a file and its items, loads them and offers to send them; true when
-    // items were loaded.
-    bool OpenItems(int kind);
+    // items were loaded. A `name` given is taken as the file chosen.
+    bool OpenItems(int kind, const std::string& name = "");
     // A file read into a new TSMF (an empty name asks for it; nothing when cancelled). Throws
     // ESMF.
     std::unique_ptr<TSMF> OpenSmfFile(int kind, const std::string& name);

@@ -1,0 +1,18 @@
+#pragma once
+// A file given on the command line or handed over by a second start, opened as if the user had
+// chosen it in a dialog: a MIDI file in the player, a SysEx file (or a MIDI file of dumps) with
+// the item selection of File/Open.
+
+#include <string>
+
+namespace shell {
+
+// How a file is opened, by its name and, for a MIDI file, by what it holds.
+enum class DesktopFileUse { Player, Items };
+DesktopFileUse desktopFileUse(const std::string& path);
+
+// Opens `path` in the running program's windows; while a transfer runs or a dialog is open, a
+// little later. A failure shows its message.
+void openDesktopFile(const std::string& path);
+
+} // namespace shell

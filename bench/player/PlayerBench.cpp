@@ -191,6 +191,10 @@ void run(int period, int seconds, bool steady) {
     smf.SetMidiOut(out);
     smf.SetPeriod(WORD(period));
     smf.SetSendClock(true);
+    // The player window always attaches its virtual-play handler, so the timer posts every
+    // short message it plays; so does the benchmark (its cost is the timer thread's too).
+    std::size_t reported = 0;
+    smf.SetOnMidiEvent([&reported](TSMF&, BYTE, BYTE, BYTE) { ++reported; });
     smf.RebuildPlayList();
 
     // The events the song must send, in order, with their ideal times.
@@ -360,8 +364,9 @@ void run(int period, int seconds, bool steady) {
     }
     std::printf("  clock interval error us: p50 %7.1f p99 %7.1f max %7.1f\n", clk.p50, clk.p99,
                 clk.max);
-    std::printf("  lost %zu, reordered, wrong or extra %zu, notes silenced at the end %zu\n", lost,
-                mismatches, silenced);
+    std::printf("  lost %zu, reordered, wrong or extra %zu, notes silenced at the end %zu, "
+                "played messages posted %zu\n",
+                lost, mismatches, silenced, reported);
     if (timerTid)
         std::printf("  timer thread CPU: %.2f %% of a core (%s); the probe, a timer that does "
                     "nothing: %.2f %%\n",

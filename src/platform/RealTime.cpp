@@ -34,17 +34,19 @@ void WakeSignal::sleep(std::uint32_t prepared) noexcept {
     // Sleeping is announced before the counter is looked at again; a waker increments the
     // counter before it looks at the announcement. So either this sees the wake, or the waker
     // sees the sleeper (sequentially consistent on both sides).
-    m_sleeping.store(true, std::memory_order_seq_cst);
+    m_sleepingOn.store(kSleeping | prepared, std::memory_order_seq_cst);
     if (m_count.load(std::memory_order_seq_cst) == prepared)
         syscall(SYS_futex, futexWord(m_count), FUTEX_WAIT_PRIVATE, int(prepared), nullptr, nullptr,
                 0);
-    m_sleeping.store(false, std::memory_order_seq_cst);
+    m_sleepingOn.store(0, std::memory_order_seq_cst);
 }
 
 void WakeSignal::wake() noexcept {
-    m_count.fetch_add(1, std::memory_order_seq_cst);
-    // Only the first waker after the sleeper went to sleep makes the call.
-    if (m_sleeping.exchange(false, std::memory_order_seq_cst))
+    // Exactly one waker moves the counter away from the value the sleeper sleeps on: that one
+    // makes the call. (A flag that any waker clears could be cleared by a waker whose wake the
+    // sleeper had already seen, and the next wake would then be lost.)
+    const std::uint32_t before = m_count.fetch_add(1, std::memory_order_seq_cst);
+    if (m_sleepingOn.load(std::memory_order_seq_cst) == (kSleeping | before))
         syscall(SYS_futex, futexWord(m_count), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 

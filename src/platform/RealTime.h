@@ -21,13 +21,16 @@ public:
     std::uint32_t prepare() const noexcept { return m_count.load(std::memory_order_seq_cst); }
     // The sleeper: sleeps unless a wake came since `prepared`. Returns on a wake (or spuriously).
     void sleep(std::uint32_t prepared) noexcept;
-    // Safe from any thread; never blocks or allocates. A system call only when the sleeper
-    // sleeps and no other wake since has already called it.
+    // Safe from any thread; never blocks or allocates. A system call only for the first wake
+    // after the sleeper went to sleep.
     void wake() noexcept;
 
 private:
+    static constexpr std::uint64_t kSleeping = std::uint64_t(1) << 32;
+
     std::atomic<std::uint32_t> m_count{0};
-    std::atomic<bool> m_sleeping{false};
+    // kSleeping | the count the sleeper sleeps on, while it sleeps; 0 while it is awake.
+    std::atomic<std::uint64_t> m_sleepingOn{0};
 };
 
 } // namespace platform::internal

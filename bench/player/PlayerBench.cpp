@@ -5,9 +5,11 @@
 // second, the error of the timing-clock intervals, lost or reordered events, and the timer
 // thread's share of a core. Asserts nothing about time.
 //
-//   bench_player [--seconds N] [--steady]
-//   --seconds: per accuracy (default 5; the full measurement is 60)
-//   --steady:  one tempo throughout, to tell the timer's own drift from that of tempo changes
+//   bench_player [--seconds N] [--steady] [--no-notify]
+//   --seconds:   per accuracy (default 5; the full measurement is 60)
+//   --steady:    one tempo throughout, to tell the timer's own drift from that of tempo changes
+//   --no-notify: no handler for the played messages, so the timer posts none (the player
+//                window always attaches one)
 
 #include "platform/Clock.h"
 #include "platform/LoopbackBackend.h"
@@ -178,7 +180,7 @@ void probeTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     }
 }
 
-void run(int period, int seconds, bool steady) {
+void run(int period, int seconds, bool steady, bool notify) {
     auto loopback = std::make_shared<platform::LoopbackBackend>();
     platform::addMidiBackend(loopback);
     HMIDIOUT out = 0;
@@ -194,7 +196,8 @@ void run(int period, int seconds, bool steady) {
     // The player window always attaches its virtual-play handler, so the timer posts every
     // short message it plays; so does the benchmark (its cost is the timer thread's too).
     std::size_t reported = 0;
-    smf.SetOnMidiEvent([&reported](TSMF&, BYTE, BYTE, BYTE) { ++reported; });
+    if (notify)
+        smf.SetOnMidiEvent([&reported](TSMF&, BYTE, BYTE, BYTE) { ++reported; });
     smf.RebuildPlayList();
 
     // The events the song must send, in order, with their ideal times.
@@ -386,15 +389,19 @@ void run(int period, int seconds, bool steady) {
 int main(int argc, char** argv) {
     int seconds = 5;
     bool steady = false;
+    bool notify = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             seconds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--steady") == 0)
             steady = true;
+        else if (std::strcmp(argv[i], "--no-notify") == 0)
+            notify = false;
     }
-    std::printf("player benchmark: %d s per accuracy, %s\n", seconds,
-                steady ? "one tempo" : "tempo changes every 5 s");
+    std::printf("player benchmark: %d s per accuracy, %s, %s\n", seconds,
+                steady ? "one tempo" : "tempo changes every 5 s",
+                notify ? "played messages posted" : "no played messages posted");
     for (int period : {1, 3, 6})
-        run(period, seconds, steady);
+        run(period, seconds, steady, notify);
     return 0;
 }

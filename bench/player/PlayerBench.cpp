@@ -5,9 +5,11 @@
 // second, the error of the timing-clock intervals, lost or reordered events, and the timer
 // thread's share of a core. Asserts nothing about time.
 //
-//   bench_player [--seconds N] [--steady]
-//   --seconds: per accuracy (default 5; the full measurement is 60)
-//   --steady:  one tempo throughout, to tell the timer's own drift from that of tempo changes
+//   bench_player [--seconds N] [--steady] [--no-notify]
+//   --seconds:   per accuracy (default 5; the full measurement is 60)
+//   --steady:    one tempo throughout, to tell the timer's own drift from that of tempo changes
+//   --no-notify: no handler for the played messages, so the timer posts none (the player
+//                window always attaches one)
 
 #include "platform/Clock.h"
 #include "platform/LoopbackBackend.h"
@@ -28,6 +30,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <sched.h>
 #include <set>
 #include <string>
@@ -67,8 +70,8 @@ struct Song {
     }
 };
 
-// Note-on and note-off pairs on the 16 channels, one event per tick; the tempo changes every
-// five seconds between two values.
+// Note-on and note-off pairs on the 16 channels, one event per tick; the tempo changes about
+// every five seconds between two values.
 Song makeSong(int seconds, bool steady) {
     Song song;
     song.smf = std::make_unique<TSMF>(1, kDivision);
@@ -83,8 +86,13 @@ Song makeSong(int seconds, bool steady) {
         song.tempos.push_back({tick, tempo, us});
         conductor->AddTempo(tick - lastTempoTick, 60'000'000.0 / tempo);
         lastTempoTick = tick;
-        const auto sectionTicks =
-            std::int32_t(double(kTempoSectionSeconds) * 1e6 * kDivision / tempo);
+        // A whole number of milliseconds: every section of one tempo then puts its events at
+        // the same places between the timer's ticks, so their lateness compares like for like.
+        const std::int64_t wholeMsStep =
+            1000LL * kDivision / std::gcd(std::int64_t(tempo), 1000LL * kDivision);
+        const auto sectionTicks = std::int32_t(
+            std::llround(double(kTempoSectionSeconds) * 1e6 * kDivision / tempo / wholeMsStep) *
+            wholeMsStep);
         us += double(sectionTicks) * tempo / kDivision;
         tick += sectionTicks;
     }
@@ -126,6 +134,20 @@ struct Stats {
     double p50 = 0, p99 = 0, p999 = 0, max = 0, min = 0;
 };
 
+// Mean of the middle 80 %: the lateness within a second takes a few discrete values (where an
+// event falls between two ticks), so its median jumps between them when their mix changes a
+// little; this mean moves only when the schedule itself moves, and late outliers do not pull it.
+double trimmedMean(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t cut = v.size() / 10;
+    double sum = 0;
+    for (std::size_t i = cut; i < v.size() - cut; ++i)
+        sum += v[i];
+    return sum / double(v.size() - 2 * cut);
+}
+
 Stats stats(std::vector<double> v) {
     Stats s;
     if (v.empty())
@@ -158,7 +180,7 @@ void probeTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     }
 }
 
-void run(int period, int seconds, bool steady) {
+void run(int period, int seconds, bool steady, bool notify) {
     auto loopback = std::make_shared<platform::LoopbackBackend>();
     platform::addMidiBackend(loopback);
     HMIDIOUT out = 0;
@@ -171,6 +193,11 @@ void run(int period, int seconds, bool steady) {
     smf.SetMidiOut(out);
     smf.SetPeriod(WORD(period));
     smf.SetSendClock(true);
+    // The player window always attaches its virtual-play handler, so the timer posts every
+    // short message it plays; so does the benchmark (its cost is the timer thread's too).
+    std::size_t reported = 0;
+    if (notify)
+        smf.SetOnMidiEvent([&reported](TSMF&, BYTE, BYTE, BYTE) { ++reported; });
     smf.RebuildPlayList();
 
     // The events the song must send, in order, with their ideal times.
@@ -198,7 +225,13 @@ void run(int period, int seconds, bool steady) {
     Probe probe;
     probe.ticks.resize(std::size_t(seconds + 5) * 1000 / std::size_t(period) + 16);
     probe.startUs = nowUs();
+    const std::set<int> beforeProbe = taskIds();
     const UINT probeId = timeSetEvent(UINT(period), 1, probeTick, DWORD_PTR(&probe), TIME_PERIODIC);
+    int probeTid = 0;
+    for (int id : taskIds())
+        if (!beforeProbe.count(id))
+            probeTid = id;
+    const std::int64_t probeCpu0 = probeTid ? threadCpuNs(probeTid) : 0;
 
     // Tick 0 lies at StartTime of the millisecond clock: its full value in microseconds.
     const auto playMs = std::uint32_t(playUs / 1000);
@@ -207,11 +240,15 @@ void run(int period, int seconds, bool steady) {
         double(playUs / 1000 - std::int64_t(std::int32_t(playMs - startMs))) * 1000.0;
 
     std::int64_t cpu1 = cpu0;
+    std::int64_t probeCpu1 = probeCpu0;
     const auto wallStart = Clock::now();
     while (!smf.Stopped()) {
         platform::waitForMessages(20);
-        if (timerTid && smf.IsPlaying())
+        if (timerTid && smf.IsPlaying()) {
             cpu1 = threadCpuNs(timerTid);
+            if (probeTid)
+                probeCpu1 = threadCpuNs(probeTid);
+        }
     }
     const double wallS = std::chrono::duration<double>(Clock::now() - wallStart).count();
     timeKillEvent(probeId);
@@ -249,16 +286,35 @@ void run(int period, int seconds, bool steady) {
     }
     const std::size_t lost = expected.size() - next;
 
-    // Drift: median lateness of the last second against that of the first.
-    std::vector<double> first, last;
+    // Drift: the lateness of the last second against that of the same second of the first
+    // section with the same tempo (the events there lie alike between the ticks, so only a
+    // moved schedule tells them apart), or against the first second when that is the same
+    // section. And the lateness per tempo section.
     const double endUs = idealUs.empty() ? 0 : idealUs[next ? next - 1 : 0];
+    auto sectionOf = [&](double us) {
+        std::size_t k = song.tempos.size() - 1;
+        while (k > 0 && song.tempos[k].startUs > us)
+            --k;
+        return k;
+    };
+    const std::size_t lastSection = sectionOf(endUs);
+    std::size_t referenceSection = 0;
+    while (song.tempos[referenceSection].tempo != song.tempos[lastSection].tempo)
+        ++referenceSection;
+    double referenceEndUs =
+        endUs - song.tempos[lastSection].startUs + song.tempos[referenceSection].startUs;
+    if (referenceSection == lastSection)
+        referenceEndUs = 1e6;
+    std::vector<double> first, last;
+    std::vector<std::vector<double>> sections(song.tempos.size());
     for (std::size_t i = 0; i < lateUs.size(); ++i) {
-        if (idealUs[i] < 1e6)
+        if (idealUs[i] > referenceEndUs - 1e6 && idealUs[i] <= referenceEndUs)
             first.push_back(lateUs[i]);
         if (idealUs[i] > endUs - 1e6)
             last.push_back(lateUs[i]);
+        sections[sectionOf(idealUs[i])].push_back(lateUs[i]);
     }
-    const double drift = stats(last).p50 - stats(first).p50;
+    const double drift = trimmedMean(last) - trimmedMean(first);
 
     // Timing clock: interval errors against the ideal interval at the tempo in force.
     std::vector<double> clockErr;
@@ -268,18 +324,24 @@ void run(int period, int seconds, bool steady) {
         clockErr.push_back(std::fabs((clockUs[k] - clockUs[k - 1]) - ideal));
     }
 
-    // Probe jitter: each tick against its nearest absolute deadline (a tick that came more
-    // than a period late was skipped by the timer and is counted apart).
-    std::vector<double> jitter;
+    // Probe jitter: how far each tick lies from the grid of the period, placed where the
+    // ticks typically come (the median phase; placed by the first tick alone, a first tick
+    // that came late would count as the jitter of every other one). A tick more than a period
+    // after the one before means the timer skipped one; those are counted apart.
+    std::vector<double> phase;
     std::size_t skipped = 0;
     const std::size_t probes = probe.count.load(std::memory_order_acquire);
     const double periodUs = period * 1000.0;
+    auto wrap = [&](double us) { return us - std::nearbyint(us / periodUs) * periodUs; };
     for (std::size_t k = 0; k < probes; ++k) {
-        const double dt = double(probe.ticks[k] - probe.ticks[0]);
-        jitter.push_back(std::fabs(dt - std::nearbyint(dt / periodUs) * periodUs));
+        phase.push_back(wrap(double(probe.ticks[k] - probe.ticks[0])));
         if (k > 0 && double(probe.ticks[k] - probe.ticks[k - 1]) > 1.5 * periodUs)
             ++skipped;
     }
+    const double typical = stats(phase).p50;
+    std::vector<double> jitter;
+    for (double p : phase)
+        jitter.push_back(std::fabs(wrap(p - typical)));
 
     const Stats late = stats(lateUs);
     const Stats jit = stats(jitter);
@@ -294,14 +356,25 @@ void run(int period, int seconds, bool steady) {
     std::printf("  probe tick jitter us: p50 %7.1f p99 %7.1f p99.9 %7.1f max %7.1f (%zu ticks, "
                 "%zu gaps over 1.5 periods)\n",
                 jit.p50, jit.p99, jit.p999, jit.max, probes, skipped);
-    std::printf("  drift (last s - first s, median lateness): %.1f us\n", drift);
+    std::printf("  drift (last s - same s of section %zu, mean of the middle 80 %% of "
+                "lateness): %.1f us\n",
+                referenceSection, drift);
+    if (sections.size() > 1) {
+        std::printf("  by tempo section    us:");
+        for (const auto& section : sections)
+            std::printf(" %.0f", trimmedMean(section));
+        std::printf("\n");
+    }
     std::printf("  clock interval error us: p50 %7.1f p99 %7.1f max %7.1f\n", clk.p50, clk.p99,
                 clk.max);
-    std::printf("  lost %zu, reordered, wrong or extra %zu, notes silenced at the end %zu\n", lost,
-                mismatches, silenced);
+    std::printf("  lost %zu, reordered, wrong or extra %zu, notes silenced at the end %zu, "
+                "played messages posted %zu\n",
+                lost, mismatches, silenced, reported);
     if (timerTid)
-        std::printf("  timer thread CPU: %.2f %% of a core (%s)\n",
-                    double(cpu1 - cpu0) / 1e9 / wallS * 100.0, policy);
+        std::printf("  timer thread CPU: %.2f %% of a core (%s); the probe, a timer that does "
+                    "nothing: %.2f %%\n",
+                    double(cpu1 - cpu0) / 1e9 / wallS * 100.0, policy,
+                    double(probeCpu1 - probeCpu0) / 1e9 / wallS * 100.0);
     else
         std::printf("  timer thread CPU: thread not found\n");
     std::fflush(stdout);
@@ -316,15 +389,19 @@ void run(int period, int seconds, bool steady) {
 int main(int argc, char** argv) {
     int seconds = 5;
     bool steady = false;
+    bool notify = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             seconds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--steady") == 0)
             steady = true;
+        else if (std::strcmp(argv[i], "--no-notify") == 0)
+            notify = false;
     }
-    std::printf("player benchmark: %d s per accuracy, %s\n", seconds,
-                steady ? "one tempo" : "tempo changes every 5 s");
+    std::printf("player benchmark: %d s per accuracy, %s, %s\n", seconds,
+                steady ? "one tempo" : "tempo changes every 5 s",
+                notify ? "played messages posted" : "no played messages posted");
     for (int period : {1, 3, 6})
-        run(period, seconds, steady);
+        run(period, seconds, steady, notify);
     return 0;
 }

@@ -59,6 +59,10 @@ struct PlayerBlock {
     std::atomic<std::int32_t> SeekMs{0};         // scaled ms the jump moves
     std::atomic<TPlayEntry*> SeekEntry{nullptr}; // entry to continue with after the jump
     std::atomic<WORD> ClockState{csIdle};
+    // What StartTime leaves out below the millisecond: tick 0 lies at StartTime + StartRemainder
+    // ms. The callback carries it over tempo changes, whose start time is whole milliseconds,
+    // so that many changes do not add up their roundings; the owner sets it to 0 on a rewind.
+    std::atomic<double> StartRemainder{0};
 };
 
 static_assert(std::atomic<double>::is_always_lock_free &&

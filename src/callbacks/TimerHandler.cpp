@@ -85,6 +85,8 @@ private:
 
     UINT m_id;
     PlayerBlock& m_block;
+    // The position of this tick before it is rounded to a whole tick.
+    double m_exactTicks = 0;
     const KestrilTimerServices& m_out;
     HWND m_window;
 };
@@ -100,9 +102,13 @@ void Tick::run() noexcept {
     b.Elapsed.store(elapsed);
     const std::int32_t tempo = b.Tempo.load();
     if (tempo > 0) {
-        // A 64-bit product: a 32-bit one would wrap after 37 minutes at 960 ticks per quarter.
-        const std::int64_t product = std::int64_t(division) * elapsed;
-        b.PosTicks.store(roundLong(double(product) / tempo * 1000.0));
+        // In floating point: a 32-bit product would wrap after 37 minutes at 960 ticks per
+        // quarter. The elapsed time counts from the exact time of tick 0.
+        const double exactElapsed = double(elapsed) - b.StartRemainder.load();
+        m_exactTicks = double(division) * exactElapsed / tempo * 1000.0;
+        b.PosTicks.store(roundLong(m_exactTicks));
+    } else {
+        m_exactTicks = b.PosTicks.load();
     }
     if (g_clockRunning.load()) {
         const std::int32_t c = b.PosTicks.load() / quarterClocks(division);
@@ -162,17 +168,21 @@ void Tick::applyPending() noexcept {
         b.Elapsed.store(now - b.StartTime.load());
         b.Current.store(b.SeekEntry.load());
         b.SeekTicks.store(0);
+        m_exactTicks = b.PosTicks.load(); // the jump lands on its tick
         if (restart)
             b.ClockState.store(csStartAtQuarter);
     }
 
     // b. Tempo change: the new tempo counts from the present position, so it does not jump.
+    // StartTime moves by whole milliseconds; what that rounding leaves out, and the part of the
+    // position below a tick, go into StartRemainder, so the song time stays exact.
     if (const std::int32_t newTempo = b.NewTempo.load(); newTempo > 0) {
         const std::int32_t tempo = roundLong(newTempo / factorOf(b) * 100.0);
         b.Tempo.store(tempo);
         if (division > 0) {
             const std::int32_t m = roundLong(b.PosTicks.load() / 1000.0 * tempo / division);
             b.StartTime.store(b.Elapsed.load() + b.StartTime.load() - m);
+            b.StartRemainder.store(m - m_exactTicks / 1000.0 * tempo / division);
         }
         b.NewTempo.store(0);
         post(pmTempo, 0, tempo);

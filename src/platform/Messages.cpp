@@ -49,11 +49,13 @@ public:
             close(m_wakeFd);
     }
 
+    // A burst of posts (the player's timer posts one per event sent) signals the GUI thread
+    // once: only the first post after a delivery round began writes the wake-up.
     bool post(const Posted& p) noexcept {
         if (p.window == 0 || !m_queue.push(p))
             return false;
-        std::uint64_t one = 1;
-        [[maybe_unused]] auto n = write(m_wakeFd, &one, sizeof one);
+        if (!m_signalled.exchange(true))
+            rearm();
         return true;
     }
 
@@ -86,8 +88,12 @@ public:
     // Delivers the messages waiting now; messages posted by handlers meanwhile wait for the
     // next round, so one round always ends.
     void deliverWaiting() {
+        // The wake-up is taken first, then the flag cleared, then the queue looked at: a post
+        // that finds the flag cleared writes a wake-up that stays for the next round, and the
+        // posts that found it set are seen by this round (the exchange reads what they wrote).
         std::uint64_t drained;
         [[maybe_unused]] auto n = read(m_wakeFd, &drained, sizeof drained);
+        m_signalled.exchange(false);
         std::size_t budget = m_queue.size();
         Posted p;
         while (budget-- > 0 && m_queue.pop(p)) {
@@ -124,12 +130,13 @@ public:
         m_notifier = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                          [this] { deliverWaiting(); });
-        QObject::connect(QCoreApplication::instance(), &QObject::destroyed,
-                         m_notifier.get(), [this] { m_notifier.release()->deleteLater(); });
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, m_notifier.get(),
+                         [this] { m_notifier.release()->deleteLater(); });
     }
 
 private:
     int m_wakeFd;
+    std::atomic<bool> m_signalled{false}; // the wake-up is written and not yet taken
     platform::BoundedQueue<Posted, kQueueSize> m_queue;
     std::array<Slot, kSlots> m_slots{};
     std::size_t m_nextSlot = 0;
@@ -151,7 +158,9 @@ namespace platform {
 
 HiddenWindow::HiddenWindow(MessageHandler handler) : m_handle(pump().add(std::move(handler))) {}
 
-HiddenWindow::~HiddenWindow() { pump().remove(m_handle); }
+HiddenWindow::~HiddenWindow() {
+    pump().remove(m_handle);
+}
 
 void processMessagesOnce() {
     pump().attachToEventLoop();
@@ -166,8 +175,8 @@ void waitForMessages(DWORD ms) {
     int realMs = manual ? static_cast<int>(std::min<DWORD>(ms, 20)) : static_cast<int>(ms);
     bool woke = false;
     if (pump().pending() == 0) {
-        if (QCoreApplication::instance() && QThread::currentThread() ==
-                                                QCoreApplication::instance()->thread()) {
+        if (QCoreApplication::instance() &&
+            QThread::currentThread() == QCoreApplication::instance()->thread()) {
             QEventLoop loop;
             QTimer timer;
             timer.setSingleShot(true);
@@ -186,6 +195,8 @@ void waitForMessages(DWORD ms) {
     processMessagesOnce();
 }
 
-std::size_t pendingMessages() noexcept { return pump().pending(); }
+std::size_t pendingMessages() noexcept {
+    return pump().pending();
+}
 
 } // namespace platform

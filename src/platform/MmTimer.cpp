@@ -1,13 +1,12 @@
 #include "platform/MmTimer.h"
 
+#include "platform/RealTime.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <mutex>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/prctl.h>
 #include <thread>
 
 namespace {
@@ -17,7 +16,7 @@ constexpr UINT kPeriodMax = 1000000;
 constexpr std::size_t kSlots = 16;
 // A timer killed from another thread stops within this time even when its period is long.
 constexpr long kLongestSleepNs = 50'000'000;
-constexpr int kRealTimePriority = 40;
+constexpr long kNsPerMs = 1'000'000;
 
 enum SlotState : int { kFree = 0, kRunning = 1, kStopping = 2, kExited = 3 };
 
@@ -88,19 +87,20 @@ bool sleepUntil(const Slot& slot, const timespec& deadline) noexcept {
 
 void timerThread(Slot* slot, UINT id) noexcept {
     t_ownSlot = slot;
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    sched_param param{};
-    param.sched_priority = kRealTimePriority;
-    // Without the right to real-time scheduling the thread keeps its normal priority.
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    platform::internal::enterRealTime();
 
     const long periodNs = long(slot->delay) * 1'000'000L;
+    // The deadlines lie on whole milliseconds of the clock that timeGetTime reads, the first one
+    // at least `delay` after the start: a callback that reads the millisecond clock then finds it
+    // advanced just now, not up to a millisecond ago, so what it schedules by that clock is not
+    // late by the timer's phase.
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
+    addNs(deadline, periodNs);
+    if (const long intoMs = deadline.tv_nsec % kNsPerMs)
+        addNs(deadline, kNsPerMs - intoMs);
     for (;;) {
-        // The period is added to the deadline, not to the time of waking: no drift. After a
-        // stall longer than a period the missed ticks are skipped, keeping the phase.
-        addNs(deadline, periodNs);
+        // After a stall longer than a period the missed ticks are skipped, keeping the phase.
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         while (slot->periodic && before(deadline, now) &&
@@ -112,6 +112,8 @@ void timerThread(Slot* slot, UINT id) noexcept {
         slot->callback(id, 0, slot->user, 0, 0);
         if (!slot->periodic)
             break;
+        // The period is added to the deadline, not to the time of waking: no drift.
+        addNs(deadline, periodNs);
     }
 
     Registry& reg = registry();

@@ -1,8 +1,10 @@
 #pragma once
 // The multimedia timer: one-shot and periodic callbacks of a few milliseconds, each timer on a
 // thread of its own that wakes at absolute deadlines of the monotonic clock, so that periods
-// do not drift with the time the callback takes. The threads run with the smallest timer slack
-// and at real-time priority when the system grants it (normal priority otherwise).
+// do not drift with the time the callback takes. The deadlines lie on whole milliseconds of the
+// clock timeGetTime reads, so a callback finds that clock advanced just before it runs. The
+// threads run with the smallest timer slack and at real-time priority when the system grants it
+// (normal priority otherwise).
 
 #include "platform/Types.h"
 
@@ -27,10 +29,11 @@ struct TIMECAPS {
 // The periods (ms) the timer supports. TIMERR_STRUCT when `size` is too small.
 MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size) noexcept;
 
-// Starts a timer that calls `callback` after `delay` ms, and then every `delay` ms when `flags`
-// is TIME_PERIODIC. `resolution` is accepted for compatibility: the deadlines are always those
-// of the period. Returns the timer id (non-zero, fits 16 bits), or 0 when the delay is outside
-// the supported periods or no timer can be started. Not from inside a timer callback.
+// Starts a timer that calls `callback` after `delay` ms (on the first whole millisecond of the
+// clock from then on), and then every `delay` ms when `flags` is TIME_PERIODIC. `resolution` is
+// accepted for compatibility: the deadlines are always those of the period. Returns the timer
+// id (non-zero, fits 16 bits), or 0 when the delay is outside the supported periods or no timer
+// can be started. Not from inside a timer callback.
 UINT timeSetEvent(UINT delay, UINT resolution, TimerCallback callback, DWORD_PTR user,
                   UINT flags) noexcept;
 

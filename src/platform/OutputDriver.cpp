@@ -11,8 +11,12 @@ std::int64_t nowUs() noexcept {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-DWORD loadFlags(MIDIHDR* h) noexcept { return std::atomic_ref<DWORD>(h->dwFlags).load(); }
-void storeFlags(MIDIHDR* h, DWORD f) noexcept { std::atomic_ref<DWORD>(h->dwFlags).store(f); }
+DWORD loadFlags(MIDIHDR* h) noexcept {
+    return std::atomic_ref<DWORD>(h->dwFlags).load();
+}
+void storeFlags(MIDIHDR* h, DWORD f) noexcept {
+    std::atomic_ref<DWORD>(h->dwFlags).store(f);
+}
 
 } // namespace
 
@@ -28,8 +32,7 @@ OutputDriver::~OutputDriver() {
 }
 
 void OutputDriver::wake() noexcept {
-    m_wake.fetch_add(1, std::memory_order_release);
-    m_wake.notify_one();
+    m_wake.wake();
 }
 
 void OutputDriver::callback(UINT message, DWORD_PTR p1) noexcept {
@@ -81,9 +84,10 @@ MMRESULT OutputDriver::reset() noexcept {
 }
 
 void OutputDriver::run() noexcept {
+    enterRealTime();
     callback(MOM_OPEN, 0);
     for (;;) {
-        std::uint32_t seen = m_wake.load(std::memory_order_acquire);
+        const std::uint32_t seen = m_wake.prepare();
         Command command;
         while (m_queue.pop(command)) {
             process(command);
@@ -98,7 +102,7 @@ void OutputDriver::run() noexcept {
         }
         if (m_stop.load())
             break;
-        m_wake.wait(seen, std::memory_order_acquire);
+        m_wake.sleep(seen);
     }
     callback(MOM_CLOSE, 0);
 }
@@ -155,7 +159,8 @@ bool OutputDriver::waitForWire(std::size_t bytes) noexcept {
     while (now < start) {
         if (m_resetting.load() || m_stop.load())
             return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(std::min<std::int64_t>(start - now, 2000)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::min<std::int64_t>(start - now, 2000)));
         now = nowUs();
     }
     m_wireFreeAtUs.store(start + static_cast<std::int64_t>(bytes) * 1'000'000 / rate);

@@ -1,9 +1,12 @@
 #pragma once
 // Internal: one open output device. A worker thread sends what the port queues, in order,
 // paces SysEx to the device's wire speed and reports each played buffer through the callback.
+// The worker runs at real-time priority when the system grants it, like the player's timer that
+// feeds it: what the timer sends reaches the device without waiting behind other work.
 
 #include "platform/BoundedQueue.h"
 #include "platform/MidiBackend.h"
+#include "platform/RealTime.h"
 #include "platform/mmsystem.h"
 
 #include <array>
@@ -55,7 +58,7 @@ private:
     DWORD_PTR m_instance;
 
     BoundedQueue<Command, 4096> m_queue;
-    std::atomic<std::uint32_t> m_wake{0};
+    WakeSignal m_wake;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_resetting{false};
     std::atomic<std::uint32_t> m_resetRequest{0};

@@ -185,6 +185,7 @@ void TSMF::Rewind() {
     b.Pending = 0;
     b.NewTempo = 0;
     b.StartTime = 0;
+    b.StartRemainder = 0;
     b.ClockOrigin = 0;
     b.Current = firstEntry();
     b.Tempo = TempoAtScaled(0);

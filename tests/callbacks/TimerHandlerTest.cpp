@@ -416,6 +416,46 @@ TEST_F(TimerHandlerTest, TempoEventTakesEffectOnTheNextTickWithoutAJump) {
               messages.end());
 }
 
+// A tempo change restarts the song time in whole milliseconds; the part below the millisecond
+// (and below the tick) is carried, so the position a second later is that of the exact
+// continuation. Rounded to whole milliseconds, it would be one tick off in both cases.
+struct TempoChangeCase {
+    std::int32_t fromTempo;
+    std::int32_t eventTick;
+    std::int32_t toTempo;
+    std::int32_t passedAtMs; // the first tick at or after the event
+    std::int32_t expectedTicks;
+};
+
+class TimerTempoRemainderTest : public TimerHandlerTest,
+                                public ::testing::WithParamInterface<TempoChangeCase> {};
+
+TEST_P(TimerTempoRemainderTest, PositionAfterATempoChangeKeepsTheSubMillisecondTime) {
+    const TempoChangeCase& c = GetParam();
+    block.Division = 960;
+    block.Tempo = c.fromTempo;
+    addTempo(c.eventTick, c.toTempo);
+    add(0x7FFFFFFF, 0xB0, 7, 1);
+    start();
+    tick(DWORD(c.passedAtMs));
+    ASSERT_EQ(block.NewTempo.load(), c.toTempo);
+    tick(1); // applied here, from the position of this tick
+    ASSERT_EQ(block.Tempo.load(), c.toTempo);
+    tick(1000);
+    EXPECT_EQ(block.PosTicks.load(), c.expectedTicks);
+    EXPECT_EQ(block.Elapsed.load() + block.StartTime.load(),
+              std::int32_t(clock.clock().now())); // StartTime stays whole milliseconds
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimerTempoRemainderTest,
+                         ::testing::Values(
+                             // 2 ticks a millisecond; applied at 5001 ms, tick 10002 (4584.25 ms at
+                             // the new tempo), then 2181.82 ticks in 1000 ms: 12183.82
+                             TempoChangeCase{480000, 10000, 440000, 5000, 12184},
+                             // 2.18 ticks a millisecond; applied at 5001 ms, tick 10911.27 (5455.64
+                             // ms at the new tempo), then 2000 ticks in 1000 ms: 12911.27
+                             TempoChangeCase{440000, 10909, 480000, 5000, 12911}));
+
 TEST_F(TimerHandlerTest, RefusedShortMessageIsRetriedTwentyTimesThenSkipped) {
     add(0, 0x90, 60, 100);
     add(0, 0x90, 61, 100);

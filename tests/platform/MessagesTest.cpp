@@ -4,9 +4,16 @@
 #include "platform/BoundedQueue.h"
 #include "platform/Clock.h"
 #include "platform/MidiBackend.h"
+#include "platform/RealTime.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -55,6 +62,75 @@ TEST(PostedMessages, MessagePostedByAHandlerWaitsForTheNextRound) {
     platform::processMessagesOnce();
     platform::processMessagesOnce();
     EXPECT_EQ(rounds, 3);
+}
+
+// The event loop is woken once per burst of posts, not once per post: bursts from another
+// thread, some landing while a round is being delivered, must all arrive without any other
+// wake-up of the loop.
+TEST(PostedMessages, BurstsFromAnotherThreadAllReachTheEventLoop) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    constexpr int kBursts = 300;
+    constexpr int kPerBurst = 4;
+    int got = 0;
+    QEventLoop loop;
+    platform::HiddenWindow window{[&](UINT, WPARAM, LPARAM) {
+        if (++got == kBursts * kPerBurst)
+            loop.quit();
+    }};
+    platform::processMessagesOnce(); // attaches the loop to the posted messages
+    std::thread sender([&] {
+        for (int b = 0; b < kBursts; ++b) {
+            for (int k = 0; k < kPerBurst; ++k)
+                PostMessage(window.handle(), 1, 0, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(b % 7 * 40));
+        }
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a lost wake-up ends here
+    loop.exec();
+    sender.join();
+    EXPECT_EQ(got, kBursts * kPerBurst);
+}
+
+// The output worker's wake-up: whatever the wakers do meanwhile, a wake after the last round
+// ends the sleep (a lost one leaves the sleeper asleep until another wake comes).
+TEST(WakeSignal, NoWakeIsLostAmongManyWakers) {
+    struct Shared {
+        platform::internal::WakeSignal signal;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+    };
+    auto shared = std::make_shared<Shared>(); // outlives a sleeper that never wakes
+    std::thread sleeper([shared] {
+        for (;;) {
+            const std::uint32_t prepared = shared->signal.prepare();
+            if (shared->stop.load())
+                break;
+            shared->signal.sleep(prepared);
+        }
+        shared->done.store(true);
+    });
+    std::vector<std::thread> wakers;
+    for (int w = 0; w < 4; ++w)
+        wakers.emplace_back([&shared, w] {
+            for (int i = 0; i < 20000; ++i) {
+                shared->signal.wake();
+                if (i % (50 + w) == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        });
+    for (auto& w : wakers)
+        w.join();
+    shared->stop.store(true);
+    shared->signal.wake();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!shared->done.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(shared->done.load()) << "the last wake was lost";
+    if (shared->done.load())
+        sleeper.join();
+    else
+        sleeper.detach();
 }
 
 TEST(ManualClock, IdleWaitsMoveTheClockButMessagesEndTheWaitAtOnce) {

@@ -5,6 +5,7 @@
 #include "smf/TSMF.h"
 
 #include <atomic>
+#include <functional>
 
 bool ChaseList::InUse() const noexcept {
     for (const MIDIHDR& header : Headers)
@@ -28,7 +29,8 @@ TPlayEntry* TSMF::chaseInto(TPlayEntry* entry, std::int32_t target) {
     const TPlayEntry* current = m_block->Current.load();
     const TPlayEntry* pending = m_block->SeekEntry.load();
     auto holds = [](const ChaseList& l, const TPlayEntry* e) {
-        return !l.Entries.empty() && e >= &l.Entries.front() && e <= &l.Entries.back();
+        const std::less_equal<const TPlayEntry*> atMost; // a total order on any pointers
+        return !l.Entries.empty() && atMost(&l.Entries.front(), e) && atMost(e, &l.Entries.back());
     };
     for (std::size_t i = 0; i + 1 < m_chaseLists.size();) {
         const ChaseList& old = *m_chaseLists[i];

@@ -6,6 +6,7 @@
 #include "midi/TMidiEvent.h"
 #include "monitor/MonitorCapture.h"
 #include "monitor/MonitorDecoder.h"
+#include "player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,41 @@ TEST(MonitorTapLoopbackTest, ABankThroughTheEchoingLoopbackIsCountedAsTheLoopbac
     in.Stop();
     in.Close();
     out.Close();
+}
+
+TEST(MonitorTapPlayerTest, ADenseFilePlayedOnTheTimerComesOutCompleteAndInOrder) {
+    platform::LoopbackBackend::Options options;
+    options.name = "Monitor Player";
+    testing_support::ScopedLoopback loopback(options);
+    const auto outId = testing_support::deviceNamed(true, "Monitor Player Out 1");
+    ASSERT_TRUE(outId);
+    HMIDIOUT out = 0;
+    ASSERT_EQ(midiOutOpen(&out, *outId, nullptr, 0, 0), MMSYSERR_NOERROR);
+    {
+        AttachedCapture tap;
+        auto song = player_test::makeDenseSong(400, 1200);
+        song->SetMidiOut(out);
+        song->SetPeriod(1);
+        song->Play();
+        // The GUI side takes from the ring while the timer thread sends, as the window does.
+        std::vector<MonitorMessage> taken;
+        ASSERT_TRUE(player_test::waitReal(
+            [&] {
+                tap.capture.Drain([&](MonitorMessage&& m) { taken.push_back(std::move(m)); });
+                return song->Stopped();
+            },
+            20000));
+        ASSERT_TRUE(player_test::waitReal([&] { return platform::outputPlayedAll(out); }));
+        tap.capture.Drain([&](MonitorMessage&& m) { taken.push_back(std::move(m)); });
+        song.reset();
+        const auto wire = loopback->sent();
+        EXPECT_EQ(tap.capture.Dropped(), 0u);
+        ASSERT_EQ(taken.size(), wire.size());
+        for (std::size_t i = 0; i < wire.size(); ++i)
+            EXPECT_EQ(taken[i].Bytes, wire[i].bytes) << i;
+        EXPECT_GT(wire.size(), 800u);
+    }
+    midiOutClose(out);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace player_test;
@@ -196,6 +198,44 @@ TEST_F(ControllerChasePlayTest, WithoutTheOptionASeekSendsOnlyTheSongFromThere) 
                                     {0xB0, 7, 80},
                                     {0xC0, 6},
                                     {0xD1, 30}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ControllerChasePlayTest, ASeekWhilePlayingSendsTheChaseBeforeTheNextNote) {
+    song->SetChase(true);
+    song->Play();
+    ASSERT_TRUE(waitReal([&] { return song->GetPosTicks() > 120; }));
+    song->Seek(480);
+    ASSERT_TRUE(waitReal([&] { return song->Stopped(); }, 10000));
+    ASSERT_TRUE(waitReal([&] { return platform::outputPlayedAll(out); }));
+    // The song's own GM On lies at tick 20, before the seek; the last one heard is the chase's.
+    const std::vector<Message> heard = withoutSilencing(sentMessages(*loop));
+    const Message gmOn{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const auto chase = std::find(heard.rbegin(), heard.rend(), gmOn);
+    ASSERT_NE(chase, heard.rend());
+    std::vector<Message> fromChase;
+    for (auto it = chase.base() - 1; it != heard.end(); ++it) {
+        if ((*it)[0] == 0x90 && (*it)[2] > 0)
+            break;
+        fromChase.push_back(*it);
+    }
+    const std::vector<Message> expected{gmOn,
+                                        {0xF0, 0x43, 0x10, 0x4B, 0x60, 0x00, 0x09, 50, 0xF7},
+                                        {0xB0, 0, 63},
+                                        {0xB0, 32, 65},
+                                        {0xC0, 6},
+                                        {0xB0, 1, 64},
+                                        {0xB0, 7, 60},
+                                        {0xE0, 0, 64},
+                                        {0xD0, 0},
+                                        {0xC1, 10},
+                                        {0xE1, 100, 64},
+                                        {0xD1, 30}};
+    EXPECT_EQ(fromChase, expected);
+    EXPECT_EQ(heard.back(), (Message{0x80, 64, 0})) << "the song went on to its last note";
 }
 
 } // namespace

@@ -24,7 +24,8 @@ TPlayEntry* TSMF::chaseInto(TPlayEntry* entry, std::int32_t target) {
         return entry;
 
     // The timer has taken the seek before (Seek waits for that), so it has left every list
-    // older than the newest. A list also stays while the timer's next or pending entry lies in
+    // older than the newest. The two newest stay all the same (the window may still be told of
+    // a SysEx message of theirs); an older one while the timer's next or pending entry lies in
     // it (a seek not taken in time) or the device still plays one of its SysEx messages.
     const TPlayEntry* current = m_block->Current.load();
     const TPlayEntry* pending = m_block->SeekEntry.load();
@@ -32,7 +33,7 @@ TPlayEntry* TSMF::chaseInto(TPlayEntry* entry, std::int32_t target) {
         const std::less_equal<const TPlayEntry*> atMost; // a total order on any pointers
         return !l.Entries.empty() && atMost(&l.Entries.front(), e) && atMost(e, &l.Entries.back());
     };
-    for (std::size_t i = 0; i + 1 < m_chaseLists.size();) {
+    for (std::size_t i = 0; i + 2 < m_chaseLists.size();) {
         const ChaseList& old = *m_chaseLists[i];
         if (old.InUse() || holds(old, current) || holds(old, pending))
             ++i;

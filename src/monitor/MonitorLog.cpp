@@ -29,6 +29,7 @@ void MonitorLog::Add(MonitorMessage message) {
     if (m_messages.size() >= m_capacity)
         m_messages.pop_front();
     m_messages.push_back(std::move(message));
+    ++m_endSerial;
 }
 
 void MonitorLog::Clear() {

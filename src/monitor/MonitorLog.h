@@ -48,6 +48,13 @@ public:
     std::uint64_t TotalOut() const noexcept { return m_totalOut; }
     std::uint64_t TotalIn() const noexcept { return m_totalIn; }
     std::uint64_t Skipped() const noexcept { return m_skipped; }
+    // Every message recorded gets the next serial number: the oldest kept has FirstSerial(),
+    // the next to come EndSerial(). A view follows the record by them.
+    std::uint64_t FirstSerial() const noexcept { return m_endSerial - m_messages.size(); }
+    std::uint64_t EndSerial() const noexcept { return m_endSerial; }
+    const MonitorMessage& BySerial(std::uint64_t serial) const {
+        return m_messages[std::size_t(serial - FirstSerial())];
+    }
     // The time the shown times count from: the first message after the start or a Clear.
     DWORD Origin() const noexcept { return m_origin; }
 
@@ -63,6 +70,7 @@ private:
     std::size_t m_capacity;
     std::deque<MonitorMessage> m_messages;
     std::uint64_t m_totalOut = 0, m_totalIn = 0, m_skipped = 0;
+    std::uint64_t m_endSerial = 0;
     DWORD m_origin = 0;
     bool m_hasOrigin = false;
     bool m_paused = false;

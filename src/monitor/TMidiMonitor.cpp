@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace monitor {
@@ -24,7 +25,9 @@ MonitorCapture& ProgramCapture() {
     return capture;
 }
 
-// The messages the filter lets through, decoded only when a row is drawn.
+// The messages the filter lets through, by serial number, decoded only when a row is drawn.
+// New messages are appended and those the record let go removed, so the view keeps its place;
+// a change of the filter fills it again.
 class MonitorListModel : public QAbstractListModel {
 public:
     MonitorListModel(const MonitorLog& log, QObject* parent)
@@ -39,23 +42,51 @@ public:
         return QString::fromStdString(Line(index.row()));
     }
     std::string Line(int row) const {
-        const MonitorMessage& m = m_log.Messages()[m_rows[std::size_t(row)]];
+        const MonitorMessage& m = m_log.BySerial(m_rows[std::size_t(row)]);
         return MessageLine(m, m_log.Origin(), &cs1x::ConstantTables);
     }
     // The rows again from the record and the filter.
     void Refill(const MonitorFilter& filter) {
         beginResetModel();
         m_rows.clear();
-        const auto& messages = m_log.Messages();
-        for (std::size_t i = 0; i < messages.size(); ++i)
-            if (filter.Passes(messages[i]))
-                m_rows.push_back(i);
+        m_seen = m_log.FirstSerial();
+        appendNew(filter);
         endResetModel();
+    }
+    // Follows the record: drops the rows it let go, appends what came.
+    void Follow(const MonitorFilter& filter) {
+        std::size_t gone = 0;
+        while (gone < m_rows.size() && m_rows[gone] < m_log.FirstSerial())
+            ++gone;
+        if (gone > 0) {
+            beginRemoveRows({}, 0, int(gone) - 1);
+            m_rows.erase(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(gone));
+            endRemoveRows();
+        }
+        m_seen = std::max(m_seen, m_log.FirstSerial());
+        std::vector<std::uint64_t> added;
+        for (std::uint64_t s = m_seen; s < m_log.EndSerial(); ++s)
+            if (filter.Passes(m_log.BySerial(s)))
+                added.push_back(s);
+        m_seen = m_log.EndSerial();
+        if (added.empty())
+            return;
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + added.size()) - 1);
+        m_rows.insert(m_rows.end(), added.begin(), added.end());
+        endInsertRows();
     }
 
 private:
+    void appendNew(const MonitorFilter& filter) {
+        for (std::uint64_t s = m_seen; s < m_log.EndSerial(); ++s)
+            if (filter.Passes(m_log.BySerial(s)))
+                m_rows.push_back(s);
+        m_seen = m_log.EndSerial();
+    }
+
     const MonitorLog& m_log;
-    std::vector<std::size_t> m_rows;
+    std::vector<std::uint64_t> m_rows;
+    std::uint64_t m_seen = 0; // the serial after the last one looked at
 };
 
 } // namespace monitor
@@ -150,7 +181,8 @@ void TMidiMonitor::Drain() {
         }
         const QScrollBar* bar = m_list->verticalScrollBar();
         const bool atEnd = bar->value() == bar->maximum();
-        refilter();
+        m_model->Follow(Filter());
+        showStatus();
         if (atEnd)
             m_list->scrollToBottom();
     } catch (const std::exception& e) {

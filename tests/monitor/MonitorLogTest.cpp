@@ -67,6 +67,9 @@ TEST_F(MonitorLogTest, TheRecordKeepsTheNewestUpToItsCapacityAndCountsAll) {
     EXPECT_EQ(small.TotalOut(), 3u);
     EXPECT_EQ(small.TotalIn(), 2u);
     EXPECT_EQ(small.Origin(), 100u) << "times count from the first message";
+    EXPECT_EQ(small.FirstSerial(), 2u);
+    EXPECT_EQ(small.EndSerial(), 5u);
+    EXPECT_EQ(small.BySerial(3).Bytes[1], 3);
     small.Clear();
     EXPECT_TRUE(small.Messages().empty());
     EXPECT_EQ(small.TotalOut() + small.TotalIn(), 0u);

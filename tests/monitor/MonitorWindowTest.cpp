@@ -110,6 +110,34 @@ TEST_F(MonitorWindowTest, TheMonitorShowsBothDirectionsDecodedFiltersPausesClear
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+TEST_F(MonitorWindowTest, TheListHoldsTheLast50000MessagesAndFollowsTheRecord) {
+    TMidiMonitor* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    monitor->Drain();
+    monitor->BClear()->click();
+    // More than the record keeps, straight into the program's capture as a sender would.
+    constexpr int kSent = 50100;
+    for (int i = 0; i < kSent; ++i)
+        monitor::ProgramCapture().TapShort(platform::MidiDirection::Out,
+                                           DWORD(0xB0 | (i / 128 % 16)) | DWORD(i % 128) << 16 |
+                                               DWORD(1) << 8);
+    monitor->Drain();
+    EXPECT_EQ(monitor->Log().TotalOut(), std::uint64_t(kSent));
+    const auto lines = untimed(monitor->ShownLines());
+    ASSERT_EQ(lines.size(), 50000u);
+    // Message 100 is the oldest kept: controller 1 on channel 1 (100 / 128 = 0) with value 100.
+    EXPECT_EQ(lines.front(), "Out  Control Change ch 1 1 Modulation Wheel MSB = 100");
+    // Ten more: the ten oldest rows go, the new ones come at the end.
+    for (int i = 0; i < 10; ++i)
+        monitor::ProgramCapture().TapShort(platform::MidiDirection::In, 0xF8);
+    monitor->Drain();
+    const auto after = untimed(monitor->ShownLines());
+    ASSERT_EQ(after.size(), 50000u);
+    EXPECT_EQ(after.front(), "Out  Control Change ch 1 1 Modulation Wheel MSB = 110");
+    EXPECT_EQ(after.back(), "In   Timing Clock");
+    EXPECT_EQ(monitor::ProgramCapture().Dropped(), 0u);
+}
+
 // Runs of the program one after another on one settings file, on a clock the test drives (the
 // search for a synthesizer that is not there passes at once), every box answered by script.
 class ChaseSettingTest : public testing_support::ProgramFixture {

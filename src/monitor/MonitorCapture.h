@@ -5,10 +5,12 @@
 
 #include "platform/MidiTap.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace monitor {
@@ -20,6 +22,9 @@ struct MonitorMessage {
     std::vector<BYTE> Bytes;
     // The length it had on the wire; above Bytes.size() when the ring had to cut it.
     std::size_t Length = 0;
+    // For a variation parameter change: the variation type (MSB, LSB) in force when it passed,
+    // as far as the record saw it set; nothing when unknown.
+    std::optional<std::array<BYTE, 2>> VariationType;
 };
 
 class MonitorCapture final : public platform::MidiTap {

@@ -176,7 +176,8 @@ std::string blockText(BYTE high, BYTE mid, BYTE low) {
     }
 }
 
-std::string cs1xMessage(std::span<const BYTE> b) {
+std::string cs1xMessage(std::span<const BYTE> b, const cs1x::TConstantTables* tables,
+                        const std::optional<std::array<BYTE, 2>>& variationType) {
     const BYTE kind = b[2] & 0xF0;
     const std::string dev = deviceText(b[2]);
     if (kind == 0x00 && b.size() >= 9) {
@@ -201,7 +202,7 @@ std::string cs1xMessage(std::span<const BYTE> b) {
             raw += (raw.empty() ? "" : " ") + hex2(d);
         const std::string head = "CS1x Parameter " + dev + " ";
         if (high == 0x60)
-            if (auto p = DescribeParameter(mid, low, data))
+            if (auto p = DescribeParameter(mid, low, data, tables, variationType))
                 return head + p->Page + ": " + p->Name + " = " + p->Value;
         if (high == 0x50 && mid == 0x00)
             return head + "Utility " + hex2(low) + " = " + raw;
@@ -300,7 +301,28 @@ MessageKind KindOf(std::span<const BYTE> b) {
     return MessageKind::OtherSysEx;
 }
 
-std::string DescribeMessage(std::span<const BYTE> b, const cs1x::TConstantTables* tables) {
+std::optional<std::array<BYTE, 2>> VariationTypeSet(std::span<const BYTE> b) {
+    if (!isYamaha(b, kCs1xModel))
+        return std::nullopt;
+    const BYTE kind = b[2] & 0xF0;
+    // F0 43 1n 4B 60 00 34 msb lsb F7
+    if (kind == 0x10 && b.size() >= 10 && b[4] == 0x60 && b[5] == 0x00 && b[6] == 0x34)
+        return std::array<BYTE, 2>{b[7], b[8]};
+    // The current effect block: its data begins at address 30, so the type lies at data 4, 5.
+    if (kind == 0x00 && b.size() >= 16 && b[6] == 0x60 && b[7] == 0x00 && b[8] == 0x30)
+        return std::array<BYTE, 2>{b[13], b[14]};
+    return std::nullopt;
+}
+
+bool IsVariationParameter(std::span<const BYTE> b) {
+    if (!isYamaha(b, kCs1xModel) || (b[2] & 0xF0) != 0x10 || b.size() < 9 || b[4] != 0x60 ||
+        b[5] != 0x00)
+        return false;
+    return b[6] >= 0x36 && b[6] <= 0x41;
+}
+
+std::string DescribeMessage(std::span<const BYTE> b, const cs1x::TConstantTables* tables,
+                            const std::optional<std::array<BYTE, 2>>& variationType) {
     if (b.empty())
         return "(empty)";
     if (b[0] < 0x80)
@@ -313,7 +335,7 @@ std::string DescribeMessage(std::span<const BYTE> b, const cs1x::TConstantTables
     case MessageKind::Cs1xBulkDump:
     case MessageKind::Cs1xDumpRequest:
     case MessageKind::Cs1xParameter:
-        return isDumpAnnouncement(b) ? xgMessage(b) : cs1xMessage(b);
+        return isDumpAnnouncement(b) ? xgMessage(b) : cs1xMessage(b, tables, variationType);
     case MessageKind::Xg:
         return xgMessage(b);
     case MessageKind::Universal:
@@ -322,7 +344,7 @@ std::string DescribeMessage(std::span<const BYTE> b, const cs1x::TConstantTables
         break;
     }
     if (b[0] == 0xF0 && b.size() >= 4 && b[1] == kYamaha && b[3] == kCs1xModel)
-        return cs1xMessage(b);
+        return cs1xMessage(b, tables, variationType);
     return std::string(b[0] == 0xF7 ? "SysEx continued" : "SysEx") + ", " +
            std::to_string(b.size()) + " bytes";
 }
@@ -349,7 +371,7 @@ std::string MessageLine(const MonitorMessage& message, DWORD origin,
                         const cs1x::TConstantTables* tables) {
     std::string line = TimeText(message.Time - origin);
     line += message.Direction == platform::MidiDirection::Out ? "  Out  " : "  In   ";
-    line += DescribeMessage(message.Bytes, tables);
+    line += DescribeMessage(message.Bytes, tables, message.VariationType);
     if (message.Length > message.Bytes.size())
         line += " (first " + std::to_string(message.Bytes.size()) + " of " +
                 std::to_string(message.Length) + " bytes kept)";

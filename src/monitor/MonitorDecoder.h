@@ -8,6 +8,7 @@
 #include "platform/Types.h"
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -36,9 +37,16 @@ extern const std::array<const char*, MessageKindCount> MessageKindNames;
 
 MessageKind KindOf(std::span<const BYTE> bytes);
 
-// The decoded text. `tables` gives the controller names; without them controllers show their
-// number only.
-std::string DescribeMessage(std::span<const BYTE> bytes, const cs1x::TConstantTables* tables);
+// The decoded text. `tables` gives the controller names and the variation parameters' names
+// (for `variationType`, MSB and LSB); without them controllers and variation parameters show
+// their number only.
+std::string DescribeMessage(std::span<const BYTE> bytes, const cs1x::TConstantTables* tables,
+                            const std::optional<std::array<BYTE, 2>>& variationType = std::nullopt);
+// The variation type (MSB, LSB) a message sets: a parameter change of the current
+// performance's variation type or a bulk dump of its effect block; nothing for another.
+std::optional<std::array<BYTE, 2>> VariationTypeSet(std::span<const BYTE> bytes);
+// True for a parameter change of a variation parameter (P1..P5, P10) of the current performance.
+bool IsVariationParameter(std::span<const BYTE> bytes);
 
 // The raw bytes in hexadecimal, "F0 43 10 4B ...".
 std::string HexText(std::span<const BYTE> bytes);

@@ -26,6 +26,10 @@ void MonitorLog::Add(MonitorMessage message) {
         m_hasOrigin = true;
     }
     ++(message.Direction == platform::MidiDirection::Out ? m_totalOut : m_totalIn);
+    if (auto type = VariationTypeSet(message.Bytes))
+        m_variationType = type;
+    else if (IsVariationParameter(message.Bytes))
+        message.VariationType = m_variationType;
     if (m_messages.size() >= m_capacity)
         m_messages.pop_front();
     m_messages.push_back(std::move(message));

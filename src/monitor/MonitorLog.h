@@ -34,7 +34,8 @@ public:
     // Takes what waits in the capture; while paused it is let go uncounted in the record.
     // Returns the number of messages added. GUI thread.
     std::size_t Drain(MonitorCapture& capture);
-    // One message into the record (the oldest goes when it is full).
+    // One message into the record (the oldest goes when it is full). A variation parameter
+    // change is given the variation type last set by a message before it.
     void Add(MonitorMessage message);
     void Clear();
     void SetPaused(bool paused) noexcept { m_paused = paused; }
@@ -72,6 +73,8 @@ private:
     std::uint64_t m_totalOut = 0, m_totalIn = 0, m_skipped = 0;
     std::uint64_t m_endSerial = 0;
     DWORD m_origin = 0;
+    // The variation type last set by a message recorded, for naming variation parameters.
+    std::optional<std::array<BYTE, 2>> m_variationType;
     bool m_hasOrigin = false;
     bool m_paused = false;
 };

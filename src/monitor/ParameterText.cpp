@@ -2,6 +2,7 @@
 
 #include "cs1x/PerformanceData.h"
 #include "editor/EffectTypes.h"
+#include "editor/EffectVariation.h"
 #include "editor/KnobRules.h"
 #include "editor/LayerRules.h"
 #include "editor/MixerRules.h"
@@ -47,7 +48,31 @@ constexpr std::array<const char*, 14> kLayerSliderGroups{
     "",         "Tune",     "Note",     "Note", "Filter", "Filter", "Velocity",
     "Velocity", "Velocity", "Velocity", "LFO",  "LFO",    "LFO",    "LFO"};
 
-std::optional<ParameterText> common(BYTE low, std::span<const BYTE> data) {
+// A variation parameter as the Common page's variation group shows it for the type.
+std::optional<ParameterText> variationParameter(int tag, BYTE low, std::span<const BYTE> data,
+                                                const cs1x::TConstantTables& tables,
+                                                const std::array<BYTE, 2>& type) {
+    if (data.size() < 2)
+        return std::nullopt;
+    cs1x::TEffectImage effect{};
+    editor::applyChange(effect, {editor::VariationTypeAddress, type[0], type[1]});
+    editor::applyChange(effect, {low, data[0], data[1]});
+    editor::EffectVariation variation(tables);
+    variation.refresh(effect);
+    const editor::VariationSlider& slider = variation.slider(tag);
+    std::string label = slider.Label;
+    label.erase(label.find_last_not_of(' ') + 1);
+    if (label.empty()) // the type has no such parameter
+        return std::nullopt;
+    const std::string typeName =
+        editor::VariationTypes[std::size_t(editor::variationTypeIndex(type[0], type[1]))].Name;
+    return ParameterText{"Common", "Effects " + typeName + " " + label,
+                         variation.valueText(tag, valueOf(data))};
+}
+
+std::optional<ParameterText> common(BYTE low, std::span<const BYTE> data,
+                                    const cs1x::TConstantTables* tables,
+                                    const std::optional<std::array<BYTE, 2>>& variationType) {
     const int v = valueOf(data);
     const int byte = data.empty() ? 0 : data[0];
     auto at = [](std::string page, std::string name, std::string value) {
@@ -129,8 +154,12 @@ std::optional<ParameterText> common(BYTE low, std::span<const BYTE> data) {
         break;
     }
     for (int tag : editor::VariationTags)
-        if (low == editor::variationParamAddress(tag))
+        if (low == editor::variationParamAddress(tag)) {
+            if (tables && variationType)
+                if (auto named = variationParameter(tag, low, data, *tables, *variationType))
+                    return named;
             return at("Common", "Effects Variation P" + std::to_string(tag), plain(v));
+        }
     return std::nullopt;
 }
 
@@ -188,9 +217,12 @@ std::optional<ParameterText> layer(int layerNumber, BYTE low, std::span<const BY
 
 } // namespace
 
-std::optional<ParameterText> DescribeParameter(BYTE mid, BYTE low, std::span<const BYTE> data) {
+std::optional<ParameterText>
+DescribeParameter(BYTE mid, BYTE low, std::span<const BYTE> data,
+                  const cs1x::TConstantTables* tables,
+                  const std::optional<std::array<BYTE, 2>>& variationType) {
     if (mid == 0)
-        return common(low, data);
+        return common(low, data, tables, variationType);
     if (mid >= 1 && mid <= 4)
         return layer(mid, low, data);
     return std::nullopt;

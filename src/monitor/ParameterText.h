@@ -5,9 +5,14 @@
 
 #include "platform/Types.h"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
+
+namespace cs1x {
+struct TConstantTables;
+}
 
 namespace monitor {
 
@@ -19,7 +24,12 @@ struct ParameterText {
 
 // The parameter at current-performance address 60 mid low with the data bytes of its
 // parameter change (one byte, or two for a two-address parameter, high 7 bits first).
-// Nothing when the address holds no parameter of the editor.
-std::optional<ParameterText> DescribeParameter(BYTE mid, BYTE low, std::span<const BYTE> data);
+// Nothing when the address holds no parameter of the editor. A variation parameter shows the
+// name and value text the editor shows for `variationType` (MSB, LSB) with `tables`; without
+// either it is named by its number.
+std::optional<ParameterText>
+DescribeParameter(BYTE mid, BYTE low, std::span<const BYTE> data,
+                  const cs1x::TConstantTables* tables = nullptr,
+                  const std::optional<std::array<BYTE, 2>>& variationType = std::nullopt);
 
 } // namespace monitor

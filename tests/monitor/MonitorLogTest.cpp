@@ -4,6 +4,7 @@
 
 #include "monitor/MonitorLog.h"
 #include "cs1x/ECs1xError.h"
+#include "cs1x/LoadConstantTables.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,39 @@ TEST_F(MonitorLogTest, SavedFilesHoldTheRawSysExOrTheLinesTheFilterLetsThrough) 
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"all.syx", "in.txt"})) << "no temporary file left";
+}
+
+TEST_F(MonitorLogTest, AVariationParameterIsNamedAsTheTypeLastSetShowsIt) {
+    cs1x::TConstantTables tables;
+    std::int32_t code = 0;
+    cs1x::LoadConstantTables(tables, LORIMBEL_CONSTANT_DLL, code);
+    // P1 = 3333 before any type was seen, after the type Delay L,C,R, and after an effect
+    // block that sets Rev Hall1.
+    const Bytes p1{0xF0, 0x43, 0x10, 0x4B, 0x60, 0x00, 0x36, 26, 5, 0xF7};
+    Bytes effect{0xF0, 0x43, 0x00, 0x4B, 0x00, 0x17, 0x60, 0x00, 0x30};
+    for (int i = 0; i < 23; ++i)
+        effect.push_back(0);
+    effect[9 + 4] = 1; // variation type MSB: Rev Hall1 is 1, 0
+    effect.push_back(0);
+    effect.push_back(0xF7);
+    MonitorLog record;
+    record.Add(message(1, MidiDirection::Out, p1));
+    record.Add(
+        message(2, MidiDirection::Out, {0xF0, 0x43, 0x10, 0x4B, 0x60, 0x00, 0x34, 5, 0, 0xF7}));
+    record.Add(message(3, MidiDirection::Out, p1));
+    record.Add(message(4, MidiDirection::In, effect));
+    record.Add(
+        message(5, MidiDirection::In, {0xF0, 0x43, 0x10, 0x4B, 0x60, 0x00, 0x36, 0, 18, 0xF7}));
+    const auto& m = record.Messages();
+    EXPECT_EQ(monitor::DescribeMessage(m[0].Bytes, &tables, m[0].VariationType),
+              "CS1x Parameter dev 1 Common: Effects Variation P1 = 3333");
+    EXPECT_EQ(monitor::DescribeMessage(m[2].Bytes, &tables, m[2].VariationType),
+              "CS1x Parameter dev 1 Common: Effects Delay L,C,R Lch Delay = 333.3 ms");
+    EXPECT_EQ(monitor::DescribeMessage(m[4].Bytes, &tables, m[4].VariationType),
+              "CS1x Parameter dev 1 Common: Effects Rev Hall1 Reverb Time = 2.1s");
+    EXPECT_EQ(monitor::DescribeMessage(m[2].Bytes, nullptr, m[2].VariationType),
+              "CS1x Parameter dev 1 Common: Effects Variation P1 = 3333")
+        << "without the tables the number only";
 }
 
 TEST_F(MonitorLogTest, ASaveIntoAFolderThatIsNotThereFailsWithTheProgramsText) {

@@ -39,22 +39,33 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid() || index.row() >= int(m_rows.size()))
             return {};
-        return QString::fromStdString(Line(index.row()));
+        try {
+            return QString::fromStdString(Line(index.row()));
+        } catch (const std::exception& e) {
+            return QString::fromStdString(e.what()); // a row that cannot be decoded says why
+        }
     }
     std::string Line(int row) const {
-        const MonitorMessage& m = m_log.BySerial(m_rows[std::size_t(row)]);
-        return MessageLine(m, m_log.Origin(), &cs1x::ConstantTables);
+        const std::uint64_t serial = m_rows[std::size_t(row)];
+        // A row the record has just let go, asked for while the view is told it goes.
+        if (serial < m_log.FirstSerial() || serial >= m_log.EndSerial())
+            return {};
+        return MessageLine(m_log.BySerial(serial), m_log.Origin(), &cs1x::ConstantTables);
     }
-    // The rows again from the record and the filter.
+    // The rows again from the record and the filter. What may fail (memory) is done before
+    // the view is told, so the view never sees half a change.
     void Refill(const MonitorFilter& filter) {
+        std::vector<std::uint64_t> rows = passing(filter, m_log.FirstSerial());
         beginResetModel();
-        m_rows.clear();
-        m_seen = m_log.FirstSerial();
-        appendNew(filter);
+        m_rows.swap(rows);
+        m_seen = m_log.EndSerial();
         endResetModel();
     }
     // Follows the record: drops the rows it let go, appends what came.
     void Follow(const MonitorFilter& filter) {
+        std::vector<std::uint64_t> added = passing(filter, std::max(m_seen, m_log.FirstSerial()));
+        m_rows.reserve(m_rows.size() + added.size());
+        m_seen = m_log.EndSerial();
         std::size_t gone = 0;
         while (gone < m_rows.size() && m_rows[gone] < m_log.FirstSerial())
             ++gone;
@@ -63,12 +74,6 @@ public:
             m_rows.erase(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(gone));
             endRemoveRows();
         }
-        m_seen = std::max(m_seen, m_log.FirstSerial());
-        std::vector<std::uint64_t> added;
-        for (std::uint64_t s = m_seen; s < m_log.EndSerial(); ++s)
-            if (filter.Passes(m_log.BySerial(s)))
-                added.push_back(s);
-        m_seen = m_log.EndSerial();
         if (added.empty())
             return;
         beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + added.size()) - 1);
@@ -77,11 +82,13 @@ public:
     }
 
 private:
-    void appendNew(const MonitorFilter& filter) {
-        for (std::uint64_t s = m_seen; s < m_log.EndSerial(); ++s)
+    // The serials from `from` on that the filter lets through.
+    std::vector<std::uint64_t> passing(const MonitorFilter& filter, std::uint64_t from) const {
+        std::vector<std::uint64_t> rows;
+        for (std::uint64_t s = from; s < m_log.EndSerial(); ++s)
             if (filter.Passes(m_log.BySerial(s)))
-                m_rows.push_back(s);
-        m_seen = m_log.EndSerial();
+                rows.push_back(s);
+        return rows;
     }
 
     const MonitorLog& m_log;
@@ -192,8 +199,12 @@ void TMidiMonitor::Drain() {
 }
 
 void TMidiMonitor::refilter() {
-    m_model->Refill(Filter());
-    showStatus();
+    try {
+        m_model->Refill(Filter());
+        showStatus();
+    } catch (const std::exception& e) {
+        m_status->setText(QString::fromStdString(e.what()));
+    }
 }
 
 void TMidiMonitor::showStatus() {

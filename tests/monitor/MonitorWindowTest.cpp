@@ -80,6 +80,19 @@ TEST_F(MonitorWindowTest, TheMonitorShowsBothDirectionsDecodedFiltersPausesClear
     EXPECT_TRUE(contains(lines, "Out  CS1x Parameter dev 1 Layer 2: Filter Cut Off = +10"));
     EXPECT_TRUE(contains(lines, "In   Control Change ch 1 7 Channel Volume MSB = 90"));
     EXPECT_TRUE(contains(lines, "In   XG Master Tune dev 1 = 1024"));
+    // More traffic for the picture: a dump request, the master volume, a program change out,
+    // a pitch bend in.
+    const Bytes request{0xF0, 0x43, 0x20, 0x4B, 0x70, 0x04, 0x00, 0xF7};
+    const Bytes volume{0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x64, 0xF7};
+    MidiOutPort->PutDeviceLong(request.data(), WORD(request.size()));
+    MidiOutPort->PutLong(volume.data(), WORD(volume.size()));
+    MidiOutPort->PutShort(0xC0, 12, 0);
+    loopback->injectShort(0xE0, 0, 80);
+    ASSERT_TRUE(recorded(*monitor, 5, 3));
+    const auto more = untimed(monitor->ShownLines());
+    EXPECT_TRUE(contains(more, "Out  CS1x Dump Request dev 1 PFM Nr.5 Common"));
+    EXPECT_TRUE(contains(more, "Out  Universal Master Volume = 100"));
+    EXPECT_TRUE(contains(more, "In   Pitch Bend ch 1 +2048"));
     QPixmap picture = monitor->grab();
     EXPECT_TRUE(picture.save(QString::fromStdString(pictures() + "/midi-monitor.png")));
 
@@ -93,7 +106,10 @@ TEST_F(MonitorWindowTest, TheMonitorShowsBothDirectionsDecodedFiltersPausesClear
     dialogs.files.push_back(path);
     monitor->BSave()->click();
     ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
-    EXPECT_EQ(readFile(path), std::string(parameter.begin(), parameter.end()));
+    Bytes sysEx = parameter;
+    sysEx.insert(sysEx.end(), request.begin(), request.end());
+    sysEx.insert(sysEx.end(), volume.begin(), volume.end());
+    EXPECT_EQ(readFile(path), std::string(sysEx.begin(), sysEx.end()));
 
     // Paused, nothing more is recorded; Clear empties the list.
     monitor->BPause()->click();

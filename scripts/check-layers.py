@@ -2,7 +2,7 @@
 """Fails when an include in src/ goes against the layers of the program.
 
   platform <- callbacks <- midi <- smf, cs1x, sim <- controls <- the windows
-  (cs1x/ui, editor, banktools, player, shell)
+  (cs1x/ui, editor, banktools, player, monitor, shell)
 
 - A file includes nothing of a higher layer (modules of one layer may use each other).
 - The engine (callbacks, midi, smf, cs1x outside cs1x/ui, sim) includes no Qt Widgets header
@@ -28,10 +28,10 @@ LAYERS = {
     "midi": 2,
     "smf": 3, "cs1x": 3, "sim": 3,
     "controls": 4,
-    "cs1x/ui": 5, "editor": 5, "banktools": 5, "player": 5, "shell": 5,
+    "cs1x/ui": 5, "editor": 5, "banktools": 5, "player": 5, "monitor": 5, "shell": 5,
 }
 ENGINE = {"callbacks", "midi", "smf", "cs1x", "sim"}
-WINDOWS = {"cs1x/ui", "editor", "banktools", "player", "shell"}
+WINDOWS = {"cs1x/ui", "editor", "banktools", "player", "monitor", "shell"}
 PROGRAM_OBJECTS = "shell/ProgramObjects.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

@@ -7,6 +7,7 @@
 #include "midi/TMidiEvent.h"
 #include "midi/TMyMidiHdr.h"
 #include "platform/Clock.h"
+#include "platform/MidiTap.h"
 
 #include <cstring>
 
@@ -222,6 +223,11 @@ std::unique_ptr<TMidiEvent> TMidiInput::ReadEvent() {
         event->Data1 = BYTE(item.ShortMessage >> 8);
         event->Data2 = BYTE(item.ShortMessage >> 16);
     }
+    // The MIDI monitor sees each event as the port hands it out.
+    if (event->Status == 0xF0)
+        platform::tapLong(platform::MidiDirection::In, event->SysExData.get(), event->SysExLength);
+    else
+        platform::tapShort(platform::MidiDirection::In, item.ShortMessage);
     return event;
 }
 

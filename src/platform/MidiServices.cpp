@@ -2,6 +2,7 @@
 
 #include "platform/DeviceTable.h"
 #include "platform/InputDriver.h"
+#include "platform/MidiTap.h"
 #include "platform/OutputDriver.h"
 #include "platform/mmsystem.h"
 
@@ -211,7 +212,10 @@ MMRESULT midiOutReset(HMIDIOUT handle) noexcept {
 
 MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message) noexcept {
     OutputRef driver(g_outputs, handle);
-    return driver ? driver->shortMessage(message) : MMSYSERR_INVALHANDLE;
+    const MMRESULT result = driver ? driver->shortMessage(message) : MMSYSERR_INVALHANDLE;
+    if (result == MMSYSERR_NOERROR)
+        platform::tapShort(platform::MidiDirection::Out, message);
+    return result;
 }
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT size) noexcept {
@@ -228,7 +232,11 @@ MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT size) noexcept {
         return MMSYSERR_INVALHANDLE;
     if (!header || size != sizeof(MIDIHDR))
         return MMSYSERR_INVALPARAM;
-    return driver->longMessage(header);
+    const MMRESULT result = driver->longMessage(header);
+    if (result == MMSYSERR_NOERROR)
+        platform::tapLong(platform::MidiDirection::Out,
+                          reinterpret_cast<const BYTE*>(header->lpData), header->dwBufferLength);
+    return result;
 }
 
 bool platform::outputPlayedAll(HMIDIOUT handle) noexcept {

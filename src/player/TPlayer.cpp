@@ -147,11 +147,22 @@ void TPlayer::createMenu() {
         });
         m_recentItems[i] = item;
     }
+    QMenu* options = m_menu->addMenu("&Options");
+    m_chase = options->addAction("Controller &Chase");
+    m_chase->setCheckable(true);
+    m_chase->setStatusTip("After a change of the position, send the sounds and controllers in "
+                          "force there before playing on");
+    connect(m_chase, &QAction::toggled, this, [this](bool on) { m_control.SetChase(on); });
     QMenu* help = m_menu->addMenu("&Help");
     connect(help->addAction("&Contents"), &QAction::triggered, this,
             [] { platform::ui::requestHelp(1); });
     connect(help->addAction("&Player"), &QAction::triggered, this,
             [] { platform::ui::requestHelp(HelpContext); });
+}
+
+void TPlayer::SetChase(bool on) {
+    m_chase->setChecked(on); // the tick passes it on
+    m_control.SetChase(on);
 }
 
 void TPlayer::createControls() {

@@ -56,6 +56,9 @@ public:
     void SetMidiOut(HMIDIOUT handle) { m_control.SetMidiOut(handle); }
     void SetClockEnabled(bool on) { m_control.SetClockEnabled(on); }
     void SetAccuracy(int ms) { m_control.SetAccuracy(WORD(ms)); }
+    // Controller chase after a seek: the Options menu's tick.
+    void SetChase(bool on);
+    bool Chase() const { return m_control.Chase(); }
 
     // Hooks: played short messages and SysEx, after each load, and the two set-up menu items.
     void SetOnMidiEvent(PlayerControl::MidiEventHook hook) {
@@ -90,6 +93,7 @@ public:
     QAction* SaveAs1() const { return m_saveAs; }
     QAction* SetInitParams1() const { return m_setInit; }
     QAction* ScrollingMessage1() const { return m_scrolling; }
+    QAction* ControllerChase1() const { return m_chase; }
     QAction* RecentItem(int entry) const { return m_recentItems.at(std::size_t(entry - 1)); }
     // The two drawn texts.
     const QString& PlayTimeText() const { return m_playText; }
@@ -168,6 +172,7 @@ private:
     QAction* m_saveAs = nullptr;
     QAction* m_setInit = nullptr;
     QAction* m_scrolling = nullptr;
+    QAction* m_chase = nullptr;
     QAction* m_recentSeparator = nullptr;
     std::array<QAction*, player::RecentFiles::kEntries> m_recentItems{};
 };

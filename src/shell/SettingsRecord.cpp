@@ -111,6 +111,11 @@ const std::array keys{
     number("Player", "TimerAccuracy", &R::TimerAccuracy, 3, 1, 6, Clamp),
     boolean("Player", "ShowInfo", &R::ShowInfo, false),
     boolean("Player", "ReplaceDevNum", &R::ReplaceDevNum, false),
+    [] {
+        SettingKey key = boolean("Player", "ControllerChase", &R::ControllerChase, false);
+        key.written = UnlessDefault;
+        return key;
+    }(),
     text("Player", "InitialDir", &R::PlayerInitialDir, "", UnlessDefault),
     text("Player", "History4", &R::History4, "", UnlessDefault),
     text("Player", "History3", &R::History3, "", UnlessDefault),

@@ -106,6 +106,8 @@ struct SettingsRecord {
     Setting<bool> SendMTC;
     Setting<long> TimerAccuracy;
     Setting<bool> ShowInfo, ReplaceDevNum;
+    // The player's controller chase; the key is there only while it is on.
+    Setting<bool> ControllerChase;
     Setting<std::string> PlayerInitialDir, History4, History3, History2, History1;
     Setting<WindowValue> PlayerLeft, PlayerTop, InfoLeft, InfoTop, InfoWidth, InfoHeight;
     // [Settings].

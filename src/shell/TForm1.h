@@ -25,6 +25,7 @@ class QPushButton;
 class QToolButton;
 class PerformancePopup;
 class PictureWidget;
+class TMidiMonitor;
 class ScrollLever;
 class TMidiInput;
 class TMidiOutput;
@@ -166,6 +167,10 @@ public:
     QAction* MIReceivePreset = nullptr;
     QAction *MIPFMEditor = nullptr, *MIMouseKeyboard = nullptr, *MIUtility = nullptr,
             *MIBankCompiler = nullptr, *MIPlayer = nullptr;
+    // View menu: the MIDI monitor, a window of the panel made the first time it is opened.
+    QAction* MIMidiMonitor = nullptr;
+    TMidiMonitor* MidiMonitor = nullptr;
+    void MIMidiMonitorClick();
     QAction *MIGeneral = nullptr, *MISetPlayer = nullptr, *MIMidiPorts = nullptr,
             *MIAdvanced = nullptr;
     QAction *MIContents = nullptr, *MIControlPanel = nullptr, *MIAbout = nullptr;

@@ -91,6 +91,8 @@ void TForm1::createMenus() {
     connect(MIUtility, &QAction::triggered, this, [this] { showToolWindow(Utility); });
     connect(MIBankCompiler, &QAction::triggered, this, [this] { showToolWindow(BankCompiler); });
     connect(MIPlayer, &QAction::triggered, this, [this] { showToolWindow(Player); });
+    MIMidiMonitor = addItem(view, {"MIDI M&onitor", {}, 0});
+    connect(MIMidiMonitor, &QAction::triggered, this, &TForm1::MIMidiMonitorClick);
 
     QMenu* settings = menu("&Settings");
     MIGeneral = addItem(settings, {"&General", {}, 0});

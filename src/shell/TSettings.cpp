@@ -129,6 +129,7 @@ void applyPlayer(const SettingsRecord& r, const ToolOptions& tools, TPlayer& pla
     player.SetClockEnabled(tools.SendMTC);
     player.SetAccuracy(tools.TimerAccuracy);
     player.SetShowInfo(r.ShowInfo.value);
+    player.SetChase(r.ControllerChase.value);
     player.SetInitialDir(r.PlayerInitialDir.value);
     for (const auto* key : {&r.History4, &r.History3, &r.History2, &r.History1})
         if (!key->value.empty())
@@ -144,6 +145,7 @@ void applyPlayer(const SettingsRecord& r, const ToolOptions& tools, TPlayer& pla
 
 void collectPlayer(SettingsRecord& r, TPlayer& player) {
     r.ShowInfo.collect(player.InfoShown());
+    r.ControllerChase.collect(player.Chase());
     r.PlayerInitialDir.collect(player.InitialDir());
     r.History1.collect(player.Recent().Path(1));
     r.History2.collect(player.Recent().Path(2));

@@ -7,6 +7,7 @@
 
 #include "callbacks/PlayerBlock.h"
 #include "platform/Messages.h"
+#include "smf/ChaseList.h"
 #include "smf/MergedWalk.h"
 #include "smf/THugeArray.h"
 #include "smf/TTrack.h"
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -185,6 +187,10 @@ public:
     WORD Period() const noexcept { return m_period; }
     void SetSendClock(bool on) noexcept { m_sendClock = on; }
     bool SendClock() const noexcept { return m_sendClock; }
+    // Controller chase: after a seek, the bank, program, controllers, pitch bend, channel
+    // pressure and SysEx set-up in force at the new position go out before the song plays on.
+    void SetChase(bool on) noexcept { m_chase = on; }
+    bool Chase() const noexcept { return m_chase; }
     void SetLoop(bool on) noexcept { m_loop = on; }
     bool Loop() const noexcept { return m_loop; }
     std::int32_t GetPosTicks() const noexcept { return m_block->PosTicks.load(); }
@@ -216,6 +222,9 @@ private:
     void onMessage(UINT message, WPARAM w, LPARAM l);
     void stopHandling();
     TPlayEntry* firstEntry() const noexcept;
+    // The chase of the state at `target` leading into `entry`, or `entry` when nothing is to
+    // be sent.
+    TPlayEntry* chaseInto(TPlayEntry* entry, std::int32_t target);
     void freeHeaders() noexcept;
     void prepareHeaders() noexcept;
 
@@ -249,6 +258,9 @@ private:
     bool m_loop = false;
     bool m_sendClock = false;
     bool m_seeking = false;
+    bool m_chase = false;
+    // The chases of the latest seeks; the newest one, and any the device still plays, stay.
+    std::deque<std::unique_ptr<ChaseList>> m_chaseLists;
     MidiEventHandler m_onMidiEvent;
     std::unique_ptr<platform::HiddenWindow> m_window;
 };

@@ -297,7 +297,7 @@ void TSMF::Seek(std::int32_t target) {
         prepareHeaders();
 
     b.NewTempo = TempoAt(target);
-    b.SeekEntry = entry;
+    b.SeekEntry = m_chase && delta != 0 ? chaseInto(entry, target) : entry;
     b.SeekMs = saturate32(roundHalfEven(
         static_cast<long double>(TicksToMs(target) - TicksToMs(pos)) / m_tempoFactor * 100.0L));
     b.SeekTicks = delta;

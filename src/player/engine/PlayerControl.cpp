@@ -68,6 +68,7 @@ void PlayerControl::createSMF() {
     smf.SetMidiOut(m_outHandle);
     smf.SetLoop(m_loopBox);
     smf.SetSendClock(m_clockEnabled);
+    smf.SetChase(m_chase);
     smf.SetPeriod(m_accuracy);
     smf.SetTempoFactor(m_pendingFactor);
 }
@@ -241,6 +242,12 @@ void PlayerControl::SetClockEnabled(bool on) {
     m_clockEnabled = on;
     if (m_smf)
         m_smf->SetSendClock(on);
+}
+
+void PlayerControl::SetChase(bool on) {
+    m_chase = on;
+    if (m_smf)
+        m_smf->SetChase(on);
 }
 
 void PlayerControl::SetAccuracy(WORD ms) {

@@ -105,6 +105,9 @@ public:
     HMIDIOUT OutHandle() const noexcept { return m_outHandle; }
     void SetClockEnabled(bool on);
     bool ClockEnabled() const noexcept { return m_clockEnabled; }
+    // Controller chase after a seek (off unless set).
+    void SetChase(bool on);
+    bool Chase() const noexcept { return m_chase; }
     // Timer period in ms (1, 3 or 6 from the settings).
     void SetAccuracy(WORD ms);
     WORD Accuracy() const noexcept { return m_accuracy; }
@@ -159,6 +162,7 @@ private:
     std::unique_ptr<TSMF> m_smf;
     HMIDIOUT m_outHandle = 0;
     bool m_clockEnabled = false;
+    bool m_chase = false;
     WORD m_accuracy = kInitialAccuracy;
     bool m_loopBox = false;
     double m_pendingFactor = 100.0; // applied when the file object is created

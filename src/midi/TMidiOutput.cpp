@@ -140,17 +140,25 @@ void TMidiOutput::PutChannelShort(BYTE status, BYTE data1, BYTE data2) {
 }
 
 void TMidiOutput::PutLong(const BYTE* message, WORD length) {
-    sendLong(message, length, DeviceByte::Keep);
+    sendLong(message, length, DeviceByte::Keep, Edit::Plain);
 }
 
 void TMidiOutput::PutDeviceLong(const BYTE* message, WORD length) {
-    sendLong(message, length, DeviceByte::Replace);
+    sendLong(message, length, DeviceByte::Replace, Edit::Plain);
 }
 
-void TMidiOutput::sendLong(const BYTE* message, WORD length, DeviceByte device) {
+void TMidiOutput::PutLiveLong(const BYTE* message, WORD length) {
+    sendLong(message, length, DeviceByte::Keep, Edit::Live);
+}
+
+void TMidiOutput::PutLiveDeviceLong(const BYTE* message, WORD length) {
+    sendLong(message, length, DeviceByte::Replace, Edit::Live);
+}
+
+void TMidiOutput::sendLong(const BYTE* message, WORD length, DeviceByte device, Edit edit) {
     if (Handle == 0 || length == 0)
         return;
-    if (CoalesceParameterChanges && m_wireRate > 0 &&
+    if (edit == Edit::Live && CoalesceParameterChanges && m_wireRate > 0 &&
         PendingParameterChanges::keyLength(message, length) > 0) {
         PendingParameterChanges::Message change;
         std::memcpy(change.bytes.data(), message, length);

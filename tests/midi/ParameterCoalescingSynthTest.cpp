@@ -32,7 +32,7 @@ TEST(ParameterCoalescingSynthTest, AFastSweepEndsOnTheLastValueInTheSynthesizer)
         while (std::chrono::steady_clock::now() < due)
             platform::waitForMessages(1);
         const BYTE change[] = {0xF0, 0x43, 0x10, 0x4B, 0x60, 0x00, 0x50, value(i), 0xF7};
-        port.PutDeviceLong(change, sizeof change);
+        port.PutLiveDeviceLong(change, sizeof change);
         mostHeld = std::max(mostHeld, port.Pending().size());
     }
     ASSERT_TRUE(testing_support::pumpUntil([&] { return port.AllPlayed(); }, 5000));

@@ -1,6 +1,6 @@
-// Parameter changes sent faster than the paced wire carries them: a waiting change is replaced by
-// the newer value of the same setting, and the last value is the last to arrive; while the wire
-// keeps up everything leaves as sent.
+// Live edits sent faster than the paced wire carries them: a waiting change is replaced by the
+// newer value of the same setting, and the last value is the last to arrive; while the wire keeps
+// up, and for everything that is not a live edit, everything leaves as sent.
 
 #include "midi/MidiRecorder.h"
 #include "midi/PendingParameterChanges.h"
@@ -46,7 +46,7 @@ protected:
         port.Recorder = &handed;
     }
     void send(TMidiOutput& port, const Bytes& message) {
-        port.PutDeviceLong(message.data(), WORD(message.size()));
+        port.PutLiveDeviceLong(message.data(), WORD(message.size()));
     }
     static std::vector<Bytes> messagesOnWire(const platform::LoopbackBackend& loop) {
         std::vector<Bytes> out;
@@ -163,19 +163,24 @@ TEST_F(ParameterCoalescingTest, HeldChangesGoOutBeforeLaterMessages) {
     port.PutShort(0x90, 60, 100);
     for (int i = 100; i < 200; ++i)
         send(port, step(i));
+    // Two plain changes of one setting in a row, as a transfer's closing pair: both go out.
+    port.PutDeviceLong(step(300).data(), 10);
+    port.PutDeviceLong(step(301).data(), 10);
     const Bytes dump{0xF0, 0x43, 0x03, 0x4B, 0x00, 0x01, 0x60, 0x00, 0x00, 0x00, 0x1F, 0xF7};
     port.PutLong(dump.data(), WORD(dump.size()));
     ASSERT_TRUE(pumpUntil([&] { return port.AllPlayed(); }, 5000));
 
     const auto onWire = messagesOnWire(*wire);
-    ASSERT_GE(onWire.size(), 4u);
+    ASSERT_GE(onWire.size(), 6u);
     EXPECT_EQ(onWire.back(), dump);
     auto withDevice = [&](int n) {
         Bytes message = step(n);
         message[2] = 0x13;
         return message;
     };
-    EXPECT_EQ(onWire[onWire.size() - 2], withDevice(199));
+    EXPECT_EQ(onWire[onWire.size() - 2], withDevice(301));
+    EXPECT_EQ(onWire[onWire.size() - 3], withDevice(300));
+    EXPECT_EQ(onWire[onWire.size() - 4], withDevice(199));
     auto note = std::find(onWire.begin(), onWire.end(), Bytes{0x90, 60, 100});
     ASSERT_NE(note, onWire.end());
     ASSERT_NE(note, onWire.begin());

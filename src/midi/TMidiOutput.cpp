@@ -180,7 +180,11 @@ bool TMidiOutput::wireBehind() const noexcept {
 void TMidiOutput::holdChange(const BYTE* message, std::size_t length) {
     // An idle wire with changes waiting means their turn came before the done report was
     // handled; the oldest goes now, so nothing is merged that the wire could have carried.
-    if (!m_pending.empty() && platform::outputPlayedAll(Handle))
+    // Without a buffer in play no done report comes at all (the device refused the last one
+    // without an error to raise): then they all go.
+    if (!m_pending.empty() && m_playing.empty())
+        sendAllHeld();
+    else if (!m_pending.empty() && platform::outputPlayedAll(Handle))
         sendFirstHeld();
     if (m_pending.empty() && !wireBehind()) {
         deliverLong(message, WORD(length), DeviceByte::Keep);

@@ -21,7 +21,7 @@ constexpr int NameLength = 8;
 
 void sendToPort(std::span<const BYTE> message) {
     if (MidiOutPort)
-        MidiOutPort->PutDeviceLong(message.data(), WORD(message.size()));
+        MidiOutPort->PutLiveDeviceLong(message.data(), WORD(message.size()));
 }
 
 } // namespace

@@ -91,6 +91,7 @@ bool TMidiOutput::Open() {
         if (LastError != MMSYSERR_NOERROR && midiOutShortMsg(Handle, 0) == MMSYSERR_INVALHANDLE)
             throw EmidioutputError(ErrorText(LastError));
         PortClosed = false;
+        m_wireRate = platform::outputWireBytesPerSecond(Handle);
     } catch (const EmidioutputError&) {
         freeBlock(); // LastError tells why
     } catch (...) {
@@ -105,6 +106,8 @@ void TMidiOutput::Close() {
         Handle = 0;
         return;
     }
+    // Like the buffers the reset returns, changes still waiting never go out.
+    m_pending.clear();
     LastError = midiOutReset(Handle);
     if (LastError == MMSYSERR_NOERROR)
         LastError = midiOutClose(Handle);
@@ -112,14 +115,17 @@ void TMidiOutput::Close() {
         throw EmidioutputError(ErrorText(LastError));
     Handle = 0;
     PortClosed = true;
+    m_wireRate = 0;
 }
 
 bool TMidiOutput::AllPlayed() const noexcept {
-    return m_playing.empty() && (Handle == 0 || platform::outputPlayedAll(Handle));
+    return m_pending.empty() && m_playing.empty() &&
+           (Handle == 0 || platform::outputPlayedAll(Handle));
 }
 
 void TMidiOutput::PutShort(BYTE status, BYTE data1, BYTE data2) {
     if (Handle != 0) {
+        sendAllHeld(); // messages leave in the order they were sent
         DWORD packed = DWORD(status) | DWORD(data1) << 8 | DWORD(data2) << 16;
         LastError = midiOutShortMsg(Handle, packed);
         if (LastError == MMSYSERR_INVALHANDLE || LastError == MIDIERR_NOTREADY)
@@ -134,16 +140,88 @@ void TMidiOutput::PutChannelShort(BYTE status, BYTE data1, BYTE data2) {
 }
 
 void TMidiOutput::PutLong(const BYTE* message, WORD length) {
-    sendLong(message, length, DeviceByte::Keep);
+    sendLong(message, length, DeviceByte::Keep, Edit::Plain);
 }
 
 void TMidiOutput::PutDeviceLong(const BYTE* message, WORD length) {
-    sendLong(message, length, DeviceByte::Replace);
+    sendLong(message, length, DeviceByte::Replace, Edit::Plain);
 }
 
-void TMidiOutput::sendLong(const BYTE* message, WORD length, DeviceByte device) {
+void TMidiOutput::PutLiveLong(const BYTE* message, WORD length) {
+    sendLong(message, length, DeviceByte::Keep, Edit::Live);
+}
+
+void TMidiOutput::PutLiveDeviceLong(const BYTE* message, WORD length) {
+    sendLong(message, length, DeviceByte::Replace, Edit::Live);
+}
+
+void TMidiOutput::sendLong(const BYTE* message, WORD length, DeviceByte device, Edit edit) {
     if (Handle == 0 || length == 0)
         return;
+    if (edit == Edit::Live && CoalesceParameterChanges && m_wireRate > 0 &&
+        PendingParameterChanges::keyLength(message, length) > 0) {
+        PendingParameterChanges::Message change;
+        std::memcpy(change.bytes.data(), message, length);
+        if (device == DeviceByte::Replace)
+            change.bytes[2] = BYTE((change.bytes[2] & 0xF0) | (*DeviceNumberRef & 0x0F));
+        holdChange(change.bytes.data(), length);
+        return;
+    }
+    sendAllHeld();
+    deliverLong(message, length, device);
+}
+
+// A change waits only behind a buffer that the device has not played yet: its done report is
+// what sends the next waiting change.
+bool TMidiOutput::wireBehind() const noexcept {
+    return !m_playing.empty() && !platform::outputPlayedAll(Handle);
+}
+
+void TMidiOutput::holdChange(const BYTE* message, std::size_t length) {
+    // An idle wire with changes waiting means their turn came before the done report was
+    // handled; the oldest goes now, so nothing is merged that the wire could have carried.
+    // Without a buffer in play no done report comes at all (the device refused the last one
+    // without an error to raise): then they all go.
+    if (!m_pending.empty() && m_playing.empty())
+        sendAllHeld();
+    else if (!m_pending.empty() && platform::outputPlayedAll(Handle))
+        sendFirstHeld();
+    if (m_pending.empty() && !wireBehind()) {
+        deliverLong(message, WORD(length), DeviceByte::Keep);
+        return;
+    }
+    if (!m_pending.hold(message, length)) {
+        sendFirstHeld(); // the table is full of other settings
+        m_pending.hold(message, length);
+    }
+}
+
+void TMidiOutput::sendFirstHeld() {
+    const PendingParameterChanges::Message change = m_pending.front();
+    m_pending.popFront();
+    deliverLong(change.bytes.data(), WORD(change.length), DeviceByte::Keep);
+}
+
+void TMidiOutput::sendAllHeld() {
+    while (!m_pending.empty())
+        sendFirstHeld();
+}
+
+// Called when a buffer has played: the oldest waiting change takes its place, and more only if
+// none of them reached the device.
+void TMidiOutput::sendHeldAfterDone() noexcept {
+    try {
+        if (!m_pending.empty())
+            sendFirstHeld();
+        while (!m_pending.empty() && m_playing.empty())
+            sendFirstHeld();
+    } catch (...) {
+        // The device refused the change; the ones behind it cannot go out either.
+        m_pending.clear();
+    }
+}
+
+void TMidiOutput::deliverLong(const BYTE* message, WORD length, DeviceByte device) {
     // The buffer belongs to the device until it reports it played; the done message frees it.
     auto buffer = std::make_unique<TMyMidiHdr>(length);
     std::memcpy(buffer->Data, message, length);
@@ -179,6 +257,7 @@ void TMidiOutput::handleMessage(UINT message, WPARAM, LPARAM lParam) {
         header->dwUser != reinterpret_cast<DWORD_PTR>(found->second.get()))
         return;
     m_playing.erase(found);
+    sendHeldAfterDone();
     if (OnDone)
         OnDone(this);
 }

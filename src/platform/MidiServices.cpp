@@ -244,6 +244,11 @@ bool platform::outputPlayedAll(HMIDIOUT handle) noexcept {
     return !driver || driver->playedAll();
 }
 
+unsigned platform::outputWireBytesPerSecond(HMIDIOUT handle) noexcept {
+    OutputRef driver(g_outputs, handle);
+    return driver ? driver->wireBytesPerSecond() : 0;
+}
+
 MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT size) noexcept {
     return errorTextInto(error, text, size);
 }

@@ -35,6 +35,8 @@ public:
     bool buffersPending() const noexcept { return m_pendingLong.load() > 0; }
     // True when nothing is queued or being sent and the wire has carried the last byte.
     bool playedAll() const noexcept;
+    // Bytes per second the device's wire carries; 0 when it is not paced. Any thread.
+    unsigned wireBytesPerSecond() const noexcept { return m_device->wireBytesPerSecond(); }
 
 private:
     struct Command {

@@ -122,6 +122,10 @@ unsigned shortMessageLength(BYTE status) noexcept;
 // buffers) and the wire has carried the last byte; also for a handle that is not open.
 bool outputPlayedAll(HMIDIOUT handle) noexcept;
 
+// Bytes per second the open output device's wire carries; 0 for a device that takes messages
+// as fast as they come, and for a handle that is not open.
+unsigned outputWireBytesPerSecond(HMIDIOUT handle) noexcept;
+
 // Test seam: the next open of any device fails with `error` (0: no failure). GUI thread.
 void failNextOpen(MMRESULT error) noexcept;
 

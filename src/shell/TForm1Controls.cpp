@@ -90,7 +90,7 @@ void TForm1::SBMasterVolumeScroll(int position) {
         if (!MidiOutPort)
             return;
         auto message = cs1x::masterVolume(127 - position);
-        MidiOutPort->PutLong(message.data(), WORD(message.size()));
+        MidiOutPort->PutLiveLong(message.data(), WORD(message.size()));
     });
 }
 

@@ -35,7 +35,7 @@ constexpr int HelpUpdate = 43;
 
 void sendToPort(std::span<const BYTE> message) {
     if (MidiOutPort)
-        MidiOutPort->PutDeviceLong(message.data(), WORD(message.size()));
+        MidiOutPort->PutLiveDeviceLong(message.data(), WORD(message.size()));
 }
 
 QLabel* makeLabel(const char* text, QWidget* parent, QRect place) {

@@ -940,8 +940,14 @@ void TBankCompiler::StartRename(QAbstractItemView* list, int row) {
 }
 
 void TBankCompiler::CancelRename() {
+    // Hiding the focused box would pass the focus on to the directory tree; the user goes on
+    // in the list renamed in.
+    // The rename state goes first, so that the box's loss of focus finishes nothing.
+    QAbstractItemView* list = m_renameList;
     m_renameList = nullptr;
     m_renameIndex = -1;
+    if (list && EFloating->hasFocus())
+        list->setFocus(Qt::OtherFocusReason);
     EFloating->hide();
 }
 

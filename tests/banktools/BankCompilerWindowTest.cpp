@@ -153,6 +153,27 @@ TEST_F(BankCompilerWindow, RenamingAnEntryToThreeLettersInPlace) {
     EXPECT_EQ(state(), "You have not selected one item.");
 }
 
+// A keyboard user renames and goes on in the list: Enter and Escape hand the focus back to
+// the list renamed in, so that the next Delete or arrow key acts on the entries.
+TEST_F(BankCompilerWindow, FinishingOrCancellingARenameGivesTheFocusBackToTheList) {
+    keepTen();
+    bc().activateWindow();
+    QTRY_VERIFY(bc().isActiveWindow());
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        select({3});
+        bc().NewBankRename->trigger();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bc().EFloating));
+        QTest::keyClicks(bc().EFloating, key == Qt::Key_Return ? "Keys" : "Lost");
+        QTest::keyClick(bc().EFloating, key);
+        EXPECT_FALSE(bc().EFloating->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(&list())) << key;
+    }
+    EXPECT_EQ(text(3), "004: Pf:Keys    ");
+    select({3});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(list().count(), 9);
+}
+
 TEST_F(BankCompilerWindow, PopupStatesFollowTheSelection) {
     keepTen();
     select({2});

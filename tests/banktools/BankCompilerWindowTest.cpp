@@ -277,6 +277,26 @@ protected:
     QTemporaryDir folder;
 };
 
+// Two slow clicks on a file, as on the new bank's entries, rename it in place; a click that
+// first shows a file's contents counts like any other.
+TEST_F(BankCompilerFileList, ASlowSecondClickRenamesAFile) {
+    const QModelIndex two = bc().FileList->model()->index(int(bc().FileNames().indexOf("two.syx")),
+                                                          0, bc().FileList->rootIndex());
+    ASSERT_TRUE(two.isValid());
+    const QPoint at = bc().FileList->visualRect(two).center();
+    QWidget* viewport = bc().FileList->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::qWait(450);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTRY_VERIFY(bc().EFloating->isVisible());
+    EXPECT_EQ(bc().EFloating->text(), "two");
+    bc().EFloating->setText("second");
+    QTest::keyClick(bc().EFloating, Qt::Key_Return);
+    EXPECT_FALSE(bc().EFloating->isVisible());
+    EXPECT_TRUE(QFile::exists(path("second.syx")));
+    EXPECT_FALSE(QFile::exists(path("two.syx")));
+}
+
 TEST_F(BankCompilerFileList, RenamingAFileTakesAPlainNameOnly) {
     bc().SelectFiles({"one.syx"});
     bc().FileRenameClick();

@@ -291,8 +291,16 @@ void TBankCompiler::createControls() {
         DirList->hideColumn(column);
     DirList->header()->hide();
     DirList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DirList, &QWidget::customContextMenuRequested, this,
-            [this](QPoint at) { DirPopUp->popup(DirList->viewport()->mapToGlobal(at)); });
+    // The press has made the folder under the pointer the tree's current one: it becomes the
+    // directory shown, so that the menu acts on the folder the user sees chosen.
+    connect(DirList, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        run([this, at] {
+            const QModelIndex folder = DirList->indexAt(at);
+            if (folder.isValid() && m_dirModel->filePath(folder) != m_directory)
+                DirListChange(folder);
+            DirPopUp->popup(DirList->viewport()->mapToGlobal(at));
+        });
+    });
     connect(DirList, &QTreeView::clicked, this, &TBankCompiler::DirListChange);
     connect(DirList, &QTreeView::activated, this, &TBankCompiler::DirListChange);
 

@@ -14,11 +14,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
@@ -295,6 +298,31 @@ TEST_F(BankCompilerFileList, ASlowSecondClickRenamesAFile) {
     EXPECT_FALSE(bc().EFloating->isVisible());
     EXPECT_TRUE(QFile::exists(path("second.syx")));
     EXPECT_FALSE(QFile::exists(path("two.syx")));
+}
+
+// A right click on a folder of the tree opens its menu for that folder: the tree, the file
+// list and the menu's "New Folder" and "Add To Directories" all mean the folder clicked, never
+// a highlighted folder other than the one whose files are shown.
+TEST_F(BankCompilerFileList, ARightClickOnAFolderShowsItAndOpensItsMenu) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
+    std::ofstream(folder.filePath("sub/inner.syx").toStdString()) << "x";
+    auto* model = qobject_cast<QFileSystemModel*>(bc().DirList->model());
+    ASSERT_NE(model, nullptr);
+    bc().DirList->expand(model->index(folder.path()));
+    const QModelIndex sub = model->index(folder.filePath("sub"));
+    QTRY_VERIFY(bc().DirList->visualRect(sub).isValid());
+    const QPoint at = bc().DirList->visualRect(sub).center();
+    QWidget* viewport = bc().DirList->viewport();
+    QTest::mousePress(viewport, Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &menu);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+    EXPECT_TRUE(bc().DirPopUp->isVisible());
+    bc().DirPopUp->hide();
+    EXPECT_EQ(bc().Directory().toStdString(),
+              QDir(folder.filePath("sub")).absolutePath().toStdString());
+    EXPECT_EQ(bc().DirList->currentIndex(), sub);
+    QTRY_COMPARE(bc().FileNames(), QStringList{"inner.syx"});
 }
 
 TEST_F(BankCompilerFileList, RenamingAFileTakesAPlainNameOnly) {

@@ -291,8 +291,16 @@ void TBankCompiler::createControls() {
         DirList->hideColumn(column);
     DirList->header()->hide();
     DirList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DirList, &QWidget::customContextMenuRequested, this,
-            [this](QPoint at) { DirPopUp->popup(DirList->viewport()->mapToGlobal(at)); });
+    // The press has made the folder under the pointer the tree's current one: it becomes the
+    // directory shown, so that the menu acts on the folder the user sees chosen.
+    connect(DirList, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        run([this, at] {
+            const QModelIndex folder = DirList->indexAt(at);
+            if (folder.isValid() && m_dirModel->filePath(folder) != m_directory)
+                DirListChange(folder);
+            DirPopUp->popup(DirList->viewport()->mapToGlobal(at));
+        });
+    });
     connect(DirList, &QTreeView::clicked, this, &TBankCompiler::DirListChange);
     connect(DirList, &QTreeView::activated, this, &TBankCompiler::DirListChange);
 
@@ -940,8 +948,14 @@ void TBankCompiler::StartRename(QAbstractItemView* list, int row) {
 }
 
 void TBankCompiler::CancelRename() {
+    // Hiding the focused box would pass the focus on to the directory tree; the user goes on
+    // in the list renamed in.
+    // The rename state goes first, so that the box's loss of focus finishes nothing.
+    QAbstractItemView* list = m_renameList;
     m_renameList = nullptr;
     m_renameIndex = -1;
+    if (list && EFloating->hasFocus())
+        list->setFocus(Qt::OtherFocusReason);
     EFloating->hide();
 }
 
@@ -1120,10 +1134,20 @@ void TBankCompiler::listClicked(QAbstractItemView* list, const QModelIndex& inde
     const std::uint32_t passed = timeGetTime() - m_clickTime;
     if (passed > 300 && passed < 1500 && m_clickList == list->viewport() && m_mouseMoves < 5 &&
         list->indexAt(m_clickPos) == index) {
-        // The press selects the item first; the rename starts once it has.
-        const int row = index.row();
-        QTimer::singleShot(0, this, [this, list, row] { StartRename(list, row); });
+        // The press may begin a drag of the item: the rename waits for the release.
+        m_pendingRenameList = list;
+        m_pendingRenameRow = index.row();
     }
+}
+
+void TBankCompiler::releaseClick(QAbstractItemView* list) {
+    QAbstractItemView* pending = std::exchange(m_pendingRenameList, nullptr);
+    const int row = std::exchange(m_pendingRenameRow, -1);
+    // A pointer that moved since the press was dragging, not clicking.
+    if (pending != list || m_mouseMoves >= 5)
+        return;
+    // The list takes the release after this; the rename starts once it has.
+    QTimer::singleShot(0, this, [this, list, row] { StartRename(list, row); });
 }
 
 bool TBankCompiler::eventFilter(QObject* watched, QEvent* event) {
@@ -1162,9 +1186,14 @@ bool TBankCompiler::eventFilter(QObject* watched, QEvent* event) {
             // A press on an item is the click (the list's selection changes with it); it is
             // judged against the press or release recorded before it.
             if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+                m_pendingRenameList = nullptr;
+                m_pendingRenameRow = -1;
                 const QModelIndex index = list->indexAt(mouse->position().toPoint());
                 if (index.isValid())
                     listClicked(list, index);
+            } else if (event->type() == QEvent::MouseButtonRelease &&
+                       mouse->button() == Qt::LeftButton) {
+                releaseClick(list);
             }
             armClick(watched, mouse);
             break;

@@ -223,6 +223,8 @@ private:
     void deleteKey(QObject* watched, QKeyEvent* key);
     void armClick(QObject* list, QMouseEvent* mouse);
     void listClicked(QAbstractItemView* list, const QModelIndex& index);
+    // The release after a press that would rename: the rename starts unless it was a drag.
+    void releaseClick(QAbstractItemView* list);
 
     std::unique_ptr<banktools::NewBank> m_bank;
     QFileSystemModel* m_dirModel = nullptr;
@@ -246,5 +248,8 @@ private:
     QObject* m_clickList = nullptr;
     int m_mouseMoves = 0;
     bool m_armed = false;
+    // The item a slow second press would rename once the button is released.
+    QAbstractItemView* m_pendingRenameList = nullptr;
+    int m_pendingRenameRow = -1;
     bool m_finishing = false;
 };

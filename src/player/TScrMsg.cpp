@@ -15,6 +15,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -52,12 +56,8 @@ TScrMsg::TScrMsg(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     platform::ui::setHelpTopic(this, HelpContext);
-    setFixedSize(381, 254);
-
     Label1 = new QLabel("Enter the text which will scroll in the display of the CS1x:", this);
-    Label1->setGeometry(8, 8, 365, 16);
     MScrMsg = new QPlainTextEdit(this);
-    MScrMsg->setGeometry(8, 28, 365, 64);
 
     GBSpeed = boldGroup("Speed", this, QRect(8, 100, 201, 104));
     SBSpeed = plain(new QScrollBar(Qt::Horizontal, GBSpeed), this, QRect(8, 22, 185, 16));
@@ -78,22 +78,55 @@ TScrMsg::TScrMsg(QWidget* parent) : QDialog(parent) {
     start->addButton(RBBegin);
     start->addButton(RBCurrent);
     CBOverwrite = new QCheckBox(" Overwrite current", this);
-    CBOverwrite->setGeometry(216, 170, 157, 17);
     LOverwrite = new QLabel(" scrolling message", this);
-    LOverwrite->setGeometry(236, 186, 137, 14);
 
     BOK = new QPushButton("&OK", this);
-    BOK->setGeometry(8, 220, 105, 27);
     BOK->setDefault(true);
     BCancel = new QPushButton("&Cancel", this);
-    BCancel->setGeometry(138, 220, 105, 27);
     BHelp = new QPushButton("&Help", this);
-    BHelp->setGeometry(268, 220, 105, 27);
+    placeControls();
     for (QPushButton* b : {BOK, BCancel, BHelp, B1_4, B1_8, B1_16})
         platform::ui::setHelpTopic(b, HelpContext);
     connect(BOK, &QPushButton::clicked, this, [this] { BOKClick(); });
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BHelp, &QPushButton::clicked, this, [] { platform::ui::requestHelp(HelpContext); });
+}
+
+void TScrMsg::placeControls() {
+    // The note buttons are 57 wide by design; a wider font widens them, measured in bold (as
+    // the chosen one is drawn), and the speed group and the dialog grow to the right as much.
+    constexpr int designButton = 57;
+    int button = designButton;
+    for (QPushButton* b : {B1_4, B1_8, B1_16}) {
+        QFont bold = b->font();
+        bold.setBold(true);
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.rect = QRect(0, 0, designButton, 25);
+        option.text = b->text();
+        const int frame =
+            designButton -
+            b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+        button = std::max(button, QFontMetrics(bold).horizontalAdvance(b->text()) + frame + 8);
+    }
+    const int grow = 3 * (button - designButton);
+    int left = 8;
+    for (QPushButton* b : {B1_4, B1_8, B1_16}) {
+        b->setGeometry(left, 68, button, 25);
+        left += button + 7;
+    }
+    GBSpeed->setGeometry(8, 100, 201 + grow, 104);
+    SBSpeed->setGeometry(8, 22, 185 + grow, 16);
+    LSpeed->setGeometry(8, 44, 185 + grow, 16);
+    GBBegin->setGeometry(216 + grow, 100, 157, 64);
+    CBOverwrite->setGeometry(216 + grow, 170, 157, 17);
+    LOverwrite->setGeometry(236 + grow, 186, 137, 14);
+    Label1->setGeometry(8, 8, 365 + grow, 16);
+    MScrMsg->setGeometry(8, 28, 365 + grow, 64);
+    BOK->setGeometry(8, 220, 105, 27);
+    BCancel->setGeometry(138 + grow / 2, 220, 105, 27);
+    BHelp->setGeometry(268 + grow, 220, 105, 27);
+    setFixedSize(381 + grow, 254);
 }
 
 std::int32_t TScrMsg::Tag(const QWidget* control) {

@@ -58,4 +58,6 @@ public:
 
 private:
     void showError(const std::exception& e);
+    // Sets the controls' places; the note buttons as wide as their bold texts need.
+    void placeControls();
 };

@@ -288,6 +288,24 @@ TEST_F(BankCompilerFiles, SaveAsLeavesTheUserBankAsItWas) {
     EXPECT_EQ(contents().item(4)->text().toStdString(), "005: Pf:Entry 0 ");
 }
 
+// The slow second press may begin a drag: the rename waits for the release, and a pointer that
+// has moved on the way (as it does to drag the entry elsewhere) renames nothing.
+TEST_F(BankCompilerFiles, ASlowSecondPressThatMovesOnRenamesNothing) {
+    const QPoint at = list().visualItemRect(list().item(2)).center();
+    const std::string before = text(2);
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(450);
+    QTest::mousePress(list().viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bc().EFloating->isVisible());
+    for (int step = 1; step <= 6; ++step)
+        QTest::mouseMove(list().viewport(), at + QPoint(0, step));
+    QTest::mouseRelease(list().viewport(), Qt::LeftButton, {}, at + QPoint(0, 6));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bc().EFloating->isVisible());
+    EXPECT_EQ(text(2), before);
+}
+
 TEST_F(BankCompilerFiles, ASlowSecondClickRenamesAnEntry) {
     const QPoint at = list().visualItemRect(list().item(2)).center();
     QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, at);

@@ -14,11 +14,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
@@ -153,6 +156,27 @@ TEST_F(BankCompilerWindow, RenamingAnEntryToThreeLettersInPlace) {
     EXPECT_EQ(state(), "You have not selected one item.");
 }
 
+// A keyboard user renames and goes on in the list: Enter and Escape hand the focus back to
+// the list renamed in, so that the next Delete or arrow key acts on the entries.
+TEST_F(BankCompilerWindow, FinishingOrCancellingARenameGivesTheFocusBackToTheList) {
+    keepTen();
+    bc().activateWindow();
+    QTRY_VERIFY(bc().isActiveWindow());
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        select({3});
+        bc().NewBankRename->trigger();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bc().EFloating));
+        QTest::keyClicks(bc().EFloating, key == Qt::Key_Return ? "Keys" : "Lost");
+        QTest::keyClick(bc().EFloating, key);
+        EXPECT_FALSE(bc().EFloating->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(&list())) << key;
+    }
+    EXPECT_EQ(text(3), "004: Pf:Keys    ");
+    select({3});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(list().count(), 9);
+}
+
 TEST_F(BankCompilerWindow, PopupStatesFollowTheSelection) {
     keepTen();
     select({2});
@@ -255,6 +279,51 @@ protected:
 
     QTemporaryDir folder;
 };
+
+// Two slow clicks on a file, as on the new bank's entries, rename it in place; a click that
+// first shows a file's contents counts like any other.
+TEST_F(BankCompilerFileList, ASlowSecondClickRenamesAFile) {
+    const QModelIndex two = bc().FileList->model()->index(int(bc().FileNames().indexOf("two.syx")),
+                                                          0, bc().FileList->rootIndex());
+    ASSERT_TRUE(two.isValid());
+    const QPoint at = bc().FileList->visualRect(two).center();
+    QWidget* viewport = bc().FileList->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::qWait(450);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTRY_VERIFY(bc().EFloating->isVisible());
+    EXPECT_EQ(bc().EFloating->text(), "two");
+    bc().EFloating->setText("second");
+    QTest::keyClick(bc().EFloating, Qt::Key_Return);
+    EXPECT_FALSE(bc().EFloating->isVisible());
+    EXPECT_TRUE(QFile::exists(path("second.syx")));
+    EXPECT_FALSE(QFile::exists(path("two.syx")));
+}
+
+// A right click on a folder of the tree opens its menu for that folder: the tree, the file
+// list and the menu's "New Folder" and "Add To Directories" all mean the folder clicked, never
+// a highlighted folder other than the one whose files are shown.
+TEST_F(BankCompilerFileList, ARightClickOnAFolderShowsItAndOpensItsMenu) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
+    std::ofstream(folder.filePath("sub/inner.syx").toStdString()) << "x";
+    auto* model = qobject_cast<QFileSystemModel*>(bc().DirList->model());
+    ASSERT_NE(model, nullptr);
+    bc().DirList->expand(model->index(folder.path()));
+    const QModelIndex sub = model->index(folder.filePath("sub"));
+    QTRY_VERIFY(bc().DirList->visualRect(sub).isValid());
+    const QPoint at = bc().DirList->visualRect(sub).center();
+    QWidget* viewport = bc().DirList->viewport();
+    QTest::mousePress(viewport, Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &menu);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+    EXPECT_TRUE(bc().DirPopUp->isVisible());
+    bc().DirPopUp->hide();
+    EXPECT_EQ(bc().Directory().toStdString(),
+              QDir(folder.filePath("sub")).absolutePath().toStdString());
+    EXPECT_EQ(bc().DirList->currentIndex(), sub);
+    QTRY_COMPARE(bc().FileNames(), QStringList{"inner.syx"});
+}
 
 TEST_F(BankCompilerFileList, RenamingAFileTakesAPlainNameOnly) {
     bc().SelectFiles({"one.syx"});

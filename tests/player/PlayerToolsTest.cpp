@@ -24,12 +24,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -412,6 +415,40 @@ TEST_F(PlayerToolsTest, TheScrollingMessageDialogOffersTheFilesNoteValues) {
         EXPECT_EQ(TScrMsg::Tag(d.RBBegin), 0);
         EXPECT_EQ(TScrMsg::Tag(d.RBCurrent), 960);
         EXPECT_TRUE(d.RBCurrent->isChecked());
+    });
+}
+
+// The note-value buttons turn bold when chosen: in the program's font each shows its whole
+// text in bold, inside its group, and the groups and buttons stay apart inside the dialog.
+TEST_F(PlayerToolsTest, TheSpeedButtonsShowTheirWholeTextInBold) {
+    SongFile song;
+    song.at(0, {0x90, 60, 100}).at(2000, {0x80, 60, 0});
+    ASSERT_TRUE(Player->Load(song.save("speed-buttons.mid")));
+    scrollingMessage([](TScrMsg& d) {
+        const QRect dialog(QPoint(0, 0), d.size());
+        for (QPushButton* b : {d.B1_4, d.B1_8, d.B1_16}) {
+            QFont bold = b->font();
+            bold.setBold(true);
+            QStyleOptionButton option;
+            option.initFrom(b);
+            option.rect = b->rect();
+            option.text = b->text();
+            option.fontMetrics = QFontMetrics(bold);
+            const QRect contents =
+                b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(b->text()), contents.width())
+                << b->text().toStdString();
+            EXPECT_TRUE(QRect(QPoint(0, 0), d.GBSpeed->size()).contains(b->geometry()))
+                << b->text().toStdString();
+        }
+        EXPECT_LE(d.B1_4->geometry().right(), d.B1_8->geometry().left());
+        EXPECT_LE(d.B1_8->geometry().right(), d.B1_16->geometry().left());
+        EXPECT_FALSE(d.GBSpeed->geometry().intersects(d.GBBegin->geometry()));
+        EXPECT_FALSE(d.GBSpeed->geometry().intersects(d.CBOverwrite->geometry()));
+        for (QWidget* w : std::initializer_list<QWidget*>{d.Label1, d.MScrMsg, d.GBSpeed, d.GBBegin,
+                                                          d.CBOverwrite, d.LOverwrite, d.BOK,
+                                                          d.BCancel, d.BHelp})
+            EXPECT_TRUE(dialog.contains(w->geometry())) << w->metaObject()->className();
     });
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// What connects the library to the transfers and files: each receive, file opened and send
+// leaves its performances, utility and bank in the library; before a send the slots the
+// synthesizer held, and before a save over a file its old contents, are kept as an overwrite;
+// and the last overwrite can be undone (sent back, or written back). With the library off
+// every step does nothing.
+
+#include "cs1x/transfer/DumpTransfer.h"
+#include "library/Library.h"
+
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace library {
+
+class Recorder {
+public:
+    explicit Recorder(Library& library) : m_library(library) {}
+
+    // The hooks of the transfer engine and the files, in the program's terms.
+    void Received(std::span<const cs1x::CarriedItem> items);
+    void Opened(const std::string& path, std::span<const cs1x::CarriedItem> items);
+    void SendStarting(std::span<const int> items);
+    void Sent(std::span<const cs1x::CarriedItem> items);
+    // Before a save replaces the file at `path`: its contents are kept.
+    void FileReplacing(const std::string& path);
+
+    // Attaches Received, SendStarting and Sent to `engine` (kept beside what it had).
+    void Attach(cs1x::DumpTransfer& engine);
+
+    struct UndoResult {
+        bool done = false;
+        std::string message;
+    };
+    // Puts the last overwrite back: a synthesizer's slots are sent again through `send` (which
+    // sends the engine's Selected from its UserBank and EditBuffer, pointed at the snapshot
+    // meanwhile), a file is written back. The program's own bank is left as it is.
+    UndoResult UndoLast(cs1x::DumpTransfer& engine, const std::function<void()>& send);
+
+private:
+    void record(Source source, const std::string& text, std::span<const cs1x::CarriedItem> items);
+
+    Library& m_library;
+    // While an undo runs, its own send and write are not overwrites to keep.
+    bool m_undoing = false;
+    std::array<bool, cs1x::ItemCount> m_sentDuringUndo{};
+};
+
+} // namespace library

@@ -20,19 +20,19 @@ std::string timeText(std::int64_t ms) {
 // Restores the engine's stores and selection when the undo ends, however it ends.
 class StoresBack {
 public:
-    explicit StoresBack(cs1x::DumpTransfer& engine)
-        : m_engine(engine), m_bank(engine.UserBank), m_current(engine.EditBuffer),
-          m_selected(engine.Selected) {}
+    explicit StoresBack(Recorder::SendStores stores)
+        : m_stores(stores), m_bank(stores.bank), m_current(stores.current),
+          m_selected(stores.selected) {}
     ~StoresBack() {
-        m_engine.UserBank = m_bank;
-        m_engine.EditBuffer = m_current;
-        m_engine.Selected = m_selected;
+        m_stores.bank = m_bank;
+        m_stores.current = m_current;
+        m_stores.selected = m_selected;
     }
     StoresBack(const StoresBack&) = delete;
     StoresBack& operator=(const StoresBack&) = delete;
 
 private:
-    cs1x::DumpTransfer& m_engine;
+    Recorder::SendStores m_stores;
     cs1x::TBank* m_bank;
     cs1x::TPerformanceImage* m_current;
     std::array<bool, cs1x::ItemCount> m_selected;
@@ -101,8 +101,7 @@ void Recorder::Attach(cs1x::DumpTransfer& engine) {
     engine.ItemsSent = [this](std::span<const cs1x::CarriedItem> items) { Sent(items); };
 }
 
-Recorder::UndoResult Recorder::UndoLast(cs1x::DumpTransfer& engine,
-                                        const std::function<void()>& send) {
+Recorder::UndoResult Recorder::UndoLast(SendStores stores, const std::function<void()>& send) {
     if (!m_library.IsOpen())
         return {false, "The library is off, so there is nothing to undo."};
     auto last = m_library.LastOverwrite();
@@ -123,10 +122,10 @@ Recorder::UndoResult Recorder::UndoLast(cs1x::DumpTransfer& engine,
         return {true, last->path + " has its contents of before " + when + " again."};
     }
 
-    if (!engine.UserBank || !engine.EditBuffer)
+    if (!stores.bank || !stores.current)
         return {false, "There is nothing to send the performances from."};
-    cs1x::TBank bank = *engine.UserBank;
-    cs1x::TPerformanceImage current = *engine.EditBuffer;
+    cs1x::TBank bank = *stores.bank;
+    cs1x::TPerformanceImage current = *stores.current;
     std::array<bool, cs1x::ItemCount> wanted{};
     for (const auto& [slot, image] : last->entries) {
         if (slot == cs1x::ItemCurrent)
@@ -138,10 +137,10 @@ Recorder::UndoResult Recorder::UndoLast(cs1x::DumpTransfer& engine,
         wanted[static_cast<std::size_t>(slot)] = true;
     }
     {
-        StoresBack back(engine);
-        engine.UserBank = &bank;
-        engine.EditBuffer = &current;
-        engine.Selected = wanted;
+        StoresBack back(stores);
+        stores.bank = &bank;
+        stores.current = &current;
+        stores.selected = wanted;
         m_sentDuringUndo.fill(false);
         m_undoing = true;
         try {

@@ -34,10 +34,19 @@ public:
         bool done = false;
         std::string message;
     };
+    // What a send takes its items from: the engine's stores and selection.
+    struct SendStores {
+        cs1x::TBank*& bank;
+        cs1x::TPerformanceImage*& current;
+        std::array<bool, cs1x::ItemCount>& selected;
+    };
     // Puts the last overwrite back: a synthesizer's slots are sent again through `send` (which
-    // sends the engine's Selected from its UserBank and EditBuffer, pointed at the snapshot
-    // meanwhile), a file is written back. The program's own bank is left as it is.
-    UndoResult UndoLast(cs1x::DumpTransfer& engine, const std::function<void()>& send);
+    // sends the Selected items from the stores, pointed at the snapshot meanwhile), a file is
+    // written back. The program's own bank is left as it is.
+    UndoResult UndoLast(SendStores stores, const std::function<void()>& send);
+    UndoResult UndoLast(cs1x::DumpTransfer& engine, const std::function<void()>& send) {
+        return UndoLast({engine.UserBank, engine.EditBuffer, engine.Selected}, send);
+    }
 
 private:
     void record(Source source, const std::string& text, std::span<const cs1x::CarriedItem> items);

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 #include "player/TPlayer.h"
+#include "shell/ProgramLibrary.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TAboutBox.h"
 
@@ -43,6 +44,16 @@ void TForm1::createMenus() {
     MIOpen = addItem(file, {"&Open", {}, 41});
     MISave = addItem(file, {"&Save", {}, 41});
     MISaveAs = addItem(file, {"Save &As", {}, 41});
+    // What the last send to the synthesizer or save over a file replaced, put back.
+    QAction* undoOverwrite = addItem(file, {"&Undo Last Overwrite", {}, 0});
+    undoOverwrite->setObjectName("MIUndoOverwrite");
+    connect(undoOverwrite, &QAction::triggered, this, [this] {
+        sending([] {
+            if (auto* library = shell::programLibrary())
+                platform::ui::messageBox(library->UndoLastOverwrite(),
+                                         platform::ui::Icon::Information, platform::ui::Ok);
+        });
+    });
     file->addSeparator();
     MIExit = addItem(file, {"E&xit", {}, 41});
     connect(MIExit, &QAction::triggered, this, &QWidget::close);

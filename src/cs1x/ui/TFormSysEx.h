@@ -146,6 +146,12 @@ public:
     std::function<void(int p)>& ShowPresetSelected = m_engine.ShowPresetSelected;
     // Puts the panel's bank buttons on the preset bank (ReceivePresets).
     std::function<void()>& ShowPresetBank = m_engine.ShowPresetBank;
+    // Observers of what the transfers and files carry (the library). Each may be empty.
+    std::function<void(std::span<const cs1x::CarriedItem>)>& ItemsReceived = m_engine.ItemsReceived;
+    std::function<void(std::span<const int>)>& SendStarting = m_engine.SendStarting;
+    std::function<void(std::span<const cs1x::CarriedItem>)>& ItemsSent = m_engine.ItemsSent;
+    std::function<void(const std::string&, std::span<const cs1x::CarriedItem>)>& ItemsOpened =
+        m_files.ItemsOpened;
     // The window the main window gets WM_RELOAD_CURRENT at; 0: none.
     HWND MainNotifyWindow = 0;
 

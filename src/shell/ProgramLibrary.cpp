@@ -1,0 +1,99 @@
+#include "shell/ProgramLibrary.h"
+
+#include "cs1x/files/ReplacingFile.h"
+#include "cs1x/ui/TFormSysEx.h"
+#include "library/Library.h"
+#include "library/Recorder.h"
+#include "shell/DataFiles.h"
+#include "shell/TSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+namespace shell {
+namespace {
+
+ProgramLibrary* current = nullptr;
+constexpr const char* FileName = "Lorimbel.sqlite";
+
+} // namespace
+
+std::string libraryFilePath() {
+    if (const char* env = std::getenv("LORIMBEL_LIBRARY"); env && *env)
+        return env;
+    const QFileInfo settings(QString::fromStdString(settingsFilePath()));
+    const QString program = QDir(QString::fromStdString(programDirectory())).absolutePath();
+    const char* named = std::getenv("LORIMBEL_INI");
+    if ((named && *named) || settings.absolutePath() == program)
+        return settings.absoluteDir().filePath(FileName).toStdString();
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::home().filePath(".local/share");
+    return QDir(data).filePath(QStringLiteral("Lorimbel/") + FileName).toStdString();
+}
+
+ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers)
+    : m_library(std::make_unique<library::Library>(path)),
+      m_recorder(std::make_unique<library::Recorder>(*m_library)), m_transfers(transfers) {
+    current = this;
+    if (!m_library->IsOpen())
+        return;
+    library::Recorder& r = *m_recorder;
+    if (m_transfers) {
+        m_transfers->ItemsReceived = [&r](auto items) { r.Received(items); };
+        m_transfers->SendStarting = [&r](auto items) { r.SendStarting(items); };
+        m_transfers->ItemsSent = [&r](auto items) { r.Sent(items); };
+        m_transfers->ItemsOpened = [&r](const std::string& path, auto items) {
+            r.Opened(path, items);
+        };
+    }
+    cs1x::ReplacingFile::BeforeReplace = [&r](const std::string& target) {
+        r.FileReplacing(target);
+    };
+}
+
+ProgramLibrary::~ProgramLibrary() {
+    cs1x::ReplacingFile::BeforeReplace = nullptr;
+    if (m_transfers) {
+        m_transfers->ItemsReceived = nullptr;
+        m_transfers->SendStarting = nullptr;
+        m_transfers->ItemsSent = nullptr;
+        m_transfers->ItemsOpened = nullptr;
+    }
+    if (current == this)
+        current = nullptr;
+}
+
+std::string ProgramLibrary::ProblemText() const {
+    if (m_library->IsOpen())
+        return {};
+    std::string text = "The library " + m_library->Path() +
+                       " cannot be used, so Lorimbel works on without it:\n" + m_library->Problem();
+    if (!m_library->DamagedCopy().empty())
+        text += "\nThe damaged file is kept as " + m_library->DamagedCopy() +
+                "; the next start begins a new library.";
+    return text;
+}
+
+std::string ProgramLibrary::UndoLastOverwrite() {
+    if (!m_transfers) {
+        // Only a file can be put back without the transfer window.
+        cs1x::TBank* noBank = nullptr;
+        cs1x::TPerformanceImage* noCurrent = nullptr;
+        std::array<bool, cs1x::ItemCount> noSelection{};
+        return m_recorder->UndoLast({noBank, noCurrent, noSelection}, [] {}).message;
+    }
+    TFormSysEx& t = *m_transfers;
+    const auto result = m_recorder->UndoLast({t.UserBank, t.EditBuffer, t.Selected}, [&t] {
+        t.SendItems(TFormSysEx::SelectionDialog::Skip);
+    });
+    return result.message;
+}
+
+ProgramLibrary* programLibrary() {
+    return current;
+}
+
+} // namespace shell

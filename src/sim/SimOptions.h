@@ -31,10 +31,16 @@ struct FaultOptions {
     unsigned delayMs = 0;
     std::uint32_t seed = 1;
     std::vector<BlockRef> silentBlocks; // blocks the synthesizer never sends
+    // Faults in the bulk dumps the synthesizer receives (a send to it), from the same
+    // generator: dumps stored with one data byte changed, as a garbled cable whose checksum
+    // still matched would leave them; and blocks whose dumps are lost on the way in.
+    double receiveCorruptShare = 0;
+    std::vector<BlockRef> lostBlocks;
 
     bool any() const {
         return dropShare > 0 || wrongBlockShare > 0 || corruptShare > 0 ||
-               (delayShare > 0 && delayMs > 0) || !silentBlocks.empty();
+               (delayShare > 0 && delayMs > 0) || !silentBlocks.empty() ||
+               receiveCorruptShare > 0 || !lostBlocks.empty();
     }
 };
 

@@ -8,7 +8,15 @@ Simulator::Simulator(SimOptions options)
     : m_options(std::move(options)), m_synth(m_options.deviceSetting), m_faults(m_options.faults) {}
 
 void Simulator::feed(std::span<const BYTE> bytes, std::int64_t nowMs) {
-    m_parser.feed(bytes, [&](std::span<const BYTE> message) { m_synth.receive(message); });
+    // Without faults on the way in, messages go to the synthesizer as they are (no copy).
+    const bool incomingFaults =
+        m_options.faults.receiveCorruptShare > 0 || !m_options.faults.lostBlocks.empty();
+    m_parser.feed(bytes, [&](std::span<const BYTE> message) {
+        if (!incomingFaults)
+            m_synth.receive(message);
+        else if (auto taken = m_faults.applyIncoming(message))
+            m_synth.receive(*taken);
+    });
     schedule(nowMs);
 }
 

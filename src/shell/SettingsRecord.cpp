@@ -17,10 +17,12 @@ using R = SettingsRecord;
 constexpr long placeMin = -32768, placeMax = 32767;
 constexpr long sizeMin = 1, sizeMax = 9999;
 
-SettingKey boolean(const char* section, const char* name, Setting<bool> R::*field, bool fallback) {
+SettingKey boolean(const char* section, const char* name, Setting<bool> R::*field, bool fallback,
+                   Written written = Written::Always) {
     // Any number but 0 is true: no limits.
     SettingKey key{section, name, field};
     key.number = fallback ? 1 : 0;
+    key.written = written;
     return key;
 }
 
@@ -147,11 +149,13 @@ const std::array keys{
     number("Last", "ShowHelp", &R::ShowHelp, 1, INT32_MIN, INT32_MAX, Clamp),
     text("Last", "Randomizer", &R::Randomizer, "", Always),
     list("Vari Presets", "Name0", &R::VariPresets, ListOf::WholeSection),
+    // A whole-bank send is received back and checked; written only when switched off.
+    boolean("Library", "VerifyBankSends", &R::VerifyBankSends, true, UnlessDefault),
 };
 
 // The order in which writing goes through the sections.
-constexpr std::array<const char*, 5> writeOrder{"Settings", "Bank Compiler", "Player", "Last",
-                                                "Vari Presets"};
+constexpr std::array<const char*, 6> writeOrder{"Settings", "Bank Compiler", "Player",
+                                                "Last",     "Vari Presets",  "Library"};
 
 bool sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

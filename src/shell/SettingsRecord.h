@@ -121,6 +121,8 @@ struct SettingsRecord {
     Setting<std::string> Randomizer;
     // [Vari Presets].
     Setting<SettingEntries> VariPresets;
+    // [Library].
+    Setting<bool> VerifyBankSends;
 };
 
 } // namespace shell

@@ -86,6 +86,7 @@ void applyTransfers(const SettingsRecord& r, TFormSysEx& sysEx) {
     sysEx.SendSpeed = toShort(r.SendSpeed.value);
     sysEx.MidiFileSpeed = toShort(r.MidiFileSpeed.value);
     sysEx.SelfReceiveWait = toShort(r.SelfReceiveWait.value);
+    sysEx.VerifyBankSends = r.VerifyBankSends.value;
 }
 
 void collectTransfers(SettingsRecord& r, const TFormSysEx& sysEx) {
@@ -98,6 +99,7 @@ void collectTransfers(SettingsRecord& r, const TFormSysEx& sysEx) {
     r.SendSpeed.collect(sysEx.SendSpeed);
     r.MidiFileSpeed.collect(sysEx.MidiFileSpeed);
     r.SelfReceiveWait.collect(sysEx.SelfReceiveWait);
+    r.VerifyBankSends.collect(sysEx.VerifyBankSends);
 }
 
 void applyControlPanel(const SettingsRecord& r, TForm1& form) {

@@ -5,6 +5,8 @@
 
 #include "cs1x/files/ReplacingFile.h"
 #include "library/Library.h"
+#include "platform/ProfileFile.h"
+#include "shell/SettingsRecord.h"
 #include "support/ProgramParts.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,34 @@ TEST(ProgramLibraryTest, EverySaveOverAFileCanBeUndoneWhileTheLibraryIsOpen) {
     // Without the program's library the saves are not watched.
     EXPECT_FALSE(cs1x::ReplacingFile::BeforeReplace);
     EXPECT_EQ(shell::programLibrary(), nullptr);
+}
+
+TEST(LibrarySettingsTest, VerifyBankSendsIsOnByDefaultAndWrittenInItsSectionOnlyWhenOff) {
+    struct Row {
+        const char* file;
+        bool read;
+        bool given;
+        std::optional<std::string> written;
+    };
+    const Row rows[] = {
+        {"", true, true, std::nullopt},
+        {"[Library]\nVerifyBankSends=0\n", false, false, "0"},
+        {"[Library]\nVerifyBankSends=7\n", true, true, std::nullopt},
+        {"[library]\nverifybanksends=0\n", false, true, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        platform::ProfileFile file("unused.ini");
+        file.loadText(row.file);
+        shell::SettingsRecord record;
+        record.read(file);
+        EXPECT_EQ(record.VerifyBankSends.value, row.read) << row.file;
+        record.VerifyBankSends.collect(row.given);
+        platform::ProfileFile out("unused.ini");
+        record.write(out);
+        EXPECT_EQ(out.value("Library", "VerifyBankSends"), row.written) << row.file;
+        // The other sections do not change for it.
+        EXPECT_EQ(out.hasSection("Library"), row.written.has_value()) << row.file;
+    }
 }
 
 } // namespace

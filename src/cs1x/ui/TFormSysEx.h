@@ -152,6 +152,9 @@ public:
     std::function<void(std::span<const cs1x::CarriedItem>)>& ItemsSent = m_engine.ItemsSent;
     std::function<void(const std::string&, std::span<const cs1x::CarriedItem>)>& ItemsOpened =
         m_files.ItemsOpened;
+    // A send of the whole user bank is received back, checked block by block and the slots
+    // that arrived wrong are sent again (ini key VerifyBankSends).
+    bool VerifyBankSends = true;
     // The window the main window gets WM_RELOAD_CURRENT at; 0: none.
     HWND MainNotifyWindow = 0;
 

@@ -4,7 +4,9 @@
 #include "cs1x/ui/TFormSysEx.h"
 #include "library/Library.h"
 #include "library/Recorder.h"
+#include "platform/ui/Dialogs.h"
 #include "shell/DataFiles.h"
+#include "shell/TLibraryWindow.h"
 #include "shell/TSettings.h"
 
 #include <QDir>
@@ -90,6 +92,26 @@ std::string ProgramLibrary::UndoLastOverwrite() {
         t.SendItems(TFormSysEx::SelectionDialog::Skip);
     });
     return result.message;
+}
+
+TLibraryWindow* ProgramLibrary::Window() {
+    if (!m_library->IsOpen())
+        return nullptr;
+    if (!m_window)
+        m_window = std::make_unique<TLibraryWindow>(*m_library);
+    return m_window.get();
+}
+
+void ProgramLibrary::ShowWindow() {
+    TLibraryWindow* window = Window();
+    if (!window) {
+        platform::ui::messageBox(ProblemText(), platform::ui::Icon::Information, platform::ui::Ok);
+        return;
+    }
+    window->Reload();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 ProgramLibrary* programLibrary() {

@@ -7,6 +7,7 @@
 #include <string>
 
 class TFormSysEx;
+class TLibraryWindow;
 
 namespace library {
 class Library;
@@ -35,11 +36,17 @@ public:
     // "Undo last overwrite": puts back what the last send or save replaced; the text of what
     // happened, for a box.
     std::string UndoLastOverwrite();
+    // The Library window, made when first asked for; null while the library is off.
+    TLibraryWindow* Window();
+    // Shows the Library window with what the library holds now, or says the library is off.
+    void ShowWindow();
 
 private:
     std::unique_ptr<library::Library> m_library;
     std::unique_ptr<library::Recorder> m_recorder;
     TFormSysEx* m_transfers;
+    // Goes before the library it shows.
+    std::unique_ptr<TLibraryWindow> m_window;
 };
 
 // The program's library while the program runs (null before and after).

@@ -102,6 +102,13 @@ void TForm1::createMenus() {
     connect(MIUtility, &QAction::triggered, this, [this] { showToolWindow(Utility); });
     connect(MIBankCompiler, &QAction::triggered, this, [this] { showToolWindow(BankCompiler); });
     connect(MIPlayer, &QAction::triggered, this, [this] { showToolWindow(Player); });
+    // The library of every performance the program received, opened or sent.
+    QAction* libraryItem = addItem(view, {"L&ibrary", QKeySequence("Ctrl+I"), 0});
+    libraryItem->setObjectName("MILibrary");
+    connect(libraryItem, &QAction::triggered, this, [] {
+        if (auto* library = shell::programLibrary())
+            library->ShowWindow();
+    });
 
     QMenu* settings = menu("&Settings");
     MIGeneral = addItem(settings, {"&General", {}, 0});

@@ -151,6 +151,8 @@ const std::array keys{
     list("Vari Presets", "Name0", &R::VariPresets, ListOf::WholeSection),
     // A whole-bank send is received back and checked; written only when switched off.
     boolean("Library", "VerifyBankSends", &R::VerifyBankSends, true, UnlessDefault),
+    // Before a send the slots about to change are received afresh for the undo.
+    boolean("Library", "FreshSnapshots", &R::FreshSnapshots, false, UnlessDefault),
 };
 
 // The order in which writing goes through the sections.

@@ -122,7 +122,7 @@ struct SettingsRecord {
     // [Vari Presets].
     Setting<SettingEntries> VariPresets;
     // [Library].
-    Setting<bool> VerifyBankSends;
+    Setting<bool> VerifyBankSends, FreshSnapshots;
 };
 
 } // namespace shell

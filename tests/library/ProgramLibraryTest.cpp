@@ -121,6 +121,13 @@ TEST(LibrarySettingsTest, VerifyBankSendsIsOnByDefaultAndWrittenInItsSectionOnly
         // The other sections do not change for it.
         EXPECT_EQ(out.hasSection("Library"), row.written.has_value()) << row.file;
     }
+    // The fresh receive before a send is off unless asked for.
+    shell::SettingsRecord record;
+    EXPECT_FALSE(record.FreshSnapshots.value);
+    platform::ProfileFile file("unused.ini");
+    file.loadText("[Library]\nFreshSnapshots=1\n");
+    record.read(file);
+    EXPECT_TRUE(record.FreshSnapshots.value);
 }
 
 } // namespace

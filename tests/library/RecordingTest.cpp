@@ -6,6 +6,7 @@
 
 #include "cs1x/files/ReplacingFile.h"
 #include "cs1x/files/SysExFiles.h"
+#include "cs1x/transfer/WriteVerify.h"
 #include "cs1x_transfer/EngineFixture.h"
 #include "smf/TSMF.h"
 
@@ -182,6 +183,35 @@ TEST_F(RecordingTest, SendCurrentAsUserKeepsTheSlotAndRecordsTheSend) {
     EXPECT_EQ(last->entries[0].first, 12);
     EXPECT_EQ(library::DataOf(last->entries[0].second), library::DataOf(old));
     EXPECT_EQ(library::PerformanceName(*lib.LastOnSynthesizer(12))[0], 'Z');
+}
+
+// What the synthesizer holds may have changed at its panel since it was received: with the
+// fresh receive, the overwrite keeps what it holds now.
+TEST_F(RecordingTest, AFreshReceiveBeforeTheSendKeepsWhatTheSynthesizerHoldsNow) {
+    for (bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "fresh" : "last received");
+        TearDown();
+        start();
+        recorder.Attach(engine);
+        selectItems({3});
+        acceptEverything();
+        ASSERT_TRUE(engine.ReceiveItems(Engine::SelectionDialog::Skip));
+        const BYTE before = cs1x::dataByte(bank[3].Common, 0);
+        backend->synth().withSimulator(
+            [](sim::Simulator& s) { s.memory().user[3].common[0] = 'Z'; });
+        if (fresh)
+            engine.SendStarting = cs1x::ReceiveFirst(
+                engine, [this](std::span<const int> items) { recorder.SendStarting(items); });
+        cs1x::dataByte(bank[3].Common, 0) = 'N';
+        selectItems({3});
+        ASSERT_TRUE(engine.SendItems(Engine::SelectionDialog::Skip));
+        EXPECT_EQ(cs1x::dataByte(bank[3].Common, 0), 'N') << "the program's bank is not touched";
+        auto last = lib.LastOverwrite();
+        ASSERT_TRUE(last);
+        ASSERT_EQ(last->entries.size(), 1u);
+        EXPECT_EQ(cs1x::dataByte(last->entries[0].second.Common, 0), fresh ? BYTE('Z') : before);
+        lib.MarkUndone(last->id);
+    }
 }
 
 class FileRecordingTest : public RecordingTest {

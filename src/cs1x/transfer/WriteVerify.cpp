@@ -16,21 +16,20 @@ bool sameData(std::span<const BYTE> a, std::span<const BYTE> b, std::size_t size
                       b.begin() + BlockHeaderSize);
 }
 
-// Puts back what the verify changed in the engine, however it ends.
-class EngineState {
+// Puts back what a receive aside changes in the engine, however it ends. The panel is not
+// told of it: the program's own stores do not change.
+class ReceiveState {
 public:
-    explicit EngineState(DumpTransfer& e)
+    explicit ReceiveState(DumpTransfer& e)
         : m_e(e), m_bank(e.UserBank), m_selected(e.Selected), m_acceptCurrent(e.AcceptCurrent),
           m_acceptUser(e.AcceptUser), m_acceptUtility(e.AcceptUtility),
           m_userToCurrent(e.UserToCurrent), m_keepNumbers(e.KeepNumbers),
-          m_targetSlot(e.TargetSlot), m_sendStarting(std::move(e.SendStarting)),
-          m_selectPerformance(std::move(e.SelectPerformance)),
+          m_targetSlot(e.TargetSlot), m_selectPerformance(std::move(e.SelectPerformance)),
           m_refresh(std::move(e.RefreshControlPanel)) {
-        e.SendStarting = nullptr;
         e.SelectPerformance = nullptr;
         e.RefreshControlPanel = nullptr;
     }
-    ~EngineState() {
+    ~ReceiveState() {
         m_e.UserBank = m_bank;
         m_e.Selected = m_selected;
         m_e.AcceptCurrent = m_acceptCurrent;
@@ -39,12 +38,11 @@ public:
         m_e.UserToCurrent = m_userToCurrent;
         m_e.KeepNumbers = m_keepNumbers;
         m_e.TargetSlot = m_targetSlot;
-        m_e.SendStarting = std::move(m_sendStarting);
         m_e.SelectPerformance = std::move(m_selectPerformance);
         m_e.RefreshControlPanel = std::move(m_refresh);
     }
-    EngineState(const EngineState&) = delete;
-    EngineState& operator=(const EngineState&) = delete;
+    ReceiveState(const ReceiveState&) = delete;
+    ReceiveState& operator=(const ReceiveState&) = delete;
 
 private:
     DumpTransfer& m_e;
@@ -52,9 +50,23 @@ private:
     std::array<bool, ItemCount> m_selected;
     bool m_acceptCurrent, m_acceptUser, m_acceptUtility, m_userToCurrent, m_keepNumbers;
     BYTE m_targetSlot;
-    std::function<void(std::span<const int>)> m_sendStarting;
     std::function<void(int)> m_selectPerformance;
     std::function<void()> m_refresh;
+};
+
+// The resends of a verify keep no overwrite of their own: the hook is off meanwhile.
+class NoSendHook {
+public:
+    explicit NoSendHook(DumpTransfer& e) : m_e(e), m_hook(std::move(e.SendStarting)) {
+        e.SendStarting = nullptr;
+    }
+    ~NoSendHook() { m_e.SendStarting = std::move(m_hook); }
+    NoSendHook(const NoSendHook&) = delete;
+    NoSendHook& operator=(const NoSendHook&) = delete;
+
+private:
+    DumpTransfer& m_e;
+    std::function<void(std::span<const int>)> m_hook;
 };
 
 void select(DumpTransfer& e, const std::vector<int>& slots) {
@@ -79,14 +91,47 @@ std::vector<int> DifferingBlocks(const TPerformanceImage& a, const TPerformanceI
     return blocks;
 }
 
+bool ReceiveSlotsAside(DumpTransfer& engine, std::span<const int> slots, TBank& into,
+                       std::array<bool, ItemCount>& complete) {
+    complete.fill(false);
+    std::vector<int> wanted;
+    for (int p : slots)
+        if (p >= 0 && p < PerformanceCount)
+            wanted.push_back(p);
+    if (wanted.empty())
+        return false;
+    ReceiveState state(engine);
+    engine.UserBank = &into;
+    select(engine, wanted);
+    engine.AcceptUser = engine.KeepNumbers = true;
+    engine.AcceptCurrent = engine.AcceptUtility = engine.UserToCurrent = false;
+    engine.TargetSlot = 0;
+    const bool received = engine.ReceiveItems(DumpTransfer::SelectionDialog::Skip);
+    if (received)
+        for (int p : wanted)
+            complete[static_cast<std::size_t>(p)] = engine.Complete[static_cast<std::size_t>(p)];
+    return received;
+}
+
+std::function<void(std::span<const int>)>
+ReceiveFirst(DumpTransfer& engine, std::function<void(std::span<const int>)> then) {
+    return [&engine, then = std::move(then)](std::span<const int> items) {
+        auto scratch = std::make_unique<TBank>(*engine.UserBank);
+        std::array<bool, ItemCount> complete{};
+        ReceiveSlotsAside(engine, items, *scratch, complete);
+        if (then)
+            then(items);
+    };
+}
+
 VerifyOutcome VerifySentPerformances(DumpTransfer& engine, std::span<const int> slots,
                                      int attempts) {
     VerifyOutcome outcome;
     if (!engine.UserBank)
         return outcome;
-    EngineState state(engine);
-    TBank* const original = engine.UserBank;
-    const TBank& sent = *original;
+    NoSendHook noHook(engine);
+    const auto selectedBefore = engine.Selected;
+    const TBank& sent = *engine.UserBank;
     std::vector<int> pending;
     for (int p : slots)
         if (p >= 0 && p < PerformanceCount)
@@ -94,17 +139,12 @@ VerifyOutcome VerifySentPerformances(DumpTransfer& engine, std::span<const int> 
     for (int round = 0; !pending.empty(); ++round) {
         // The scratch bank starts as a copy of what was sent, but only whole arrivals count.
         auto back = std::make_unique<TBank>(sent);
-        engine.UserBank = back.get();
-        select(engine, pending);
-        engine.AcceptUser = engine.KeepNumbers = true;
-        engine.AcceptCurrent = engine.AcceptUtility = engine.UserToCurrent = false;
-        engine.TargetSlot = 0;
-        const bool received = engine.ReceiveItems(DumpTransfer::SelectionDialog::Skip);
-        engine.UserBank = original;
+        std::array<bool, ItemCount> complete{};
+        ReceiveSlotsAside(engine, pending, *back, complete);
         std::vector<int> wrong;
         for (int p : pending) {
             const auto i = static_cast<std::size_t>(p);
-            if (!received || !engine.Complete[i] || !DifferingBlocks((*back)[i], sent[i]).empty())
+            if (!complete[i] || !DifferingBlocks((*back)[i], sent[i]).empty())
                 wrong.push_back(p);
         }
         if (wrong.empty() || engine.Cancelled || round == attempts) {
@@ -116,6 +156,7 @@ VerifyOutcome VerifySentPerformances(DumpTransfer& engine, std::span<const int> 
         outcome.resent.insert(outcome.resent.end(), wrong.begin(), wrong.end());
         pending = std::move(wrong);
     }
+    engine.Selected = selectedBefore;
     return outcome;
 }
 

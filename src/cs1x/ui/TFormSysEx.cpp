@@ -346,7 +346,20 @@ bool TFormSysEx::ReceiveBulkAll() {
 
 void TFormSysEx::SendItems(SelectionDialog dialog) {
     usePorts();
-    const bool sent = m_engine.SendItems(dialog);
+    bool sent = false;
+    if (FreshSnapshots && m_engine.SendStarting) {
+        // The hook as it was comes back however the send ends.
+        std::function<void(std::span<const int>)> hook = m_engine.SendStarting;
+        m_engine.SendStarting = cs1x::ReceiveFirst(m_engine, hook);
+        struct Back {
+            std::function<void(std::span<const int>)>& slot;
+            std::function<void(std::span<const int>)>& hook;
+            ~Back() { slot = hook; }
+        } back{m_engine.SendStarting, hook};
+        sent = m_engine.SendItems(dialog);
+    } else {
+        sent = m_engine.SendItems(dialog);
+    }
     const bool wholeBank =
         std::all_of(m_engine.Selected.begin(), m_engine.Selected.begin() + cs1x::PerformanceCount,
                     [](bool s) { return s; });

@@ -155,6 +155,9 @@ public:
     // A send of the whole user bank is received back, checked block by block and the slots
     // that arrived wrong are sent again (ini key VerifyBankSends).
     bool VerifyBankSends = true;
+    // Before a send the slots about to change are received afresh, so the library keeps what
+    // the synthesizer holds now (ini key FreshSnapshots).
+    bool FreshSnapshots = false;
     // The window the main window gets WM_RELOAD_CURRENT at; 0: none.
     HWND MainNotifyWindow = 0;
 

@@ -227,10 +227,9 @@ bool Library::createSchema() {
     return m_db.commit();
 }
 
-std::int64_t Library::now() const {
+std::int64_t Library::now() {
     // Strictly increasing, so the order of sightings is the order they were made.
-    auto& self = const_cast<Library&>(*this);
-    self.m_lastTime = std::max<std::int64_t>(m_lastTime + 1, QDateTime::currentMSecsSinceEpoch());
+    m_lastTime = std::max<std::int64_t>(m_lastTime + 1, QDateTime::currentMSecsSinceEpoch());
     return m_lastTime;
 }
 

@@ -154,7 +154,7 @@ public:
 private:
     bool open();
     bool createSchema();
-    std::int64_t now() const;
+    std::int64_t now();
     std::int64_t insertSighting(const char* column, std::int64_t id, Source source,
                                 const std::string& text, int slot);
 
@@ -164,7 +164,7 @@ private:
     bool m_open = false;
     std::string m_problem;
     std::string m_damagedCopy;
-    std::int64_t m_lastTime = 0;
+    std::int64_t m_lastTime = 0; // the last time handed out
 };
 
 } // namespace library

@@ -12,6 +12,7 @@ namespace library {
 namespace {
 
 std::string timeText(std::int64_t ms) {
+    // The date and time as the user's clock shows them.
     return QDateTime::fromMSecsSinceEpoch(ms)
         .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
         .toStdString();
@@ -99,6 +100,24 @@ void Recorder::Attach(cs1x::DumpTransfer& engine) {
     engine.ItemsReceived = [this](std::span<const cs1x::CarriedItem> items) { Received(items); };
     engine.SendStarting = [this](std::span<const int> items) { SendStarting(items); };
     engine.ItemsSent = [this](std::span<const cs1x::CarriedItem> items) { Sent(items); };
+}
+
+std::string Recorder::UndoQuestion() {
+    const auto last = m_library.LastOverwrite();
+    if (!last)
+        return {};
+    const std::string when = timeText(last->when);
+    if (last->target == Overwrite::Target::File)
+        return "Write back the contents " + last->path + " had before it was saved over at " +
+               when + "?";
+    std::string which;
+    for (const auto& [slot, image] : last->entries) {
+        if (!which.empty())
+            which += ", ";
+        which += slot == cs1x::ItemCurrent ? "Current" : std::to_string(slot + 1);
+    }
+    return "Send back to the CS1x the performances it held before the send at " + when + " (" +
+           which + ")?";
 }
 
 Recorder::UndoResult Recorder::UndoLast(SendStores stores, const std::function<void()>& send) {

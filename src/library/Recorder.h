@@ -40,6 +40,9 @@ public:
         cs1x::TPerformanceImage*& current;
         std::array<bool, cs1x::ItemCount>& selected;
     };
+    // The question that asks whether to put the last overwrite back; empty when there is none
+    // (or the library is off).
+    std::string UndoQuestion();
     // Puts the last overwrite back: a synthesizer's slots are sent again through `send` (which
     // sends the Selected items from the stores, pointed at the snapshot meanwhile), a file is
     // written back. The program's own bank is left as it is.

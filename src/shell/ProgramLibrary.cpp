@@ -94,6 +94,10 @@ std::string ProgramLibrary::UndoLastOverwrite() {
     return result.message;
 }
 
+std::string ProgramLibrary::UndoQuestion() {
+    return m_recorder->UndoQuestion();
+}
+
 TLibraryWindow* ProgramLibrary::Window() {
     if (!m_library->IsOpen())
         return nullptr;

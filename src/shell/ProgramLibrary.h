@@ -36,6 +36,8 @@ public:
     // "Undo last overwrite": puts back what the last send or save replaced; the text of what
     // happened, for a box.
     std::string UndoLastOverwrite();
+    // What UndoLastOverwrite would do, as a question; empty when there is nothing to undo.
+    std::string UndoQuestion();
     // The Library window, made when first asked for; null while the library is off.
     TLibraryWindow* Window();
     // Shows the Library window with what the library holds now, or says the library is off.

@@ -49,9 +49,20 @@ void TForm1::createMenus() {
     undoOverwrite->setObjectName("MIUndoOverwrite");
     connect(undoOverwrite, &QAction::triggered, this, [this] {
         sending([] {
-            if (auto* library = shell::programLibrary())
+            auto* library = shell::programLibrary();
+            if (!library)
+                return;
+            const std::string question = library->UndoQuestion();
+            if (question.empty()) {
                 platform::ui::messageBox(library->UndoLastOverwrite(),
                                          platform::ui::Icon::Information, platform::ui::Ok);
+                return;
+            }
+            if (platform::ui::messageBox(question, platform::ui::Icon::Question,
+                                         platform::ui::YesNo) != platform::ui::Answer::Yes)
+                return;
+            platform::ui::messageBox(library->UndoLastOverwrite(), platform::ui::Icon::Information,
+                                     platform::ui::Ok);
         });
     });
     file->addSeparator();

@@ -135,6 +135,9 @@ TEST_F(RecordingTest, UndoAfterABankSendPutsTheSynthesizersBankBackByteForByte) 
     // What was sent is in the library too.
     EXPECT_EQ(lib.SightingsOf(idOf(edited[9])).back().source, Source::Sent);
 
+    const std::string question = recorder.UndoQuestion();
+    EXPECT_NE(question.find("(1, 2, 3, "), std::string::npos) << question;
+    EXPECT_NE(question.find(", 128)?"), std::string::npos) << question;
     auto result = recorder.UndoLast(engine, [&] {
         engine.SendItems(Engine::SelectionDialog::Skip);
         settle();
@@ -265,9 +268,11 @@ TEST_F(FileRecordingTest, UndoAfterASaveOverAFileGivesTheOldFileBackByteForByte)
     // A new file is no overwrite.
     files.WriteItems(file("new.syx"), cs1x::FilterMidi);
 
+    EXPECT_NE(recorder.UndoQuestion().find(path), std::string::npos) << recorder.UndoQuestion();
     auto result = recorder.UndoLast(engine, [] {});
     EXPECT_TRUE(result.done) << result.message;
     EXPECT_EQ(readFile(path), old);
+    EXPECT_TRUE(recorder.UndoQuestion().empty());
     EXPECT_FALSE(recorder.UndoLast(engine, [] {}).done) << "the undo kept no overwrite";
 }
 

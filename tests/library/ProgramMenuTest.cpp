@@ -1,0 +1,75 @@
+// The library's two menu items in the running program: View > Library shows the window, and
+// File > Undo Last Overwrite asks, then gives a file saved over its old contents back.
+
+#include "cs1x/ui/TFormSysEx.h"
+#include "library/Library.h"
+#include "shell/ProgramLibrary.h"
+#include "shell/ProgramObjects.h"
+#include "shell/TLibraryWindow.h"
+#include "support/ProgramFixture.h"
+
+#include <QAction>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string contents(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+class ProgramMenuTest : public testing_support::ProgramFixture {
+protected:
+    QAction* item(const char* name) {
+        QAction* action = Form1->findChild<QAction*>(name);
+        EXPECT_TRUE(action) << name;
+        return action;
+    }
+};
+
+TEST_F(ProgramMenuTest, ViewLibraryShowsTheWindowAndUndoPutsASavedOverFileBack) {
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
+    ASSERT_TRUE(library.ProblemText().empty()) << library.ProblemText();
+    EXPECT_EQ(QString::fromStdString(library.Library().Path()).left(settings.folder().size()),
+              settings.folder())
+        << "the library is the test's own";
+
+    item("MILibrary")->trigger();
+    ASSERT_TRUE(library.Window());
+    EXPECT_TRUE(library.Window()->isVisible());
+
+    const std::string path = QDir(settings.folder()).filePath("all.syx").toStdString();
+    std::ofstream(path, std::ios::binary) << "old contents";
+    FormSysEx->Selected.fill(false);
+    FormSysEx->Selected[0] = true;
+    dialogs.files.push_back(path);
+    ASSERT_TRUE(FormSysEx->SaveItems(true, true, cs1x::FileKindAll));
+    ASSERT_NE(contents(path), "old contents");
+
+    // Asked first: No leaves the file as it is.
+    dialogs.boxes.clear();
+    dialogs.answers = {platform::ui::Answer::No};
+    item("MIUndoOverwrite")->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find(path), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_NE(contents(path), "old contents");
+
+    dialogs.boxes.clear();
+    dialogs.answers = {platform::ui::Answer::Yes, platform::ui::Answer::Ok};
+    item("MIUndoOverwrite")->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(contents(path), "old contents");
+    EXPECT_NE(dialogs.boxes[1].text.find("again"), std::string::npos) << dialogs.boxes[1].text;
+
+    // Nothing left: one box says so.
+    dialogs.boxes.clear();
+    item("MIUndoOverwrite")->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "There is no overwrite to undo.");
+}
+
+} // namespace

@@ -71,6 +71,13 @@ void Recorder::Opened(const std::string& path, std::span<const cs1x::CarriedItem
     record(Source::File, path, items);
 }
 
+void Recorder::Made(Source source, const cs1x::TBank& bank) {
+    std::vector<cs1x::CarriedItem> items;
+    for (int p = 0; p < cs1x::PerformanceCount; ++p)
+        items.push_back({p, &bank[static_cast<std::size_t>(p)], nullptr});
+    record(source, source == Source::Randomizer ? "Randomizer" : "Bank Compiler", items);
+}
+
 void Recorder::SendStarting(std::span<const int> items) {
     if (!m_undoing)
         m_library.NoteSynthesizerOverwrite(items);

@@ -1,11 +1,13 @@
 #include "shell/ProgramLibrary.h"
 
+#include "banktools/TRandomizer.h"
 #include "cs1x/files/ReplacingFile.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "library/Library.h"
 #include "library/Recorder.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/DataFiles.h"
+#include "shell/ProgramObjects.h"
 #include "shell/TLibraryWindow.h"
 #include "shell/TSettings.h"
 
@@ -54,10 +56,16 @@ ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers)
     cs1x::ReplacingFile::BeforeReplace = [&r](const std::string& target) {
         r.FileReplacing(target);
     };
+    if (Randomizer)
+        Randomizer->BankCreated = [&r](const cs1x::TBank& bank) {
+            r.Made(library::Source::Randomizer, bank);
+        };
 }
 
 ProgramLibrary::~ProgramLibrary() {
     cs1x::ReplacingFile::BeforeReplace = nullptr;
+    if (Randomizer)
+        Randomizer->BankCreated = nullptr;
     if (m_transfers) {
         m_transfers->ItemsReceived = nullptr;
         m_transfers->SendStarting = nullptr;

@@ -1,6 +1,7 @@
 // The library's two menu items in the running program: View > Library shows the window, and
 // File > Undo Last Overwrite asks, then gives a file saved over its old contents back.
 
+#include "banktools/TRandomizer.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "library/Library.h"
 #include "shell/ProgramLibrary.h"
@@ -70,6 +71,24 @@ TEST_F(ProgramMenuTest, ViewLibraryShowsTheWindowAndUndoPutsASavedOverFileBack) 
     item("MIUndoOverwrite")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "There is no overwrite to undo.");
+}
+
+TEST_F(ProgramMenuTest, ARandomBankIsKeptWithTheRandomizerAsItsSource) {
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
+    ASSERT_TRUE(library.Library().IsOpen());
+    // Yes to the random bank, No to sending it.
+    dialogs.answers = {platform::ui::Answer::Yes, platform::ui::Answer::No};
+    Randomizer->CreateBankClick();
+    EXPECT_EQ(library.Library().BankCount(), 1);
+    const auto ids =
+        library.Library().FindPerformances({"", static_cast<int>(library::Source::Randomizer)});
+    EXPECT_EQ(ids.size(), library.Library().PerformanceCount());
+    EXPECT_GT(ids.size(), 100u) << "128 random performances, hardly any alike";
+    const auto seen = library.Library().SightingsOf(ids.front());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().text, "Randomizer");
 }
 
 } // namespace

@@ -46,11 +46,19 @@ ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers)
         return;
     library::Recorder& r = *m_recorder;
     if (m_transfers) {
-        m_transfers->ItemsReceived = [&r](auto items) { r.Received(items); };
+        // A Library window that is open shows what came in at once.
+        m_transfers->ItemsReceived = [this, &r](auto items) {
+            r.Received(items);
+            refreshWindow();
+        };
         m_transfers->SendStarting = [&r](auto items) { r.SendStarting(items); };
-        m_transfers->ItemsSent = [&r](auto items) { r.Sent(items); };
-        m_transfers->ItemsOpened = [&r](const std::string& path, auto items) {
+        m_transfers->ItemsSent = [this, &r](auto items) {
+            r.Sent(items);
+            refreshWindow();
+        };
+        m_transfers->ItemsOpened = [this, &r](const std::string& path, auto items) {
             r.Opened(path, items);
+            refreshWindow();
         };
     }
     cs1x::ReplacingFile::BeforeReplace = [&r](const std::string& target) {
@@ -100,6 +108,11 @@ std::string ProgramLibrary::UndoLastOverwrite() {
         t.SendItems(TFormSysEx::SelectionDialog::Skip);
     });
     return result.message;
+}
+
+void ProgramLibrary::refreshWindow() {
+    if (m_window && m_window->isVisible())
+        m_window->Reload();
 }
 
 std::string ProgramLibrary::UndoQuestion() {

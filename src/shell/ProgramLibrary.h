@@ -44,6 +44,8 @@ public:
     void ShowWindow();
 
 private:
+    void refreshWindow();
+
     std::unique_ptr<library::Library> m_library;
     std::unique_ptr<library::Recorder> m_recorder;
     TFormSysEx* m_transfers;

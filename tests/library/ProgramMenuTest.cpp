@@ -4,6 +4,7 @@
 #include "banktools/TRandomizer.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "library/Library.h"
+#include "library/LibraryModel.h"
 #include "shell/ProgramLibrary.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TLibraryWindow.h"
@@ -42,6 +43,13 @@ TEST_F(ProgramMenuTest, ViewLibraryShowsTheWindowAndUndoPutsASavedOverFileBack) 
     item("MILibrary")->trigger();
     ASSERT_TRUE(library.Window());
     EXPECT_TRUE(library.Window()->isVisible());
+    // What a file gives shows in the open window at once.
+    const int before = library.Window()->Model().MatchCount();
+    cs1x::TPerformanceImage opened = (*FormSysEx->UserBank)[0];
+    cs1x::dataByte(opened.Common, 0) = 'Q';
+    const cs1x::CarriedItem carried{0, &opened, nullptr};
+    FormSysEx->ItemsOpened("/somewhere/q.syx", std::span(&carried, 1));
+    EXPECT_EQ(library.Window()->Model().MatchCount(), before + 1);
 
     const std::string path = QDir(settings.folder()).filePath("all.syx").toStdString();
     std::ofstream(path, std::ios::binary) << "old contents";

@@ -23,7 +23,7 @@ TEST_F(VerifyTest, ASlotThatNeverArrivesIsNamedAfterTheWholeBankSend) {
     start(options);
     fillWithPresets(bank);
     form->SendSpeed = 231;
-    ASSERT_TRUE(form->VerifyBankSends) << "on by default";
+    form->VerifyBankSends = true;
     selectWholeBank();
     form->SendItems(TFormSysEx::SelectionDialog::Skip);
     ASSERT_EQ(dialogs.boxes.size(), 1u);

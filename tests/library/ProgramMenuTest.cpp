@@ -36,6 +36,9 @@ TEST_F(ProgramMenuTest, ViewLibraryShowsTheWindowAndUndoPutsASavedOverFileBack) 
     ASSERT_FALSE(HasFatalFailure());
     shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
     ASSERT_TRUE(library.ProblemText().empty()) << library.ProblemText();
+    // A fresh settings file: whole-bank sends are verified, no fresh receive before a send.
+    EXPECT_TRUE(FormSysEx->VerifyBankSends);
+    EXPECT_FALSE(FormSysEx->FreshSnapshots);
     EXPECT_EQ(QString::fromStdString(library.Library().Path()).left(settings.folder().size()),
               settings.folder())
         << "the library is the test's own";

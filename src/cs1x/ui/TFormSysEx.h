@@ -153,8 +153,9 @@ public:
     std::function<void(const std::string&, std::span<const cs1x::CarriedItem>)>& ItemsOpened =
         m_files.ItemsOpened;
     // A send of the whole user bank is received back, checked block by block and the slots
-    // that arrived wrong are sent again (ini key VerifyBankSends).
-    bool VerifyBankSends = true;
+    // that arrived wrong are sent again (ini key VerifyBankSends). The settings switch it on
+    // (their default) when the program starts; a transfer window on its own sends as before.
+    bool VerifyBankSends = false;
     // Before a send the slots about to change are received afresh, so the library keeps what
     // the synthesizer holds now (ini key FreshSnapshots).
     bool FreshSnapshots = false;

@@ -164,6 +164,9 @@ bool Library::open() {
     }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     m_db.setDatabaseName(text(m_path));
+    // A second copy of the program writing at the same moment is waited for briefly rather
+    // than losing the entry.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=500"));
     if (!m_db.open()) {
         m_problem = lastErrorText(m_db);
         return false;

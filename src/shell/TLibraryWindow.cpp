@@ -4,6 +4,7 @@
 #include "cs1x/PerformanceData.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "editor/LayerRules.h"
+#include "editor/TPEdit.h"
 #include "library/Export.h"
 #include "library/Library.h"
 #include "library/LibraryModel.h"
@@ -152,7 +153,14 @@ void TLibraryWindow::ApplyFilter() {
         const QDateTime from(QDate::currentDate().addDays(1 - days), QTime(0, 0));
         query.since = from.toMSecsSinceEpoch();
     }
+    // The performance shown stays the current one when it still matches.
+    const std::int64_t shown = m_model->IdAt(List->currentIndex().row());
     m_model->SetQuery(query);
+    for (int row = 0; shown != 0 && row < m_model->rowCount(); ++row)
+        if (m_model->IdAt(row) == shown) {
+            List->setCurrentIndex(m_model->index(row, 0));
+            break;
+        }
 }
 
 QString TLibraryWindow::VoicesText() const {
@@ -193,11 +201,13 @@ void TLibraryWindow::listen() {
     if (!entry || !FormSysEx || !FormSysEx->EditBuffer)
         return;
     try {
-        // As the bank compiler listens: the edit buffer takes it and goes to the synthesizer.
+        // As the randomizer shows a new current performance: the edit buffer takes it, the
+        // editor shows it, and it goes to the synthesizer.
         cs1x::CopyToCurrent(library::ImageOf(entry->data), *FormSysEx->EditBuffer);
+        ++RefreshSerial;
+        if (PEdit)
+            PEdit->RequestRefresh(0);
         FormSysEx->SendCurrent();
-        if (Form1)
-            Form1->RefreshControlPanel();
     } catch (const std::exception& e) {
         platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
     }

@@ -11,6 +11,9 @@
 #include "support/ProgramFixture.h"
 
 #include <QAction>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
 
 #include <fstream>
 #include <iterator>
@@ -100,6 +103,33 @@ TEST_F(ProgramMenuTest, ARandomBankIsKeptWithTheRandomizerAsItsSource) {
     const auto seen = library.Library().SightingsOf(ids.front());
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().text, "Randomizer");
+}
+
+// Offline the window still hands its performance on: the bank slot and the edit buffer take
+// it (the send then asks to go online, which the script declines).
+TEST_F(ProgramMenuTest, SendToASlotAndListenHandThePerformanceToTheProgram) {
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
+    cs1x::TPerformanceImage kept = (*FormSysEx->UserBank)[0];
+    for (std::size_t i = 0; i < cs1x::NameLength; ++i)
+        cs1x::dataByte(kept.Common, i) = BYTE("Keeper  "[i]);
+    cs1x::dataByte(kept.layer(1), cs1x::LayerProgram) = 77;
+    library.Library().RecordPerformance(kept, library::Source::File, "/k.syx", 0);
+    TLibraryWindow* window = library.Window();
+    ASSERT_TRUE(window);
+    window->Reload();
+    window->show();
+    window->List->setCurrentIndex(window->Model().index(0, 0));
+    ASSERT_EQ(window->Model().EntryAt(0)->name, "Keeper");
+
+    window->SESlot->setValue(5);
+    window->BSendToSlot->click();
+    EXPECT_EQ(library::DataOf((*FormSysEx->UserBank)[4]), library::DataOf(kept));
+
+    window->BListen->click();
+    EXPECT_EQ(cs1x::dataByte(FormSysEx->EditBuffer->layer(1), cs1x::LayerProgram), 77);
+    EXPECT_EQ(cs1x::dataByte(FormSysEx->EditBuffer->Common, 0), 'K');
 }
 
 } // namespace

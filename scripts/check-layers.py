@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Fails when an include in src/ goes against the layers of the program.
 
-  platform <- callbacks <- midi <- smf, cs1x, sim <- controls <- the windows
+  platform <- callbacks <- midi <- smf, cs1x, sim, library <- controls <- the windows
   (cs1x/ui, editor, banktools, player, monitor, shell)
 
 - A file includes nothing of a higher layer (modules of one layer may use each other).
-- The engine (callbacks, midi, smf, cs1x outside cs1x/ui, sim) includes no Qt Widgets header
+- The engine (callbacks, midi, smf, cs1x outside cs1x/ui, sim, library) includes no Qt Widgets header
   and none of the platform's widget adapters (platform/ui), so it builds and is tested without
   a window.
 - The windows reach each other through the program-wide objects of shell/ProgramObjects.h: a
@@ -26,11 +26,11 @@ LAYERS = {
     "platform": 0,
     "callbacks": 1,
     "midi": 2,
-    "smf": 3, "cs1x": 3, "sim": 3,
+    "smf": 3, "cs1x": 3, "sim": 3, "library": 3,
     "controls": 4,
     "cs1x/ui": 5, "editor": 5, "banktools": 5, "player": 5, "monitor": 5, "shell": 5,
 }
-ENGINE = {"callbacks", "midi", "smf", "cs1x", "sim"}
+ENGINE = {"callbacks", "midi", "smf", "cs1x", "sim", "library"}
 WINDOWS = {"cs1x/ui", "editor", "banktools", "player", "monitor", "shell"}
 PROGRAM_OBJECTS = "shell/ProgramObjects.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

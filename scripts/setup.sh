@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libqt6sql6-sqlite
     librtmidi-dev libasound2-dev libjack-jackd2-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     jackd2 xvfb xauth x11-utils fonts-dejavu-core

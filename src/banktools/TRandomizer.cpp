@@ -258,6 +258,8 @@ void TRandomizer::CreateBankClick() {
     for (Target = 0; Target < cs1x::PerformanceCount; ++Target)
         m_rules.RandomizeTarget(options, (*bank)[std::size_t(Target)], current, true);
     Target = banktools::CurrentTarget;
+    if (BankCreated)
+        BankCreated(*bank);
     // The panel shows the new name of its user performance.
     if (FormSysEx->RefreshControlPanel)
         FormSysEx->RefreshControlPanel();

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -46,6 +47,8 @@ public:
     std::int16_t Target = banktools::CurrentTarget;
     // The current performance when the window was last shown.
     cs1x::TPerformanceImage UndoCopy{};
+    // Observer of each random bank made (the library keeps it); may be empty.
+    std::function<void(const cs1x::TBank& bank)> BankCreated;
     // The boxes in the order of the settings text.
     std::array<QCheckBox*, banktools::BoxCount> CheckBoxes{};
     QCheckBox* CheckBox(banktools::Box box) const { return CheckBoxes[std::size_t(box)]; }

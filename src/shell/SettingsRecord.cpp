@@ -168,11 +168,15 @@ const std::array keys{
     number("Last", "ShowHelp", &R::ShowHelp, 1, INT32_MIN, INT32_MAX, Clamp),
     text("Last", "Randomizer", &R::Randomizer, "", Always),
     list("Vari Presets", "Name0", &R::VariPresets, ListOf::WholeSection),
+    // A whole-bank send is received back and checked; written only when switched off.
+    boolean("Library", "VerifyBankSends", &R::VerifyBankSends, true, UnlessDefault),
+    // Before a send the slots about to change are received afresh for the undo.
+    boolean("Library", "FreshSnapshots", &R::FreshSnapshots, false, UnlessDefault),
 };
 
 // The order in which writing goes through the sections.
-constexpr std::array<const char*, 5> writeOrder{"Settings", "Bank Compiler", "Player", "Last",
-                                                "Vari Presets"};
+constexpr std::array<const char*, 6> writeOrder{"Settings", "Bank Compiler", "Player",
+                                                "Last",     "Vari Presets",  "Library"};
 
 bool sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -128,6 +128,8 @@ struct SettingsRecord {
     Setting<std::string> Randomizer;
     // [Vari Presets].
     Setting<SettingEntries> VariPresets;
+    // [Library].
+    Setting<bool> VerifyBankSends, FreshSnapshots;
 };
 
 } // namespace shell

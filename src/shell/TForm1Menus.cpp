@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 #include "player/TPlayer.h"
+#include "shell/ProgramLibrary.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TAboutBox.h"
 
@@ -43,6 +44,27 @@ void TForm1::createMenus() {
     MIOpen = addItem(file, {"&Open", {}, 41});
     MISave = addItem(file, {"&Save", {}, 41});
     MISaveAs = addItem(file, {"Save &As", {}, 41});
+    // What the last send to the synthesizer or save over a file replaced, put back.
+    QAction* undoOverwrite = addItem(file, {"&Undo Last Overwrite", {}, 0});
+    undoOverwrite->setObjectName("MIUndoOverwrite");
+    connect(undoOverwrite, &QAction::triggered, this, [this] {
+        sending([] {
+            auto* library = shell::programLibrary();
+            if (!library)
+                return;
+            const std::string question = library->UndoQuestion();
+            if (question.empty()) {
+                platform::ui::messageBox(library->UndoLastOverwrite(),
+                                         platform::ui::Icon::Information, platform::ui::Ok);
+                return;
+            }
+            if (platform::ui::messageBox(question, platform::ui::Icon::Question,
+                                         platform::ui::YesNo) != platform::ui::Answer::Yes)
+                return;
+            platform::ui::messageBox(library->UndoLastOverwrite(), platform::ui::Icon::Information,
+                                     platform::ui::Ok);
+        });
+    });
     file->addSeparator();
     MIExit = addItem(file, {"E&xit", {}, 41});
     connect(MIExit, &QAction::triggered, this, &QWidget::close);
@@ -93,6 +115,13 @@ void TForm1::createMenus() {
     connect(MIPlayer, &QAction::triggered, this, [this] { showToolWindow(Player); });
     MIMidiMonitor = addItem(view, {"MIDI M&onitor", {}, 0});
     connect(MIMidiMonitor, &QAction::triggered, this, &TForm1::MIMidiMonitorClick);
+    // The library of every performance the program received, opened or sent.
+    QAction* libraryItem = addItem(view, {"L&ibrary", QKeySequence("Ctrl+I"), 0});
+    libraryItem->setObjectName("MILibrary");
+    connect(libraryItem, &QAction::triggered, this, [] {
+        if (auto* library = shell::programLibrary())
+            library->ShowWindow();
+    });
 
     QMenu* settings = menu("&Settings");
     MIGeneral = addItem(settings, {"&General", {}, 0});

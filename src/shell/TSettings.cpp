@@ -88,6 +88,8 @@ void applyTransfers(const SettingsRecord& r, TFormSysEx& sysEx) {
     sysEx.SendSpeed = toShort(r.SendSpeed.value);
     sysEx.MidiFileSpeed = toShort(r.MidiFileSpeed.value);
     sysEx.SelfReceiveWait = toShort(r.SelfReceiveWait.value);
+    sysEx.VerifyBankSends = r.VerifyBankSends.value;
+    sysEx.FreshSnapshots = r.FreshSnapshots.value;
 }
 
 void collectTransfers(SettingsRecord& r, const TFormSysEx& sysEx) {
@@ -100,6 +102,8 @@ void collectTransfers(SettingsRecord& r, const TFormSysEx& sysEx) {
     r.SendSpeed.collect(sysEx.SendSpeed);
     r.MidiFileSpeed.collect(sysEx.MidiFileSpeed);
     r.SelfReceiveWait.collect(sysEx.SelfReceiveWait);
+    r.VerifyBankSends.collect(sysEx.VerifyBankSends);
+    r.FreshSnapshots.collect(sysEx.FreshSnapshots);
 }
 
 void applyControlPanel(const SettingsRecord& r, TForm1& form) {

@@ -74,4 +74,31 @@ bool ReplyFaults::damageReceived(std::vector<BYTE>& message, std::int64_t nowMs)
     return true;
 }
 
+std::optional<std::vector<BYTE>> ReplyFaults::applyIncoming(std::span<const BYTE> message) {
+    std::vector<BYTE> bytes(message.begin(), message.end());
+    const bool bulkDump = bytes.size() > cs1x::BlockFrameSize && bytes[1] == cs1x::YamahaId &&
+                          (bytes[2] & 0xF0) == cs1x::BulkDumpStatus &&
+                          bytes[3] == cs1x::Cs1xModelId;
+    if (!bulkDump)
+        return bytes;
+    const auto block = blockAtAddress(bytes[6], bytes[7], bytes[8]);
+    if (!block)
+        return bytes;
+    const auto& lost = m_options.lostBlocks;
+    if (std::find(lost.begin(), lost.end(), *block) != lost.end())
+        return std::nullopt;
+    if (draw(m_options.receiveCorruptShare)) {
+        const std::size_t data = bytes.size() - cs1x::BlockFrameSize;
+        const std::size_t at = cs1x::BlockHeaderSize +
+                               std::uniform_int_distribution<std::size_t>(0, data - 1)(m_random);
+        bytes[at] = static_cast<BYTE>((bytes[at] + 1) & 0x7F);
+        // The checksum covers count, address and data (bytes 4 .. the last data byte).
+        unsigned sum = 0;
+        for (std::size_t i = 4; i < bytes.size() - 2; ++i)
+            sum += bytes[i];
+        bytes[bytes.size() - 2] = static_cast<BYTE>((128 - (sum & 0x7F)) & 0x7F);
+    }
+    return bytes;
+}
+
 } // namespace sim

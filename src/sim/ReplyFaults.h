@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace sim {
@@ -21,6 +22,11 @@ public:
     // delayed message. Messages that are not bulk dumps pass unchanged.
     std::optional<Outgoing> apply(Outgoing message, const VirtualSynth& synth,
                                   unsigned& extraDelayMs);
+
+    // What becomes of one incoming message before the synthesizer takes it: nothing (lost), the
+    // message as it was, or a bulk dump with one data byte changed and its checksum made to
+    // match. Messages that are not bulk dumps of a block pass unchanged.
+    std::optional<std::vector<BYTE>> applyIncoming(std::span<const BYTE> message);
 
     // The block a wrong answer carries instead of `asked`: the same block of the next user
     // performance, the next block of the edit buffer, or the edit buffer's common block for

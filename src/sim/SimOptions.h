@@ -31,6 +31,11 @@ struct FaultOptions {
     unsigned delayMs = 0;
     std::uint32_t seed = 1;
     std::vector<BlockRef> silentBlocks; // blocks the synthesizer never sends
+    // Faults in the bulk dumps the synthesizer receives (a send to it), from the same
+    // generator: dumps stored with one data byte changed, as a garbled cable whose checksum
+    // still matched would leave them; and blocks whose dumps are lost on the way in.
+    double receiveCorruptShare = 0;
+    std::vector<BlockRef> lostBlocks;
 
     // Faults in what the synthesizer receives: its input takes `inputBytesPerSecond` (0: any
     // rate) and holds `inputBufferBytes` more; a message that arrives while the buffer has no
@@ -43,7 +48,8 @@ struct FaultOptions {
     bool any() const {
         return dropShare > 0 || wrongBlockShare > 0 || corruptShare > 0 ||
                (delayShare > 0 && delayMs > 0) || !silentBlocks.empty() ||
-               (inputBytesPerSecond > 0 && inputCorruptShare > 0);
+               (inputBytesPerSecond > 0 && inputCorruptShare > 0) || receiveCorruptShare > 0 ||
+               !lostBlocks.empty();
     }
 };
 

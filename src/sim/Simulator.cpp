@@ -8,14 +8,21 @@ Simulator::Simulator(SimOptions options)
     : m_options(std::move(options)), m_synth(m_options.deviceSetting), m_faults(m_options.faults) {}
 
 void Simulator::feed(std::span<const BYTE> bytes, std::int64_t nowMs) {
-    if (m_options.faults.inputBytesPerSecond == 0) {
+    // Without faults on the way in, messages go to the synthesizer as they are (no copy).
+    const bool incomingFaults =
+        m_options.faults.receiveCorruptShare > 0 || !m_options.faults.lostBlocks.empty();
+    if (m_options.faults.inputBytesPerSecond == 0 && !incomingFaults) {
         m_parser.feed(bytes, [&](std::span<const BYTE> message) { m_synth.receive(message); });
     } else {
-        // The input may damage what comes too fast; the message is copied to be changed.
+        // The input may damage what comes too fast, or garble or lose a dump; the message is
+        // copied to be changed.
         m_parser.feed(bytes, [&](std::span<const BYTE> message) {
             m_received.assign(message.begin(), message.end());
             m_faults.damageReceived(m_received, nowMs);
-            m_synth.receive(m_received);
+            if (!incomingFaults)
+                m_synth.receive(m_received);
+            else if (auto taken = m_faults.applyIncoming(m_received))
+                m_synth.receive(*taken);
         });
     }
     schedule(nowMs);

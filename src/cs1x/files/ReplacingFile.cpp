@@ -20,6 +20,8 @@ mode_t userFileMode() {
 
 } // namespace
 
+std::function<void(const std::string& target)> ReplacingFile::BeforeReplace;
+
 ReplacingFile::ReplacingFile(std::string target) : m_target(std::move(target)) {
     // A link stays a link: the file it leads to is the one replaced.
     std::error_code error;
@@ -80,6 +82,16 @@ bool ReplacingFile::replaceTarget() noexcept {
     if (fd >= 0)
         ::close(fd);
     m_fd = -1;
+    if (synced && BeforeReplace) {
+        struct stat info {};
+        if (stat(m_target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            try {
+                BeforeReplace(m_target);
+            } catch (...) {
+                // Keeping the old contents is extra: the save goes on without it.
+            }
+        }
+    }
     if (!synced || std::rename(m_path.c_str(), m_target.c_str()) != 0)
         return false;
     m_path.clear();

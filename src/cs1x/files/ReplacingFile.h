@@ -4,6 +4,7 @@
 // leaves an existing file as it was. The temporary file goes when the object goes unless it
 // replaced the target. A target that is a symbolic link is replaced where the link leads.
 
+#include <functional>
 #include <string>
 
 namespace cs1x {
@@ -25,6 +26,11 @@ public:
     // Makes the temporary file's contents durable and renames it over the target; false when
     // that failed (the target is then unchanged).
     bool replaceTarget() noexcept;
+
+    // Called with the target's path just before a complete file takes the place of an existing
+    // regular file, so the program can keep the old contents (the library does). May be
+    // empty; a failure of it never stops the save.
+    static std::function<void(const std::string& target)> BeforeReplace;
 
 private:
     std::string m_target;

@@ -341,6 +341,7 @@ std::unique_ptr<TSMF> SysExFiles::OpenSmfFile(int kind, const std::string& name)
         smf->LoadFromFile(path);
     else
         smf->LoadSysExFile(path);
+    m_openedPath = path;
     return smf;
 }
 
@@ -412,6 +413,16 @@ void SysExFiles::LoadFileItems(TSMF& smf, int kind) {
             messages.push_back(bytes);
     }
     t.StoreMessages(messages);
+    if (ItemsOpened) {
+        // The items chosen from the file's list are the ones stored.
+        std::array<bool, ItemCount> whole{};
+        for (std::size_t i = 0; i < ItemUtility; ++i)
+            whole[i] = t.Complete[i];
+        whole[ItemUtility] = t.AcceptUtility;
+        const auto items = t.CarriedItems(whole, true);
+        if (!items.empty())
+            ItemsOpened(m_openedPath, items);
+    }
     if (!m_view.AskUpdate())
         return;
     if (kind == FileKindPerformance) {

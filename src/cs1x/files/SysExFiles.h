@@ -25,6 +25,7 @@ class TSMF;
 namespace cs1x {
 
 class DumpTransfer;
+struct CarriedItem;
 
 // File kinds: who saves or opens.
 constexpr int FileKindAll = 1;          // the main window: all items
@@ -163,6 +164,9 @@ public:
     // Hooks of the program after a kind-1 open. Each may be empty.
     std::function<void(int p)> SelectPerformance; // user performance p became the selected one
     std::function<void()> RefreshControlPanel;
+    // Observer of the items a file gave (the library keeps them): the file's path and the
+    // items as they lie in the stores after LoadFileItems. May be empty; changes nothing.
+    std::function<void(const std::string& path, std::span<const CarriedItem> items)> ItemsOpened;
 
 private:
     void writeSysEx(const std::string& path);
@@ -172,6 +176,8 @@ private:
 
     DumpTransfer& m_transfer;
     FileView& m_view;
+    // The path of the file OpenSmfFile read last, for ItemsOpened.
+    std::string m_openedPath;
 };
 
 } // namespace cs1x

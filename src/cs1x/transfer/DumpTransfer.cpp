@@ -270,11 +270,16 @@ void DumpTransfer::StoreQueued() {
     // Everything goes into copies first, so no window ever sees an item half stored.
     StoreTargets targets{*UserBank, *EditBuffer, *UtilityImage};
     bool utilityStored = false;
+    // The items of this store's messages, for the observer.
+    std::array<bool, ItemCount> arrived{};
     while (!m_queue.empty()) {
         std::vector<BYTE> message = std::move(m_queue.front());
         m_queue.pop_front();
-        if (intactBulkDump(message))
+        if (auto block = intactBulkDump(message)) {
             utilityStored |= storeInto(message, targets);
+            if (block->item >= 0 && block->item < ItemCount)
+                arrived[static_cast<std::size_t>(block->item)] = true;
+        }
         platform::processMessagesOnce();
     }
     *UserBank = targets.bank;
@@ -282,6 +287,38 @@ void DumpTransfer::StoreQueued() {
     *UtilityImage = targets.utility;
     if (utilityStored && UtilityChanged)
         UtilityChanged();
+    if (ItemsReceived) {
+        std::array<bool, ItemCount> stored{};
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const bool accepted = i < PerformanceCount ? AcceptUser
+                                  : i == ItemCurrent   ? AcceptCurrent
+                                                       : AcceptUtility;
+            stored[i] = arrived[i] && Complete[i] && accepted;
+        }
+        const auto items = CarriedItems(stored, true);
+        if (!items.empty())
+            ItemsReceived(items);
+    }
+}
+
+std::vector<CarriedItem> DumpTransfer::CarriedItems(const std::array<bool, ItemCount>& items,
+                                                    bool received) const {
+    std::vector<CarriedItem> carried;
+    if (!UserBank || !EditBuffer || !UtilityImage)
+        return carried;
+    for (int i = 0; i < ItemCount; ++i) {
+        if (!items[static_cast<std::size_t>(i)])
+            continue;
+        if (i == ItemUtility) {
+            carried.push_back({i, nullptr, UtilityImage});
+        } else if (i == ItemCurrent || (received && UserToCurrent)) {
+            carried.push_back({i, EditBuffer, nullptr});
+        } else {
+            const int slot = received && !KeepNumbers ? TargetSlot % PerformanceCount : i;
+            carried.push_back({i, &(*UserBank)[static_cast<std::size_t>(slot)], nullptr});
+        }
+    }
+    return carried;
 }
 
 void DumpTransfer::StoreMessage(std::span<const BYTE> message) {
@@ -614,6 +651,23 @@ bool DumpTransfer::SendItems(SelectionDialog dialog) {
         return false;
     m_view.ClearKeyDisplay();
     m_view.ShowProgress(0);
+    if (SendStarting) {
+        std::vector<int> overwritten;
+        for (int i = 0; i <= ItemCurrent; ++i)
+            if (Selected[static_cast<std::size_t>(i)])
+                overwritten.push_back(i);
+        if (!overwritten.empty())
+            SendStarting(overwritten);
+    }
+    // The items that went out whole, for the observer, however the send ends.
+    std::array<bool, ItemCount> sent{};
+    auto reportSent = [&] {
+        if (!ItemsSent)
+            return;
+        const auto items = CarriedItems(sent, false);
+        if (!items.empty())
+            ItemsSent(items);
+    };
     try {
         Shown shown(*this, false);
         int k = 0;
@@ -625,28 +679,34 @@ bool DumpTransfer::SendItems(SelectionDialog dialog) {
             if (Cancelled)
                 throw OnlyCancel();
             sendPerformance((*UserBank)[static_cast<std::size_t>(p)], AddressUser, p, k, count);
+            sent[static_cast<std::size_t>(p)] = true;
         }
         if (Cancelled)
             throw OnlyCancel();
         if (Selected[ItemCurrent]) {
             m_view.ShowStatus("Send Current " + label(ItemCurrent));
             sendPerformance(*EditBuffer, AddressCurrent, 0, k, count);
+            sent[ItemCurrent] = true;
         }
         if (Cancelled)
             throw OnlyCancel();
         if (Selected[ItemUtility]) {
             m_view.ShowStatus("Send Utility");
             sendBlock(AddressUtility, 0, 0, 0, *UtilityImage, false);
+            sent[ItemUtility] = true;
             m_view.ShowProgress(100);
             if (count == 1)
                 Wait(400);
         }
     } catch (const OnlyCancel&) {
+        reportSent();
         return false;
     } catch (const std::exception& e) {
+        reportSent();
         m_view.SendError(e.what());
         return false;
     }
+    reportSent();
     return true;
 }
 
@@ -654,6 +714,10 @@ void DumpTransfer::SendCurrentAsUser(int p) {
     if (!m_view.IsOnlineOrGoOnline(PortsOpen()))
         return;
     p = std::clamp(p, 0, PerformanceCount - 1);
+    if (SendStarting) {
+        const int overwritten[] = {p};
+        SendStarting(overwritten);
+    }
     m_view.ShowCaption("Send");
     m_view.ShowProgress(0);
     m_view.ClearKeyDisplay();
@@ -671,6 +735,10 @@ void DumpTransfer::SendCurrentAsUser(int p) {
     for (int layer = 1; layer <= LayerCount; ++layer) {
         sendBlock(AddressUser, layer, LowCommon, p, source.layer(layer), true);
         m_view.ShowProgress(std::min((layer * 100 + 300) / 6, 100));
+    }
+    if (ItemsSent) {
+        const CarriedItem item{p, &source, nullptr};
+        ItemsSent(std::span(&item, 1));
     }
 }
 

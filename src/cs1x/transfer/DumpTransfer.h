@@ -57,6 +57,15 @@ public:
     virtual void ClearKeyDisplay() {}
 };
 
+// An item a transfer carried, as it lies in the program's stores afterwards: `item` is the
+// synthesizer's (0..127 a user slot, 128 the current performance, 129 the utility); exactly one
+// of the pointers is set.
+struct CarriedItem {
+    int item = -1;
+    const TPerformanceImage* performance = nullptr;
+    const TUtilityImage* utility = nullptr;
+};
+
 class DumpTransfer {
 public:
     enum class SelectionDialog { Show, Skip };
@@ -176,6 +185,18 @@ public:
     std::function<void(int p)> ShowPresetSelected;
     // The panel's bank buttons go to the preset bank (ReceivePresets).
     std::function<void()> ShowPresetBank;
+    // Observers of what the transfers carry (the library keeps it). Each may be empty and
+    // changes nothing that is sent or stored. After a receive stored whole items:
+    std::function<void(std::span<const CarriedItem> items)> ItemsReceived;
+    // Before a send overwrites the synthesizer's items (user slots, 128 the current one):
+    std::function<void(std::span<const int> items)> SendStarting;
+    // After a send, the items that went out whole (a cancelled send too):
+    std::function<void(std::span<const CarriedItem> items)> ItemsSent;
+
+    // The items in `items` as they lie in the stores: received (or opened from a file) by the
+    // switches UserToCurrent, KeepNumbers and TargetSlot; else as a send takes them.
+    std::vector<CarriedItem> CarriedItems(const std::array<bool, ItemCount>& items,
+                                          bool received) const;
 
 private:
     // Copies of the stores that a transfer fills before they replace the real ones.

@@ -8,6 +8,7 @@
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
 #include "cs1x/PerformanceData.h"
+#include "cs1x/transfer/WriteVerify.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/ui/Cursor.h"
@@ -25,7 +26,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
 
 namespace {
 
@@ -343,7 +346,31 @@ bool TFormSysEx::ReceiveBulkAll() {
 
 void TFormSysEx::SendItems(SelectionDialog dialog) {
     usePorts();
-    m_engine.SendItems(dialog);
+    bool sent = false;
+    if (FreshSnapshots && m_engine.SendStarting) {
+        // The hook as it was comes back however the send ends.
+        std::function<void(std::span<const int>)> hook = m_engine.SendStarting;
+        m_engine.SendStarting = cs1x::ReceiveFirst(m_engine, hook);
+        struct Back {
+            std::function<void(std::span<const int>)>& slot;
+            std::function<void(std::span<const int>)>& hook;
+            ~Back() { slot = hook; }
+        } back{m_engine.SendStarting, hook};
+        sent = m_engine.SendItems(dialog);
+    } else {
+        sent = m_engine.SendItems(dialog);
+    }
+    const bool wholeBank =
+        std::all_of(m_engine.Selected.begin(), m_engine.Selected.begin() + cs1x::PerformanceCount,
+                    [](bool s) { return s; });
+    if (!sent || !wholeBank || !VerifyBankSends || !m_engine.UserBank)
+        return;
+    std::vector<int> everySlot(cs1x::PerformanceCount);
+    std::iota(everySlot.begin(), everySlot.end(), 0);
+    const cs1x::VerifyOutcome outcome = cs1x::VerifySentPerformances(m_engine, everySlot);
+    if (!outcome.stillWrong.empty())
+        platform::ui::messageBox(cs1x::StillWrongText(outcome.stillWrong, *m_engine.UserBank),
+                                 platform::ui::Icon::Warning, platform::ui::Ok);
 }
 
 void TFormSysEx::SendCurrent() {

@@ -146,6 +146,19 @@ public:
     std::function<void(int p)>& ShowPresetSelected = m_engine.ShowPresetSelected;
     // Puts the panel's bank buttons on the preset bank (ReceivePresets).
     std::function<void()>& ShowPresetBank = m_engine.ShowPresetBank;
+    // Observers of what the transfers and files carry (the library). Each may be empty.
+    std::function<void(std::span<const cs1x::CarriedItem>)>& ItemsReceived = m_engine.ItemsReceived;
+    std::function<void(std::span<const int>)>& SendStarting = m_engine.SendStarting;
+    std::function<void(std::span<const cs1x::CarriedItem>)>& ItemsSent = m_engine.ItemsSent;
+    std::function<void(const std::string&, std::span<const cs1x::CarriedItem>)>& ItemsOpened =
+        m_files.ItemsOpened;
+    // A send of the whole user bank is received back, checked block by block and the slots
+    // that arrived wrong are sent again (ini key VerifyBankSends). The settings switch it on
+    // (their default) when the program starts; a transfer window on its own sends as before.
+    bool VerifyBankSends = false;
+    // Before a send the slots about to change are received afresh, so the library keeps what
+    // the synthesizer holds now (ini key FreshSnapshots).
+    bool FreshSnapshots = false;
     // The window the main window gets WM_RELOAD_CURRENT at; 0: none.
     HWND MainNotifyWindow = 0;
 

@@ -1,0 +1,592 @@
+#include "library/Library.h"
+
+#include "cs1x/PerformanceData.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+namespace library {
+namespace {
+
+using cs1x::BlockHeaderSize;
+
+// Data sizes of the seven blocks in the user form, in image order.
+constexpr std::array<std::size_t, 7> BlockData = {
+    cs1x::CommonDataSize, cs1x::UserEffectDataSize, cs1x::ControllerDataSize, cs1x::LayerDataSize,
+    cs1x::LayerDataSize,  cs1x::LayerDataSize,      cs1x::LayerDataSize};
+
+template <class Image, class Visit> void forEachBlock(Image& image, Visit&& visit) {
+    visit(std::span(image.Common), BlockData[0]);
+    visit(std::span(image.Effect), BlockData[1]);
+    visit(std::span(image.Controller), BlockData[2]);
+    for (int layer = 1; layer <= cs1x::LayerCount; ++layer)
+        visit(std::span(image.layer(layer)), BlockData[static_cast<std::size_t>(2 + layer)]);
+}
+
+QByteArray bytesOf(std::span<const BYTE> data) {
+    return QByteArray(reinterpret_cast<const char*>(data.data()),
+                      static_cast<qsizetype>(data.size()));
+}
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The library's queries: each prepared with bound values only.
+class Statement {
+public:
+    Statement(QSqlDatabase& db, const char* sql) : m_query(db) { m_ok = m_query.prepare(sql); }
+    Statement& bind(const QVariant& value) {
+        m_query.addBindValue(value);
+        return *this;
+    }
+    bool run() { return m_ok && m_query.exec(); }
+    bool next() { return m_query.next(); }
+    QVariant value(int column) const { return m_query.value(column); }
+    std::int64_t lastId() const { return m_query.lastInsertId().toLongLong(); }
+
+private:
+    QSqlQuery m_query;
+    bool m_ok = false;
+};
+
+// The statements of the schema, version 1.
+constexpr const char* Schema[] = {
+    "CREATE TABLE performances (id INTEGER PRIMARY KEY, hash TEXT NOT NULL UNIQUE, "
+    "name TEXT NOT NULL, category TEXT NOT NULL, data BLOB NOT NULL)",
+    "CREATE TABLE utilities (id INTEGER PRIMARY KEY, hash TEXT NOT NULL UNIQUE, "
+    "data BLOB NOT NULL)",
+    "CREATE TABLE sightings (id INTEGER PRIMARY KEY, performance INTEGER REFERENCES "
+    "performances(id), utility INTEGER REFERENCES utilities(id), at INTEGER NOT NULL, "
+    "source INTEGER NOT NULL, source_text TEXT NOT NULL, slot INTEGER NOT NULL)",
+    "CREATE INDEX sightings_performance ON sightings(performance, at)",
+    "CREATE INDEX sightings_slot ON sightings(slot, source, at)",
+    "CREATE TABLE banks (id INTEGER PRIMARY KEY, at INTEGER NOT NULL, source INTEGER NOT NULL, "
+    "source_text TEXT NOT NULL)",
+    "CREATE TABLE bank_slots (bank INTEGER NOT NULL REFERENCES banks(id), position INTEGER NOT "
+    "NULL, slot INTEGER NOT NULL, performance INTEGER NOT NULL REFERENCES performances(id), "
+    "PRIMARY KEY (bank, position))",
+    "CREATE TABLE overwrites (id INTEGER PRIMARY KEY, at INTEGER NOT NULL, target INTEGER NOT "
+    "NULL, bank INTEGER REFERENCES banks(id), path TEXT NOT NULL, contents BLOB, undone "
+    "INTEGER NOT NULL DEFAULT 0)",
+};
+
+std::string lastErrorText(const QSqlDatabase& db) {
+    return db.lastError().text().toStdString();
+}
+
+} // namespace
+
+PerformanceData DataOf(const cs1x::TPerformanceImage& image) {
+    PerformanceData data{};
+    std::size_t at = 0;
+    forEachBlock(image, [&](std::span<const BYTE> block, std::size_t size) {
+        std::copy_n(block.begin() + BlockHeaderSize, size, data.begin() + at);
+        at += size;
+    });
+    return data;
+}
+
+cs1x::TPerformanceImage ImageOf(const PerformanceData& data) {
+    cs1x::TPerformanceImage image{};
+    std::size_t at = 0;
+    forEachBlock(image, [&](std::span<BYTE> block, std::size_t size) {
+        std::copy_n(data.begin() + at, size, block.begin() + BlockHeaderSize);
+        at += size;
+    });
+    return image;
+}
+
+std::string ContentHash(std::span<const BYTE> data) {
+    return QCryptographicHash::hash(bytesOf(data), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+std::string PerformanceName(const cs1x::TPerformanceImage& image) {
+    std::string name;
+    for (std::size_t i = 0; i < cs1x::NameLength; ++i) {
+        const BYTE c = cs1x::dataByte(image.Common, i);
+        name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ';
+    }
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
+std::string PerformanceCategory(const cs1x::TPerformanceImage& image) {
+    const std::size_t c = cs1x::dataByte(image.Common, cs1x::CommonCategory);
+    return cs1x::CategoryAbbrev[std::min(c, cs1x::CategoryAbbrev.size() - 1)];
+}
+
+// Opening ---------------------------------------------------------------------------------------
+
+Library::Library(const std::string& path) : m_path(path) {
+    static std::atomic<int> serial{0};
+    m_connection = QStringLiteral("lorimbel-library-%1").arg(++serial);
+    m_open = open();
+    if (!m_open && m_db.isOpen())
+        m_db.close();
+}
+
+Library::~Library() {
+    if (m_db.isValid())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool Library::open() {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        m_problem = "The SQLite driver of Qt is not installed.";
+        return false;
+    }
+    const QFileInfo info(text(m_path));
+    if (!QDir().mkpath(info.absolutePath())) {
+        m_problem = "The folder " + info.absolutePath().toStdString() + " cannot be created.";
+        return false;
+    }
+    const bool existed = info.exists();
+    if (existed && !info.isFile()) {
+        m_problem = m_path + " is not a file.";
+        return false;
+    }
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(text(m_path));
+    // A second copy of the program writing at the same moment is waited for briefly rather
+    // than losing the entry.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=500"));
+    if (!m_db.open()) {
+        m_problem = lastErrorText(m_db);
+        return false;
+    }
+    // An intact database answers the check with one row "ok"; anything else is damage.
+    bool intact = false;
+    {
+        QSqlQuery check(m_db);
+        if (check.exec(QStringLiteral("PRAGMA quick_check")) && check.next())
+            intact = check.value(0).toString() == QStringLiteral("ok");
+        if (!intact)
+            m_problem = "The library file is damaged: " +
+                        (check.lastError().isValid() ? check.lastError().text().toStdString()
+                                                     : check.value(0).toString().toStdString());
+    }
+    if (!intact) {
+        m_db.close();
+        if (existed) {
+            const QString aside =
+                text(m_path) + QStringLiteral(".damaged-") +
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+            if (QFile::rename(text(m_path), aside))
+                m_damagedCopy = aside.toStdString();
+        }
+        return false;
+    }
+    int version = 0;
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next())
+            version = query.value(0).toInt();
+    }
+    if (version > SchemaVersion) {
+        m_problem = "The library file was made by a later version of Lorimbel.";
+        return false;
+    }
+    {
+        QSqlQuery pragma(m_db);
+        pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    if (version == 0 && !createSchema()) {
+        m_problem = "The library file cannot be written: " + lastErrorText(m_db);
+        return false;
+    }
+    return true;
+}
+
+bool Library::createSchema() {
+    if (!m_db.transaction())
+        return false;
+    QSqlQuery query(m_db);
+    for (const char* statement : Schema)
+        if (!query.exec(QString::fromLatin1(statement))) {
+            m_db.rollback();
+            return false;
+        }
+    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion))) {
+        m_db.rollback();
+        return false;
+    }
+    return m_db.commit();
+}
+
+std::int64_t Library::now() {
+    // Strictly increasing, so the order of sightings is the order they were made.
+    m_lastTime = std::max<std::int64_t>(m_lastTime + 1, QDateTime::currentMSecsSinceEpoch());
+    return m_lastTime;
+}
+
+// Recording -------------------------------------------------------------------------------------
+
+std::int64_t Library::insertSighting(const char* column, std::int64_t id, Source source,
+                                     const std::string& sourceText, int slot) {
+    const bool performance = std::string_view(column) == "performance";
+    Statement insert(m_db, performance ? "INSERT INTO sightings (performance, at, source, "
+                                         "source_text, slot) VALUES (?, ?, ?, ?, ?)"
+                                       : "INSERT INTO sightings (utility, at, source, "
+                                         "source_text, slot) VALUES (?, ?, ?, ?, ?)");
+    insert.bind(QVariant::fromValue<qlonglong>(id))
+        .bind(QVariant::fromValue<qlonglong>(now()))
+        .bind(static_cast<int>(source))
+        .bind(text(sourceText))
+        .bind(slot);
+    return insert.run() ? id : 0;
+}
+
+std::int64_t Library::RecordPerformance(const cs1x::TPerformanceImage& image, Source source,
+                                        const std::string& sourceText, int slot) {
+    if (!m_open)
+        return 0;
+    const PerformanceData data = DataOf(image);
+    const std::string hash = ContentHash(data);
+    std::int64_t id = 0;
+    {
+        Statement find(m_db, "SELECT id FROM performances WHERE hash = ?");
+        find.bind(text(hash));
+        if (find.run() && find.next())
+            id = find.value(0).toLongLong();
+    }
+    if (id == 0) {
+        Statement insert(
+            m_db, "INSERT INTO performances (hash, name, category, data) VALUES (?, ?, ?, ?)");
+        insert.bind(text(hash))
+            .bind(text(PerformanceName(image)))
+            .bind(text(PerformanceCategory(image)))
+            .bind(bytesOf(data));
+        if (!insert.run())
+            return 0;
+        id = insert.lastId();
+    }
+    return insertSighting("performance", id, source, sourceText, slot);
+}
+
+std::int64_t Library::RecordUtility(const cs1x::TUtilityImage& image, Source source,
+                                    const std::string& sourceText) {
+    if (!m_open)
+        return 0;
+    const auto data = std::span(image).subspan(BlockHeaderSize, cs1x::UtilityDataSize);
+    const std::string hash = ContentHash(data);
+    std::int64_t id = 0;
+    {
+        Statement find(m_db, "SELECT id FROM utilities WHERE hash = ?");
+        find.bind(text(hash));
+        if (find.run() && find.next())
+            id = find.value(0).toLongLong();
+    }
+    if (id == 0) {
+        Statement insert(m_db, "INSERT INTO utilities (hash, data) VALUES (?, ?)");
+        insert.bind(text(hash)).bind(bytesOf(data));
+        if (!insert.run())
+            return 0;
+        id = insert.lastId();
+    }
+    return insertSighting("utility", id, source, sourceText, cs1x::ItemUtility);
+}
+
+std::int64_t Library::RecordBank(Source source, const std::string& sourceText,
+                                 std::span<const std::pair<int, std::int64_t>> entries) {
+    if (!m_open)
+        return 0;
+    Statement insert(m_db, "INSERT INTO banks (at, source, source_text) VALUES (?, ?, ?)");
+    insert.bind(QVariant::fromValue<qlonglong>(now()))
+        .bind(static_cast<int>(source))
+        .bind(text(sourceText));
+    if (!insert.run())
+        return 0;
+    const std::int64_t bank = insert.lastId();
+    int position = 0;
+    for (const auto& [slot, performance] : entries) {
+        Statement entry(m_db, "INSERT INTO bank_slots (bank, position, slot, performance) "
+                              "VALUES (?, ?, ?, ?)");
+        entry.bind(QVariant::fromValue<qlonglong>(bank))
+            .bind(position++)
+            .bind(slot)
+            .bind(QVariant::fromValue<qlonglong>(performance));
+        if (!entry.run())
+            return 0;
+    }
+    return bank;
+}
+
+// Overwrites ------------------------------------------------------------------------------------
+
+std::optional<cs1x::TPerformanceImage> Library::LastOnSynthesizer(int slot) {
+    if (!m_open)
+        return std::nullopt;
+    Statement find(m_db, "SELECT p.data FROM sightings s JOIN performances p ON p.id = "
+                         "s.performance WHERE s.slot = ? AND s.source IN (?, ?) ORDER BY s.at "
+                         "DESC, s.id DESC LIMIT 1");
+    find.bind(slot).bind(static_cast<int>(Source::Received)).bind(static_cast<int>(Source::Sent));
+    if (!find.run() || !find.next())
+        return std::nullopt;
+    const QByteArray bytes = find.value(0).toByteArray();
+    if (bytes.size() != static_cast<qsizetype>(PerformanceDataSize))
+        return std::nullopt;
+    PerformanceData data{};
+    std::copy_n(bytes.constData(), PerformanceDataSize, reinterpret_cast<char*>(data.data()));
+    return ImageOf(data);
+}
+
+bool Library::NoteSynthesizerOverwrite(std::span<const int> entries) {
+    if (!m_open)
+        return false;
+    std::vector<std::pair<int, std::int64_t>> known;
+    for (int slot : entries) {
+        Statement find(m_db, "SELECT s.performance FROM sightings s WHERE s.slot = ? AND "
+                             "s.source IN (?, ?) AND s.performance IS NOT NULL ORDER BY s.at "
+                             "DESC, s.id DESC LIMIT 1");
+        find.bind(slot)
+            .bind(static_cast<int>(Source::Received))
+            .bind(static_cast<int>(Source::Sent));
+        if (find.run() && find.next())
+            known.emplace_back(slot, find.value(0).toLongLong());
+    }
+    if (known.empty())
+        return false;
+    bool done = false;
+    InTransaction([&] {
+        const std::int64_t bank = RecordBank(Source::Snapshot, "CS1x", known);
+        if (bank == 0)
+            return;
+        Statement insert(m_db,
+                         "INSERT INTO overwrites (at, target, bank, path) VALUES (?, ?, ?, ?)");
+        insert.bind(QVariant::fromValue<qlonglong>(now()))
+            .bind(static_cast<int>(Overwrite::Target::Synthesizer))
+            .bind(QVariant::fromValue<qlonglong>(bank))
+            .bind(QStringLiteral(""));
+        done = insert.run();
+    });
+    return done;
+}
+
+bool Library::NoteFileOverwrite(const std::string& path, std::span<const BYTE> contents) {
+    if (!m_open)
+        return false;
+    Statement insert(m_db,
+                     "INSERT INTO overwrites (at, target, path, contents) VALUES (?, ?, ?, ?)");
+    insert.bind(QVariant::fromValue<qlonglong>(now()))
+        .bind(static_cast<int>(Overwrite::Target::File))
+        .bind(text(path))
+        .bind(bytesOf(contents));
+    return insert.run();
+}
+
+std::optional<Overwrite> Library::LastOverwrite() {
+    if (!m_open)
+        return std::nullopt;
+    Statement find(m_db, "SELECT id, at, target, bank, path, contents FROM overwrites WHERE "
+                         "undone = 0 ORDER BY at DESC, id DESC LIMIT 1");
+    if (!find.run() || !find.next())
+        return std::nullopt;
+    Overwrite o;
+    o.id = find.value(0).toLongLong();
+    o.when = find.value(1).toLongLong();
+    o.target = static_cast<Overwrite::Target>(find.value(2).toInt());
+    if (o.target == Overwrite::Target::File) {
+        o.path = find.value(4).toString().toStdString();
+        const QByteArray bytes = find.value(5).toByteArray();
+        o.contents.assign(bytes.begin(), bytes.end());
+        return o;
+    }
+    for (const auto& [slot, performance] : BankSlots(find.value(3).toLongLong()))
+        if (auto entry = Performance(performance))
+            o.entries.emplace_back(slot, ImageOf(entry->data));
+    return o;
+}
+
+void Library::MarkUndone(std::int64_t overwriteId) {
+    if (!m_open)
+        return;
+    Statement update(m_db, "UPDATE overwrites SET undone = 1 WHERE id = ?");
+    update.bind(QVariant::fromValue<qlonglong>(overwriteId));
+    update.run();
+}
+
+// Reading ---------------------------------------------------------------------------------------
+
+namespace {
+std::int64_t count(QSqlDatabase& db, bool open, const char* sql) {
+    if (!open)
+        return 0;
+    Statement query(db, sql);
+    return query.run() && query.next() ? query.value(0).toLongLong() : 0;
+}
+} // namespace
+
+std::int64_t Library::PerformanceCount() {
+    return count(m_db, m_open, "SELECT COUNT(*) FROM performances");
+}
+std::int64_t Library::UtilityCount() {
+    return count(m_db, m_open, "SELECT COUNT(*) FROM utilities");
+}
+std::int64_t Library::BankCount() {
+    return count(m_db, m_open, "SELECT COUNT(*) FROM banks");
+}
+
+std::vector<Sighting> Library::SightingsOf(std::int64_t performanceId) {
+    std::vector<Sighting> found;
+    if (!m_open)
+        return found;
+    Statement query(m_db, "SELECT at, source, source_text, slot FROM sightings WHERE "
+                          "performance = ? ORDER BY at, id");
+    query.bind(QVariant::fromValue<qlonglong>(performanceId));
+    if (!query.run())
+        return found;
+    while (query.next())
+        found.push_back({query.value(0).toLongLong(), static_cast<Source>(query.value(1).toInt()),
+                         query.value(2).toString().toStdString(), query.value(3).toInt()});
+    return found;
+}
+
+namespace {
+constexpr const char* EntryColumns =
+    "SELECT p.id, p.hash, p.name, p.category, p.data, s.at, s.source, s.source_text FROM "
+    "performances p LEFT JOIN sightings s ON s.id = (SELECT id FROM sightings WHERE performance "
+    "= p.id ORDER BY at DESC, id DESC LIMIT 1) ";
+
+PerformanceEntry entryOf(const Statement& q) {
+    PerformanceEntry e;
+    e.id = q.value(0).toLongLong();
+    e.hash = q.value(1).toString().toStdString();
+    e.name = q.value(2).toString().toStdString();
+    e.category = q.value(3).toString().toStdString();
+    const QByteArray bytes = q.value(4).toByteArray();
+    std::copy_n(bytes.constData(),
+                std::min<std::size_t>(PerformanceDataSize, static_cast<std::size_t>(bytes.size())),
+                reinterpret_cast<char*>(e.data.data()));
+    e.lastSeen = q.value(5).toLongLong();
+    e.lastSource = static_cast<Source>(q.value(6).toInt());
+    e.lastSourceText = q.value(7).toString().toStdString();
+    return e;
+}
+} // namespace
+
+std::optional<PerformanceEntry> Library::Performance(std::int64_t id) {
+    if (!m_open)
+        return std::nullopt;
+    Statement query(m_db, (std::string(EntryColumns) + "WHERE p.id = ?").c_str());
+    query.bind(QVariant::fromValue<qlonglong>(id));
+    if (!query.run() || !query.next())
+        return std::nullopt;
+    return entryOf(query);
+}
+
+std::optional<PerformanceEntry> Library::PerformanceByHash(const std::string& hash) {
+    if (!m_open)
+        return std::nullopt;
+    Statement query(m_db, (std::string(EntryColumns) + "WHERE p.hash = ?").c_str());
+    query.bind(text(hash));
+    if (!query.run() || !query.next())
+        return std::nullopt;
+    return entryOf(query);
+}
+
+std::vector<std::pair<int, std::int64_t>> Library::BankSlots(std::int64_t bankId) {
+    std::vector<std::pair<int, std::int64_t>> entries;
+    if (!m_open)
+        return entries;
+    Statement query(m_db, "SELECT slot, performance FROM bank_slots WHERE bank = ? ORDER BY "
+                          "position");
+    query.bind(QVariant::fromValue<qlonglong>(bankId));
+    if (!query.run())
+        return entries;
+    while (query.next())
+        entries.emplace_back(query.value(0).toInt(), query.value(1).toLongLong());
+    return entries;
+}
+
+std::vector<std::int64_t> Library::FindPerformances(const Query& q) {
+    std::vector<std::int64_t> ids;
+    if (!m_open)
+        return ids;
+    // One fixed statement: every part of the filter is a bound value, an unused part matches
+    // everything. LIKE's own wildcards in the text are escaped, so they match themselves.
+    QString pattern = text(q.text);
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+    Statement query(
+        m_db,
+        "SELECT p.id, MAX(s.at) AS latest FROM performances p JOIN sightings s ON s.performance "
+        "= p.id WHERE (? = 0 OR s.source = ?) AND (? = 0 OR s.at >= ?) AND (? = 0 OR s.at <= ?) "
+        "AND (p.name LIKE ? ESCAPE '\\' OR p.category LIKE ? ESCAPE '\\' OR s.source_text LIKE "
+        "? ESCAPE '\\') GROUP BY p.id ORDER BY latest DESC, p.id DESC");
+    query.bind(q.source)
+        .bind(q.source)
+        .bind(QVariant::fromValue<qlonglong>(q.since))
+        .bind(QVariant::fromValue<qlonglong>(q.since))
+        .bind(QVariant::fromValue<qlonglong>(q.until))
+        .bind(QVariant::fromValue<qlonglong>(q.until))
+        .bind(pattern)
+        .bind(pattern)
+        .bind(pattern);
+    if (!query.run())
+        return ids;
+    while (query.next())
+        ids.push_back(query.value(0).toLongLong());
+    return ids;
+}
+
+std::vector<std::vector<std::int64_t>> Library::SameNameDifferentContent() {
+    std::vector<std::vector<std::int64_t>> groups;
+    if (!m_open)
+        return groups;
+    Statement query(m_db, "SELECT name, id FROM performances WHERE name IN (SELECT name FROM "
+                          "performances GROUP BY name HAVING COUNT(*) > 1) ORDER BY name, id");
+    if (!query.run())
+        return groups;
+    QString last;
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        if (groups.empty() || name != last)
+            groups.emplace_back();
+        last = name;
+        groups.back().push_back(query.value(1).toLongLong());
+    }
+    return groups;
+}
+
+std::vector<std::vector<std::int64_t>> Library::SameSoundDifferentName() {
+    std::vector<std::vector<std::int64_t>> groups;
+    if (!m_open)
+        return groups;
+    // The sound is everything but the name: the data with its first 8 bytes blanked.
+    std::map<std::string, std::vector<std::int64_t>> bySound;
+    Statement query(m_db, "SELECT id, data FROM performances ORDER BY id");
+    if (!query.run())
+        return groups;
+    while (query.next()) {
+        QByteArray data = query.value(1).toByteArray();
+        if (data.size() >= static_cast<qsizetype>(cs1x::NameLength))
+            data.replace(0, static_cast<qsizetype>(cs1x::NameLength),
+                         QByteArray(static_cast<qsizetype>(cs1x::NameLength), '\0'));
+        bySound[data.toStdString()].push_back(query.value(0).toLongLong());
+    }
+    for (auto& [sound, ids] : bySound)
+        if (ids.size() > 1)
+            groups.push_back(std::move(ids));
+    return groups;
+}
+
+} // namespace library

@@ -1,0 +1,170 @@
+#pragma once
+// The library: an SQLite database that keeps every performance and utility image the program
+// receives, opens from a file or sends, each stored once by the hash of its data and seen any
+// number of times (a sighting: when, from where, which slot); banks as ordered lists of
+// performances; and, before every overwrite, what was there (the slots the synthesizer held,
+// or a file's old contents), so the last overwrite can be undone. A database that cannot be
+// opened leaves the library off: every call then does nothing and the rest of the program
+// works. A damaged database file is moved aside, never written over.
+
+#include "cs1x/TPerformanceImage.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace library {
+
+// Where a sighting came from. The numbers are stored in the database: never renumber.
+enum class Source : int {
+    Received = 1,     // received from the synthesizer
+    File = 2,         // opened from a file
+    Sent = 3,         // sent to the synthesizer
+    BankCompiler = 4, // made by the bank compiler
+    Randomizer = 5,   // made by the randomizer
+    Snapshot = 6,     // what the synthesizer held before an overwrite
+};
+
+// The data bytes of a performance's seven blocks in the user form, end to end (46 + 21 + 9 +
+// 4 * 41): what makes two performances the same whatever slot or device they were sent with.
+constexpr std::size_t PerformanceDataSize = 240;
+using PerformanceData = std::array<BYTE, PerformanceDataSize>;
+
+PerformanceData DataOf(const cs1x::TPerformanceImage& image);
+// A performance image holding `data` (headers and checksums are made when it is sent).
+cs1x::TPerformanceImage ImageOf(const PerformanceData& data);
+// The hash that identifies a content (SHA-256, lower-case hex).
+std::string ContentHash(std::span<const BYTE> data);
+// The 8 name characters and the category abbreviation of a performance.
+std::string PerformanceName(const cs1x::TPerformanceImage& image);
+std::string PerformanceCategory(const cs1x::TPerformanceImage& image);
+
+struct PerformanceEntry {
+    std::int64_t id = 0;
+    std::string hash;
+    std::string name;
+    std::string category;
+    PerformanceData data{};
+    // The latest sighting.
+    std::int64_t lastSeen = 0; // ms since the epoch
+    Source lastSource = Source::Received;
+    std::string lastSourceText;
+};
+
+struct Sighting {
+    std::int64_t when = 0; // ms since the epoch
+    Source source = Source::Received;
+    std::string text; // the file path, or what the synthesizer slot was
+    int slot = -1;    // 0..127 a user slot, 128 the current performance, -1 none
+};
+
+// One overwrite that can be undone.
+struct Overwrite {
+    enum class Target { Synthesizer = 1, File = 2 };
+    std::int64_t id = 0;
+    Target target = Target::Synthesizer;
+    std::int64_t when = 0;
+    // Synthesizer: the user slots and what each held before.
+    std::vector<std::pair<int, cs1x::TPerformanceImage>> entries;
+    // File: its path and its contents before it was saved over.
+    std::string path;
+    std::vector<BYTE> contents;
+};
+
+class Library {
+public:
+    // The schema this program writes; a database of a later one is left alone (library off).
+    static constexpr int SchemaVersion = 1;
+
+    // Opens the database at `path`, creating it and its folder when missing. When that fails
+    // the library is off and Problem() says why; a file that is not an intact database is
+    // first renamed to `path` + ".damaged-<date>" (DamagedCopy()).
+    explicit Library(const std::string& path);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    bool IsOpen() const noexcept { return m_open; }
+    const std::string& Problem() const noexcept { return m_problem; }
+    const std::string& DamagedCopy() const noexcept { return m_damagedCopy; }
+    const std::string& Path() const noexcept { return m_path; }
+
+    // Records one sighting of a performance (stored when its content is new); its id, 0 when
+    // the library is off or the write failed.
+    std::int64_t RecordPerformance(const cs1x::TPerformanceImage& image, Source source,
+                                   const std::string& text, int slot);
+    std::int64_t RecordUtility(const cs1x::TUtilityImage& image, Source source,
+                               const std::string& text);
+    // Records a bank: the performances in order, each with its slot. The bank's id, 0 when off.
+    std::int64_t RecordBank(Source source, const std::string& text,
+                            std::span<const std::pair<int, std::int64_t>> entries);
+
+    // What user slot p last held on the synthesizer as far as the program knows: the latest
+    // performance received from it or sent to it. Nothing when never seen.
+    std::optional<cs1x::TPerformanceImage> LastOnSynthesizer(int slot);
+    // Before the user slots in `entries` are sent: stores what the synthesizer held in those
+    // that are known, as an overwrite. False when nothing was known or the library is off.
+    bool NoteSynthesizerOverwrite(std::span<const int> entries);
+    // Before the file at `path` is saved over: stores its current contents.
+    bool NoteFileOverwrite(const std::string& path, std::span<const BYTE> contents);
+    // The latest overwrite not yet undone.
+    std::optional<Overwrite> LastOverwrite();
+    void MarkUndone(std::int64_t overwriteId);
+
+    // Reading --------------------------------------------------------------------------------
+    std::int64_t PerformanceCount();
+    std::int64_t UtilityCount();
+    std::int64_t BankCount();
+    std::vector<Sighting> SightingsOf(std::int64_t performanceId);
+    std::optional<PerformanceEntry> Performance(std::int64_t id);
+    std::optional<PerformanceEntry> PerformanceByHash(const std::string& hash);
+    // The performances of a bank in slot order, with their slots.
+    std::vector<std::pair<int, std::int64_t>> BankSlots(std::int64_t bankId);
+    // The ids of the performances that match `filter` (empty: all), newest sighting first.
+    // The filter matches the name, the category or a sighting's source text (case-insensitive
+    // substring); `source` 0 means any, else a sighting of that source kind; `since`/`until`
+    // (ms since the epoch, 0 open) bound the sighting times.
+    struct Query {
+        std::string text;
+        int source = 0;
+        std::int64_t since = 0;
+        std::int64_t until = 0;
+    };
+    std::vector<std::int64_t> FindPerformances(const Query& query);
+    // Groups of performances that look alike: same content under different names cannot
+    // happen (content includes the name), so the groups are the same name with different
+    // content, and the same content apart from the name.
+    std::vector<std::vector<std::int64_t>> SameNameDifferentContent();
+    std::vector<std::vector<std::int64_t>> SameSoundDifferentName();
+
+    // Runs `work` inside one transaction (many records at once are much faster).
+    template <class Work> void InTransaction(Work&& work) {
+        const bool began = m_open && m_db.transaction();
+        work();
+        if (began)
+            m_db.commit();
+    }
+
+private:
+    bool open();
+    bool createSchema();
+    std::int64_t now();
+    std::int64_t insertSighting(const char* column, std::int64_t id, Source source,
+                                const std::string& text, int slot);
+
+    std::string m_path;
+    QString m_connection;
+    QSqlDatabase m_db;
+    bool m_open = false;
+    std::string m_problem;
+    std::string m_damagedCopy;
+    std::int64_t m_lastTime = 0; // the last time handed out
+};
+
+} // namespace library

@@ -1,0 +1,146 @@
+#include "shell/ProgramLibrary.h"
+
+#include "banktools/TRandomizer.h"
+#include "cs1x/files/ReplacingFile.h"
+#include "cs1x/ui/TFormSysEx.h"
+#include "library/Library.h"
+#include "library/Recorder.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/DataFiles.h"
+#include "shell/ProgramObjects.h"
+#include "shell/TLibraryWindow.h"
+#include "shell/TSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+namespace shell {
+namespace {
+
+ProgramLibrary* current = nullptr;
+constexpr const char* FileName = "Lorimbel.sqlite";
+
+} // namespace
+
+std::string libraryFilePath() {
+    if (const char* env = std::getenv("LORIMBEL_LIBRARY"); env && *env)
+        return env;
+    const QFileInfo settings(QString::fromStdString(settingsFilePath()));
+    const QString program = QDir(QString::fromStdString(programDirectory())).absolutePath();
+    const char* named = std::getenv("LORIMBEL_INI");
+    if ((named && *named) || settings.absolutePath() == program)
+        return settings.absoluteDir().filePath(FileName).toStdString();
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::home().filePath(".local/share");
+    return QDir(data).filePath(QStringLiteral("Lorimbel/") + FileName).toStdString();
+}
+
+ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers)
+    : m_library(std::make_unique<library::Library>(path)),
+      m_recorder(std::make_unique<library::Recorder>(*m_library)), m_transfers(transfers) {
+    current = this;
+    if (!m_library->IsOpen())
+        return;
+    library::Recorder& r = *m_recorder;
+    if (m_transfers) {
+        // A Library window that is open shows what came in at once.
+        m_transfers->ItemsReceived = [this, &r](auto items) {
+            r.Received(items);
+            refreshWindow();
+        };
+        m_transfers->SendStarting = [&r](auto items) { r.SendStarting(items); };
+        m_transfers->ItemsSent = [this, &r](auto items) {
+            r.Sent(items);
+            refreshWindow();
+        };
+        m_transfers->ItemsOpened = [this, &r](const std::string& path, auto items) {
+            r.Opened(path, items);
+            refreshWindow();
+        };
+    }
+    cs1x::ReplacingFile::BeforeReplace = [&r](const std::string& target) {
+        r.FileReplacing(target);
+    };
+    if (Randomizer)
+        Randomizer->BankCreated = [&r](const cs1x::TBank& bank) {
+            r.Made(library::Source::Randomizer, bank);
+        };
+}
+
+ProgramLibrary::~ProgramLibrary() {
+    cs1x::ReplacingFile::BeforeReplace = nullptr;
+    if (Randomizer)
+        Randomizer->BankCreated = nullptr;
+    if (m_transfers) {
+        m_transfers->ItemsReceived = nullptr;
+        m_transfers->SendStarting = nullptr;
+        m_transfers->ItemsSent = nullptr;
+        m_transfers->ItemsOpened = nullptr;
+    }
+    if (current == this)
+        current = nullptr;
+}
+
+std::string ProgramLibrary::ProblemText() const {
+    if (m_library->IsOpen())
+        return {};
+    std::string text = "The library " + m_library->Path() +
+                       " cannot be used, so Lorimbel works on without it:\n" + m_library->Problem();
+    if (!m_library->DamagedCopy().empty())
+        text += "\nThe damaged file is kept as " + m_library->DamagedCopy() +
+                "; the next start begins a new library.";
+    return text;
+}
+
+std::string ProgramLibrary::UndoLastOverwrite() {
+    if (!m_transfers) {
+        // Only a file can be put back without the transfer window.
+        cs1x::TBank* noBank = nullptr;
+        cs1x::TPerformanceImage* noCurrent = nullptr;
+        std::array<bool, cs1x::ItemCount> noSelection{};
+        return m_recorder->UndoLast({noBank, noCurrent, noSelection}, [] {}).message;
+    }
+    TFormSysEx& t = *m_transfers;
+    const auto result = m_recorder->UndoLast({t.UserBank, t.EditBuffer, t.Selected}, [&t] {
+        t.SendItems(TFormSysEx::SelectionDialog::Skip);
+    });
+    return result.message;
+}
+
+void ProgramLibrary::refreshWindow() {
+    if (m_window && m_window->isVisible())
+        m_window->Reload();
+}
+
+std::string ProgramLibrary::UndoQuestion() {
+    return m_recorder->UndoQuestion();
+}
+
+TLibraryWindow* ProgramLibrary::Window() {
+    if (!m_library->IsOpen())
+        return nullptr;
+    if (!m_window)
+        m_window = std::make_unique<TLibraryWindow>(*m_library);
+    return m_window.get();
+}
+
+void ProgramLibrary::ShowWindow() {
+    TLibraryWindow* window = Window();
+    if (!window) {
+        platform::ui::messageBox(ProblemText(), platform::ui::Icon::Information, platform::ui::Ok);
+        return;
+    }
+    window->Reload();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+ProgramLibrary* programLibrary() {
+    return current;
+}
+
+} // namespace shell

@@ -1,0 +1,281 @@
+#include "shell/TLibraryWindow.h"
+
+#include "cs1x/LoadConstantTables.h"
+#include "cs1x/PerformanceData.h"
+#include "cs1x/ui/TFormSysEx.h"
+#include "editor/LayerRules.h"
+#include "editor/TPEdit.h"
+#include "library/Export.h"
+#include "library/Library.h"
+#include "library/LibraryModel.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/ProgramObjects.h"
+#include "shell/TForm1.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using library::Source;
+
+// The source choices and the kinds they stand for (0: any).
+struct SourceChoice {
+    const char* text;
+    int source;
+};
+constexpr SourceChoice SourceChoices[] = {
+    {"Any source", 0},
+    {"Received", static_cast<int>(Source::Received)},
+    {"File", static_cast<int>(Source::File)},
+    {"Sent", static_cast<int>(Source::Sent)},
+    {"Before an overwrite", static_cast<int>(Source::Snapshot)},
+};
+// The time choices: seen within so many days (0: any time).
+struct WhenChoice {
+    const char* text;
+    int days;
+};
+constexpr WhenChoice WhenChoices[] = {
+    {"Any time", 0}, {"Today", 1}, {"Last 7 days", 7}, {"Last 30 days", 30}};
+
+// The name of a layer's voice from the program's tables, its numbers when they are not there.
+QString voiceName(BYTE msb, BYTE lsb, BYTE program) {
+    try {
+        const editor::ProgramList list =
+            editor::ProgramListOf(cs1x::ConstantTables, editor::BankEntryOf(msb, lsb));
+        if (program < list.lines.size())
+            return QString::fromStdString(list.lines[program]);
+    } catch (const std::exception&) {
+        // No tables for this bank: the numbers say which voice it is.
+    }
+    return QStringLiteral("%1/%2/%3").arg(msb).arg(lsb).arg(program + 1);
+}
+
+} // namespace
+
+TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_library(library) {
+    setWindowTitle("Library");
+    setObjectName("Library");
+    auto* layout = new QVBoxLayout(this);
+    auto* filters = new QHBoxLayout;
+    ESearch = new QLineEdit(this);
+    ESearch->setPlaceholderText("Name, category or file");
+    ESearch->setClearButtonEnabled(true);
+    CBSource = new QComboBox(this);
+    for (const SourceChoice& c : SourceChoices)
+        CBSource->addItem(c.text);
+    CBWhen = new QComboBox(this);
+    for (const WhenChoice& c : WhenChoices)
+        CBWhen->addItem(c.text);
+    filters->addWidget(ESearch, 1);
+    filters->addWidget(CBSource);
+    filters->addWidget(CBWhen);
+    layout->addLayout(filters);
+
+    m_model = new library::LibraryModel(m_library, this);
+    List = new QTableView(this);
+    List->setModel(m_model);
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List->verticalHeader()->hide();
+    List->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    List->horizontalHeader()->setStretchLastSection(true);
+    List->setColumnWidth(library::LibraryModel::ColumnName, 110);
+    List->setColumnWidth(library::LibraryModel::ColumnCategory, 70);
+    List->setColumnWidth(library::LibraryModel::ColumnSource, 220);
+    layout->addWidget(List, 1);
+
+    LVoices = new QLabel(this);
+    LVoices->setWordWrap(true);
+    LVoices->setMinimumHeight(2 * fontMetrics().height() + 4);
+    layout->addWidget(LVoices);
+
+    auto* buttons = new QHBoxLayout;
+    BListen = new QPushButton("Listen", this);
+    SESlot = new QSpinBox(this);
+    SESlot->setRange(1, cs1x::PerformanceCount);
+    SESlot->setPrefix("User ");
+    BSendToSlot = new QPushButton("Send to User Slot", this);
+    BExport = new QPushButton("Export...", this);
+    BDuplicates = new QPushButton("Find Duplicates", this);
+    buttons->addWidget(BListen);
+    buttons->addWidget(SESlot);
+    buttons->addWidget(BSendToSlot);
+    buttons->addStretch(1);
+    buttons->addWidget(BExport);
+    buttons->addWidget(BDuplicates);
+    layout->addLayout(buttons);
+    resize(640, 480);
+
+    // Typing filters after a short pause, so a fast typist does not wait for every letter.
+    m_filterDelay.setSingleShot(true);
+    m_filterDelay.setInterval(150);
+    connect(&m_filterDelay, &QTimer::timeout, this, &TLibraryWindow::ApplyFilter);
+    connect(ESearch, &QLineEdit::textChanged, this, [this] { m_filterDelay.start(); });
+    connect(CBSource, &QComboBox::currentIndexChanged, this, &TLibraryWindow::ApplyFilter);
+    connect(CBWhen, &QComboBox::currentIndexChanged, this, &TLibraryWindow::ApplyFilter);
+    connect(List->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TLibraryWindow::showVoices);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TLibraryWindow::showVoices);
+    connect(BListen, &QPushButton::clicked, this, &TLibraryWindow::listen);
+    connect(BSendToSlot, &QPushButton::clicked, this, &TLibraryWindow::sendToSlot);
+    connect(BExport, &QPushButton::clicked, this, &TLibraryWindow::exportSelected);
+    connect(BDuplicates, &QPushButton::clicked, this, &TLibraryWindow::findDuplicates);
+}
+
+TLibraryWindow::~TLibraryWindow() = default;
+
+void TLibraryWindow::Reload() {
+    ApplyFilter();
+}
+
+void TLibraryWindow::ApplyFilter() {
+    m_filterDelay.stop();
+    library::Library::Query query;
+    query.text = ESearch->text().trimmed().toStdString();
+    query.source = SourceChoices[std::max(0, CBSource->currentIndex())].source;
+    if (const int days = WhenChoices[std::max(0, CBWhen->currentIndex())].days) {
+        const QDateTime from(QDate::currentDate().addDays(1 - days), QTime(0, 0));
+        query.since = from.toMSecsSinceEpoch();
+    }
+    // The performance shown stays the current one when it still matches.
+    const std::int64_t shown = m_model->IdAt(List->currentIndex().row());
+    m_model->SetQuery(query);
+    for (int row = 0; shown != 0 && row < m_model->rowCount(); ++row)
+        if (m_model->IdAt(row) == shown) {
+            List->setCurrentIndex(m_model->index(row, 0));
+            break;
+        }
+}
+
+QString TLibraryWindow::VoicesText() const {
+    const auto entry = m_model->EntryAt(List->currentIndex().row());
+    if (!entry)
+        return {};
+    const cs1x::TPerformanceImage image = library::ImageOf(entry->data);
+    QStringList layers;
+    for (int l = 1; l <= cs1x::LayerCount; ++l) {
+        const cs1x::TLayerImage& layer = image.layer(l);
+        if (cs1x::dataByte(layer, cs1x::LayerSwitch) == 0)
+            continue;
+        layers << QStringLiteral("Layer %1: %2")
+                      .arg(l)
+                      .arg(voiceName(cs1x::dataByte(layer, cs1x::LayerVoiceMsb),
+                                     cs1x::dataByte(layer, cs1x::LayerVoiceLsb),
+                                     cs1x::dataByte(layer, cs1x::LayerProgram)));
+    }
+    return layers.isEmpty() ? QStringLiteral("No layer is switched on.")
+                            : layers.join(QStringLiteral("    "));
+}
+
+void TLibraryWindow::showVoices() {
+    LVoices->setText(VoicesText());
+}
+
+std::vector<int> TLibraryWindow::selectedRows() const {
+    std::set<int> rows;
+    for (const QModelIndex& i : List->selectionModel()->selectedRows())
+        rows.insert(i.row());
+    if (rows.empty() && List->currentIndex().isValid())
+        rows.insert(List->currentIndex().row());
+    return {rows.begin(), rows.end()};
+}
+
+void TLibraryWindow::listen() {
+    const auto entry = m_model->EntryAt(List->currentIndex().row());
+    if (!entry || !FormSysEx || !FormSysEx->EditBuffer)
+        return;
+    try {
+        // As the randomizer shows a new current performance: the edit buffer takes it, the
+        // editor shows it, and it goes to the synthesizer.
+        cs1x::CopyToCurrent(library::ImageOf(entry->data), *FormSysEx->EditBuffer);
+        ++RefreshSerial;
+        if (PEdit)
+            PEdit->RequestRefresh(0);
+        FormSysEx->SendCurrent();
+    } catch (const std::exception& e) {
+        platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
+    }
+}
+
+void TLibraryWindow::sendToSlot() {
+    const auto entry = m_model->EntryAt(List->currentIndex().row());
+    if (!entry || !FormSysEx || !FormSysEx->UserBank)
+        return;
+    const int p = SESlot->value() - 1;
+    try {
+        (*FormSysEx->UserBank)[static_cast<std::size_t>(p)] = library::ImageOf(entry->data);
+        FormSysEx->Selected.fill(false);
+        FormSysEx->Selected[static_cast<std::size_t>(p)] = true;
+        FormSysEx->SendItems(TFormSysEx::SelectionDialog::Skip);
+        if (Form1)
+            Form1->RefreshControlPanel();
+    } catch (const std::exception& e) {
+        platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
+    }
+    Reload();
+}
+
+void TLibraryWindow::exportSelected() {
+    std::vector<library::PerformanceData> chosen;
+    for (int row : selectedRows())
+        if (auto entry = m_model->EntryAt(row))
+            chosen.push_back(entry->data);
+    if (chosen.empty())
+        return;
+    platform::ui::FileDialogRequest request;
+    request.kind = platform::ui::FileDialogKind::Save;
+    request.title = "Export Performances";
+    request.filter = "SysEx files (*.syx);;MIDI files (*.mid)";
+    request.defaultSuffix = "syx";
+    const auto path = platform::ui::fileDialog(request);
+    if (!path || path->empty())
+        return;
+    try {
+        library::ExportPerformances(chosen, *path);
+    } catch (const std::exception& e) {
+        platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
+    }
+}
+
+void TLibraryWindow::findDuplicates() {
+    auto names = [this](const std::vector<std::int64_t>& ids) {
+        QStringList list;
+        for (std::int64_t id : ids)
+            if (auto e = m_library.Performance(id))
+                list << QString::fromStdString(e->category + ":" + e->name);
+        return list.join(QStringLiteral(", "));
+    };
+    QString text;
+    const auto sameName = m_library.SameNameDifferentContent();
+    const auto sameSound = m_library.SameSoundDifferentName();
+    if (!sameName.empty()) {
+        text += "The same name with different content:\n";
+        for (const auto& group : sameName)
+            text += "  " + names(group) + "\n";
+    }
+    if (!sameSound.empty()) {
+        text += "The same sound under different names:\n";
+        for (const auto& group : sameSound)
+            text += "  " + names(group) + "\n";
+    }
+    if (text.isEmpty())
+        text = "The library holds no duplicates.";
+    platform::ui::messageBox(text.trimmed().toStdString(), platform::ui::Icon::Information,
+                             platform::ui::Ok);
+}

@@ -4,10 +4,9 @@
 #include "TransferFixture.h"
 
 #include "cs1x/ui/TDoctorForm.h"
+#include "support/Pictures.h"
 
-#include <QDir>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -21,12 +20,7 @@ using DoctorWindowTest = TransferFixture;
 // The window as it shows the result, saved for people to look at.
 void savePicture(QWidget& window, const QString& name) {
     window.resize(window.size().expandedTo(window.sizeHint()));
-    QPixmap picture(window.size());
-    picture.fill(Qt::white);
-    window.render(&picture);
-    const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(picture.toImage().save(folder + "/" + name + ".png"));
+    testing_support::savePicture(window, QStringLiteral(LORIMBEL_PICTURE_DIR), name);
 }
 
 TEST_F(DoctorWindowTest, ShowsTheProposalAndTheWarningAndHandsBackTheSpeedTaken) {

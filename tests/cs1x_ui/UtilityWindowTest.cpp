@@ -14,6 +14,7 @@
 #include "shell/ControlPanelSupport.h"
 #include "shell/ProgramObjects.h"
 #include "sim/Simulator.h"
+#include "support/Pictures.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -98,23 +99,11 @@ protected:
 
     // The window drawn at `ratio`, saved as NAME.png or NAME@2x.png for people to look at.
     static QImage savePicture(const QString& name, qreal ratio) {
-        QPixmap picture(Utility->size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::white);
-        Utility->render(&picture);
-        const QImage image = picture.toImage();
-        const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
-        QDir().mkpath(folder);
-        const QString file = folder + "/" + name + (ratio > 1 ? "@2x.png" : ".png");
-        EXPECT_TRUE(image.save(file)) << file.toStdString();
-        return image;
+        return testing_support::savePicture(*Utility, QStringLiteral(LORIMBEL_PICTURE_DIR), name,
+                                            ratio);
     }
     static std::size_t coloursIn(const QImage& image, int step) {
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += step)
-            for (int x = 0; x < image.width(); x += step)
-                colours.insert(image.pixel(x, y));
-        return colours.size();
+        return testing_support::coloursIn(image, step);
     }
 };
 
@@ -533,8 +522,7 @@ protected:
         ControlPanelFixture::SetUp();
         if (HasFatalFailure())
             return;
-        closePorts();
-        openPortsNamed("Virtual CS1x", "Virtual CS1x");
+        openVirtualCS1xPorts();
         if (HasFatalFailure())
             return;
         SendWhileScrolling = false;

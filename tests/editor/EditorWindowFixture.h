@@ -6,6 +6,7 @@
 #include "platform/ui/ScrollLever.h"
 #include "shell/ControlPanelSupport.h"
 #include "shell/ProgramObjects.h"
+#include "support/Pictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,25 +71,13 @@ protected:
     // The editor drawn at `ratio` (1 or 2), at its size, saved for people to look at as
     // NAME.png or NAME@2x.png in the build's pictures folder, and returned.
     static QImage savePicture(const QString& name, qreal ratio) {
-        QPixmap picture(PEdit->size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::white);
-        PEdit->render(&picture);
-        const QImage image = picture.toImage();
+        const QImage image =
+            testing_support::savePicture(*PEdit, QStringLiteral(LORIMBEL_PICTURE_DIR), name, ratio);
         EXPECT_EQ(image.size(), PEdit->size() * ratio);
-        const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
-        QDir().mkpath(folder);
-        const QString file = folder + "/" + name + (ratio > 1 ? "@2x.png" : ".png");
-        EXPECT_TRUE(image.save(file)) << file.toStdString();
         return image;
     }
-    // The colours found at every `step`-th pixel across and down: a blank picture has one.
     static std::size_t coloursIn(const QImage& image, int step) {
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += step)
-            for (int x = 0; x < image.width(); x += step)
-                colours.insert(image.pixel(x, y));
-        return colours.size();
+        return testing_support::coloursIn(image, step);
     }
 };
 
@@ -101,8 +90,7 @@ protected:
         ControlPanelFixture::SetUp();
         if (HasFatalFailure())
             return;
-        closePorts();
-        openPortsNamed("Virtual CS1x", "Virtual CS1x");
+        openVirtualCS1xPorts();
         if (HasFatalFailure())
             return;
         SendWhileScrolling = false;

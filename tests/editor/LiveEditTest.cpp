@@ -27,8 +27,7 @@ protected:
         ControlPanelFixture::SetUp();
         if (HasFatalFailure())
             return;
-        closePorts();
-        openPortsNamed("Virtual CS1x", "Virtual CS1x");
+        openVirtualCS1xPorts();
         if (HasFatalFailure())
             return;
         SendWhileScrolling = true;

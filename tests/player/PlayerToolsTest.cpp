@@ -18,6 +18,7 @@
 #include "smf/EventMask.h"
 #include "smf/TSMF.h"
 #include "smf/TTrack.h"
+#include "support/Pictures.h"
 #include "support/ProgramFixture.h"
 
 #include <QAction>
@@ -173,13 +174,7 @@ protected:
         EXPECT_TRUE(image.save(folder + "/" + name + ".png"));
         return image;
     }
-    static std::size_t colours(const QImage& image) {
-        std::set<QRgb> found;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3)
-                found.insert(image.pixel(x, y));
-        return found.size();
-    }
+    static std::size_t colours(const QImage& image) { return testing_support::coloursIn(image, 3); }
 };
 
 // --- After a load ---
@@ -557,8 +552,7 @@ TEST_F(PlayerToolsTest, PicturesOfTheTwoDialogs) {
 // --- Into the virtual CS1x ---
 
 TEST_F(PlayerToolsTest, AFileWithSetUpDataWrittenByUsPlaysIntoTheVirtualCS1x) {
-    closePorts();
-    openPortsNamed("Virtual CS1x", "Virtual CS1x");
+    openVirtualCS1xPorts();
     ASSERT_FALSE(HasFatalFailure());
     Player->SetMidiOut(MidiOutPort->Handle);
     Form1->UtilityData(0x00) = 4; // the receive channel the file sets

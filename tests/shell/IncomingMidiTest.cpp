@@ -370,8 +370,7 @@ protected:
         startProgram();
         if (HasFatalFailure())
             return;
-        closePorts();
-        openPortsNamed("Virtual CS1x", "Virtual CS1x");
+        openVirtualCS1xPorts();
         if (HasFatalFailure())
             return;
         Form1->show();

@@ -183,6 +183,11 @@ protected:
         if (MidiOutPort && !MidiOutPort->PortClosed)
             MidiOutPort->Close();
     }
+    // Both ports on the virtual CS1x, whatever was open before.
+    static void openVirtualCS1xPorts() {
+        closePorts();
+        openPortsNamed("Virtual CS1x", "Virtual CS1x");
+    }
 
     std::optional<platform::ScopedManualClock> clock;
     platform::ui::DialogScript dialogs;

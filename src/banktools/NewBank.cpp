@@ -73,6 +73,49 @@ std::string EntryNumber(int position) {
     return std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
 }
 
+std::size_t DraggedPerformanceSize() {
+    std::size_t size = 0;
+    for (int kind = 1; kind <= BlockKinds; ++kind)
+        size += cs1x::BlockHeaderSize + BlockDataSize(kind);
+    return size;
+}
+
+std::vector<BYTE> PerformanceDragBytes(std::span<const cs1x::TPerformanceImage> performances) {
+    std::vector<BYTE> bytes;
+    bytes.reserve(performances.size() * DraggedPerformanceSize());
+    for (const cs1x::TPerformanceImage& performance : performances) {
+        const PerformanceBlocks blocks = BlocksOf(performance);
+        for (int kind = 1; kind <= BlockKinds; ++kind) {
+            // Each block in the user form's size: the current effect block is longer.
+            const std::size_t size = cs1x::BlockHeaderSize + BlockDataSize(kind);
+            const std::span<const BYTE> block = blocks[std::size_t(kind - 1)];
+            const std::size_t taken = std::min(size, block.size());
+            bytes.insert(bytes.end(), block.begin(), block.begin() + std::ptrdiff_t(taken));
+            bytes.insert(bytes.end(), size - taken, BYTE(0));
+        }
+    }
+    return bytes;
+}
+
+std::vector<PerformanceBlocks> DraggedPerformances(std::span<const BYTE> bytes) {
+    const std::size_t each = DraggedPerformanceSize();
+    std::vector<PerformanceBlocks> performances;
+    // Bytes from another program or a broken drag: anything but whole performances is refused.
+    if (bytes.empty() || bytes.size() % each != 0)
+        return performances;
+    for (std::size_t at = 0; at < bytes.size(); at += each) {
+        PerformanceBlocks blocks;
+        std::size_t offset = at;
+        for (int kind = 1; kind <= BlockKinds; ++kind) {
+            const std::size_t size = cs1x::BlockHeaderSize + BlockDataSize(kind);
+            blocks[std::size_t(kind - 1)] = bytes.subspan(offset, size);
+            offset += size;
+        }
+        performances.push_back(blocks);
+    }
+    return performances;
+}
+
 NewBank::NewBank() {
     newStorage();
 }
@@ -154,7 +197,28 @@ void NewBank::AddBlocks(const PerformanceBlocks& blocks, int p) {
 
 void NewBank::InsertFromList(std::span<const PTrackEvent> lines, int position, bool wrap,
                              const BlockLocator& locate) {
-    if (lines.empty())
+    insertEach(lines.size(), position, wrap, [&](std::size_t i, PerformanceBlocks& blocks) {
+        const PTrackEvent line = lines[i];
+        if (!line)
+            return false;
+        blocks[0] = {line->DataPtr, line->Length};
+        for (int kind = 2; kind <= BlockKinds; ++kind)
+            blocks[std::size_t(kind - 1)] = locate(line, kind);
+        return true;
+    });
+}
+
+void NewBank::InsertPerformances(std::span<const PerformanceBlocks> performances, int position,
+                                 bool wrap) {
+    insertEach(performances.size(), position, wrap, [&](std::size_t i, PerformanceBlocks& blocks) {
+        blocks = performances[i];
+        return true;
+    });
+}
+
+void NewBank::insertEach(std::size_t count, int position, bool wrap,
+                         const std::function<bool(std::size_t, PerformanceBlocks&)>& blocksOf) {
+    if (count == 0)
         return;
     if (Full()) {
         State = "Could not insert performances: Bank is full";
@@ -166,17 +230,14 @@ void NewBank::InsertFromList(std::span<const PTrackEvent> lines, int position, b
         BeginChange();
     SelectAll(false);
     try {
-        for (PTrackEvent line : lines) {
+        for (std::size_t i = 0; i < count; ++i) {
             if (Full()) {
                 State = "Could not insert performances: Bank is full";
                 break;
             }
-            if (!line)
-                continue;
             PerformanceBlocks blocks;
-            blocks[0] = {line->DataPtr, line->Length};
-            for (int kind = 2; kind <= BlockKinds; ++kind)
-                blocks[std::size_t(kind - 1)] = locate(line, kind);
+            if (!blocksOf(i, blocks))
+                continue;
             AddBlocks(blocks, position);
             Marks[std::size_t(position)] = true;
             ++position;

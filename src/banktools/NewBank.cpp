@@ -1,5 +1,6 @@
 #include "banktools/NewBank.h"
 
+#include "cs1x/BulkDump.h"
 #include "cs1x/PerformanceData.h"
 #include "cs1x/SysExConstants.h"
 #include "smf/TSMF.h"
@@ -84,11 +85,18 @@ std::vector<BYTE> PerformanceDragBytes(std::span<const cs1x::TPerformanceImage> 
     std::vector<BYTE> bytes;
     bytes.reserve(performances.size() * DraggedPerformanceSize());
     for (const cs1x::TPerformanceImage& performance : performances) {
-        const PerformanceBlocks blocks = BlocksOf(performance);
+        // Each block as a user performance's bulk dump (a performance kept without its headers
+        // gets them here): the new bank tells the blocks apart by their addresses.
+        cs1x::TPerformanceImage image = performance;
         for (int kind = 1; kind <= BlockKinds; ++kind) {
-            // Each block in the user form's size: the current effect block is longer.
+            const int layer = kind >= 4 ? kind - 3 : 0;
+            const BYTE low = kind == 2   ? BYTE(cs1x::LowEffect)
+                             : kind == 3 ? BYTE(cs1x::LowController)
+                                         : BYTE(cs1x::LowCommon);
+            const std::span<BYTE> block = BlockImage(image, kind);
+            cs1x::BuildBulkDump(BYTE(cs1x::AddressUser), layer, low, 0, block);
+            // In the user form's size: the current effect block is longer.
             const std::size_t size = cs1x::BlockHeaderSize + BlockDataSize(kind);
-            const std::span<const BYTE> block = blocks[std::size_t(kind - 1)];
             const std::size_t taken = std::min(size, block.size());
             bytes.insert(bytes.end(), block.begin(), block.begin() + std::ptrdiff_t(taken));
             bytes.insert(bytes.end(), size - taken, BYTE(0));

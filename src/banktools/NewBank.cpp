@@ -108,7 +108,8 @@ std::vector<BYTE> PerformanceDragBytes(std::span<const cs1x::TPerformanceImage> 
 std::vector<PerformanceBlocks> DraggedPerformances(std::span<const BYTE> bytes) {
     const std::size_t each = DraggedPerformanceSize();
     std::vector<PerformanceBlocks> performances;
-    // Bytes from another program or a broken drag: anything but whole performances is refused.
+    // Bytes from another program or a broken drag: anything but whole performances of 7-bit
+    // bytes behind each block's start byte is refused, so nothing sent later breaks a message.
     if (bytes.empty() || bytes.size() % each != 0)
         return performances;
     for (std::size_t at = 0; at < bytes.size(); at += each) {
@@ -116,7 +117,10 @@ std::vector<PerformanceBlocks> DraggedPerformances(std::span<const BYTE> bytes) 
         std::size_t offset = at;
         for (int kind = 1; kind <= BlockKinds; ++kind) {
             const std::size_t size = cs1x::BlockHeaderSize + BlockDataSize(kind);
-            blocks[std::size_t(kind - 1)] = bytes.subspan(offset, size);
+            const std::span<const BYTE> block = bytes.subspan(offset, size);
+            if (std::any_of(block.begin() + 1, block.end(), [](BYTE b) { return b >= 0x80; }))
+                return {};
+            blocks[std::size_t(kind - 1)] = block;
             offset += size;
         }
         performances.push_back(blocks);

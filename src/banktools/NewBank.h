@@ -156,7 +156,7 @@ inline constexpr const char* PerformanceDragFormat = "application/x-lorimbel-per
 std::size_t DraggedPerformanceSize();
 std::vector<BYTE> PerformanceDragBytes(std::span<const cs1x::TPerformanceImage> performances);
 // The performances of dragged bytes (views into `bytes`); none unless they are whole
-// performances.
+// performances of 7-bit bytes (each block's start byte aside).
 std::vector<PerformanceBlocks> DraggedPerformances(std::span<const BYTE> bytes);
 
 // Three-digit position text with leading zeros.

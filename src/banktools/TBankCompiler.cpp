@@ -73,7 +73,8 @@ void CompilerList::startDrag(Qt::DropActions actions) {
 
 void CompilerList::dragEnterEvent(QDragEnterEvent* event) {
     if ((onDrop && acceptedSource(event->mimeData())) ||
-        (onPerformancesDrop && event->mimeData()->hasFormat(PerformanceDragFormat)))
+        (onPerformancesDrop && event->mimeData() &&
+         event->mimeData()->hasFormat(PerformanceDragFormat)))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -81,14 +82,16 @@ void CompilerList::dragEnterEvent(QDragEnterEvent* event) {
 
 void CompilerList::dragMoveEvent(QDragMoveEvent* event) {
     if ((onDrop && acceptedSource(event->mimeData())) ||
-        (onPerformancesDrop && event->mimeData()->hasFormat(PerformanceDragFormat)))
+        (onPerformancesDrop && event->mimeData() &&
+         event->mimeData()->hasFormat(PerformanceDragFormat)))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void CompilerList::dropEvent(QDropEvent* event) {
-    if (onPerformancesDrop && event->mimeData()->hasFormat(PerformanceDragFormat)) {
+    if (onPerformancesDrop && event->mimeData() &&
+        event->mimeData()->hasFormat(PerformanceDragFormat)) {
         event->acceptProposedAction();
         onPerformancesDrop(event->mimeData()->data(PerformanceDragFormat),
                            event->position().toPoint());

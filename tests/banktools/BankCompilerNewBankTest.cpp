@@ -383,6 +383,10 @@ TEST_F(TenEntries, DraggedPerformancesWithoutHeadersKeepTheirBlocksApart) {
     // Bytes that are no whole performances give none.
     EXPECT_TRUE(banktools::DraggedPerformances(std::span(bytes).first(bytes.size() - 1)).empty());
     EXPECT_TRUE(banktools::DraggedPerformances({}).empty());
+    std::vector<BYTE> eightBit = bytes;
+    eightBit[banktools::DraggedPerformanceSize() + cs1x::BlockHeaderSize + 30] = 0x90;
+    EXPECT_TRUE(banktools::DraggedPerformances(eightBit).empty());
+    EXPECT_EQ(banktools::DraggedPerformances(bytes).size(), 2u);
 }
 
 TEST(NewBankFill, DraggedPerformancesStopAtTheFullBank) {

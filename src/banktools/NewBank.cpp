@@ -1,5 +1,6 @@
 #include "banktools/NewBank.h"
 
+#include "cs1x/BulkDump.h"
 #include "cs1x/PerformanceData.h"
 #include "cs1x/SysExConstants.h"
 #include "smf/TSMF.h"
@@ -71,6 +72,60 @@ PerformanceBlocks BlocksOf(const cs1x::TPerformanceImage& performance) {
 std::string EntryNumber(int position) {
     std::string digits = std::to_string(position);
     return std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
+}
+
+std::size_t DraggedPerformanceSize() {
+    std::size_t size = 0;
+    for (int kind = 1; kind <= BlockKinds; ++kind)
+        size += cs1x::BlockHeaderSize + BlockDataSize(kind);
+    return size;
+}
+
+std::vector<BYTE> PerformanceDragBytes(std::span<const cs1x::TPerformanceImage> performances) {
+    std::vector<BYTE> bytes;
+    bytes.reserve(performances.size() * DraggedPerformanceSize());
+    for (const cs1x::TPerformanceImage& performance : performances) {
+        // Each block as a user performance's bulk dump (a performance kept without its headers
+        // gets them here): the new bank tells the blocks apart by their addresses.
+        cs1x::TPerformanceImage image = performance;
+        for (int kind = 1; kind <= BlockKinds; ++kind) {
+            const int layer = kind >= 4 ? kind - 3 : 0;
+            const BYTE low = kind == 2   ? BYTE(cs1x::LowEffect)
+                             : kind == 3 ? BYTE(cs1x::LowController)
+                                         : BYTE(cs1x::LowCommon);
+            const std::span<BYTE> block = BlockImage(image, kind);
+            cs1x::BuildBulkDump(BYTE(cs1x::AddressUser), layer, low, 0, block);
+            // In the user form's size: the current effect block is longer.
+            const std::size_t size = cs1x::BlockHeaderSize + BlockDataSize(kind);
+            const std::size_t taken = std::min(size, block.size());
+            bytes.insert(bytes.end(), block.begin(), block.begin() + std::ptrdiff_t(taken));
+            bytes.insert(bytes.end(), size - taken, BYTE(0));
+        }
+    }
+    return bytes;
+}
+
+std::vector<PerformanceBlocks> DraggedPerformances(std::span<const BYTE> bytes) {
+    const std::size_t each = DraggedPerformanceSize();
+    std::vector<PerformanceBlocks> performances;
+    // Bytes from another program or a broken drag: anything but whole performances of 7-bit
+    // bytes behind each block's start byte is refused, so nothing sent later breaks a message.
+    if (bytes.empty() || bytes.size() % each != 0)
+        return performances;
+    for (std::size_t at = 0; at < bytes.size(); at += each) {
+        PerformanceBlocks blocks;
+        std::size_t offset = at;
+        for (int kind = 1; kind <= BlockKinds; ++kind) {
+            const std::size_t size = cs1x::BlockHeaderSize + BlockDataSize(kind);
+            const std::span<const BYTE> block = bytes.subspan(offset, size);
+            if (std::any_of(block.begin() + 1, block.end(), [](BYTE b) { return b >= 0x80; }))
+                return {};
+            blocks[std::size_t(kind - 1)] = block;
+            offset += size;
+        }
+        performances.push_back(blocks);
+    }
+    return performances;
 }
 
 NewBank::NewBank() {
@@ -154,7 +209,28 @@ void NewBank::AddBlocks(const PerformanceBlocks& blocks, int p) {
 
 void NewBank::InsertFromList(std::span<const PTrackEvent> lines, int position, bool wrap,
                              const BlockLocator& locate) {
-    if (lines.empty())
+    insertEach(lines.size(), position, wrap, [&](std::size_t i, PerformanceBlocks& blocks) {
+        const PTrackEvent line = lines[i];
+        if (!line)
+            return false;
+        blocks[0] = {line->DataPtr, line->Length};
+        for (int kind = 2; kind <= BlockKinds; ++kind)
+            blocks[std::size_t(kind - 1)] = locate(line, kind);
+        return true;
+    });
+}
+
+void NewBank::InsertPerformances(std::span<const PerformanceBlocks> performances, int position,
+                                 bool wrap) {
+    insertEach(performances.size(), position, wrap, [&](std::size_t i, PerformanceBlocks& blocks) {
+        blocks = performances[i];
+        return true;
+    });
+}
+
+void NewBank::insertEach(std::size_t count, int position, bool wrap,
+                         const std::function<bool(std::size_t, PerformanceBlocks&)>& blocksOf) {
+    if (count == 0)
         return;
     if (Full()) {
         State = "Could not insert performances: Bank is full";
@@ -166,17 +242,14 @@ void NewBank::InsertFromList(std::span<const PTrackEvent> lines, int position, b
         BeginChange();
     SelectAll(false);
     try {
-        for (PTrackEvent line : lines) {
+        for (std::size_t i = 0; i < count; ++i) {
             if (Full()) {
                 State = "Could not insert performances: Bank is full";
                 break;
             }
-            if (!line)
-                continue;
             PerformanceBlocks blocks;
-            blocks[0] = {line->DataPtr, line->Length};
-            for (int kind = 2; kind <= BlockKinds; ++kind)
-                blocks[std::size_t(kind - 1)] = locate(line, kind);
+            if (!blocksOf(i, blocks))
+                continue;
             AddBlocks(blocks, position);
             Marks[std::size_t(position)] = true;
             ++position;

@@ -99,6 +99,9 @@ public:
     // insert performances: Bank is full".
     void InsertFromList(std::span<const PTrackEvent> lines, int position, bool wrap,
                         const BlockLocator& locate);
+    // Inserts whole performances (each its seven blocks) at `position` by the same rules.
+    void InsertPerformances(std::span<const PerformanceBlocks> performances, int position,
+                            bool wrap);
     // The position the next file dropped at `dropPosition` is inserted at: past the entries
     // marked from there on.
     int PastMarked(int dropPosition) const;
@@ -134,6 +137,10 @@ public:
 
 private:
     void newStorage();
+    // The insertion of InsertFromList and InsertPerformances: `blocksOf` gives the blocks of
+    // source i, false for a source without a performance (skipped).
+    void insertEach(std::size_t count, int position, bool wrap,
+                    const std::function<bool(std::size_t, PerformanceBlocks&)>& blocksOf);
     void moveEntry(int from, int to);
     void sortBy(const std::function<std::string(const NewBankEntry&)>& key);
 
@@ -141,6 +148,16 @@ private:
     TTrack* m_track = nullptr;
     std::vector<NewBankEntry> m_entries;
 };
+
+// MIME type of performances dragged into the new bank from another window (the Library): each
+// performance its seven blocks, header and data in the user form, end to end.
+inline constexpr const char* PerformanceDragFormat = "application/x-lorimbel-performances";
+// The bytes of one dragged performance.
+std::size_t DraggedPerformanceSize();
+std::vector<BYTE> PerformanceDragBytes(std::span<const cs1x::TPerformanceImage> performances);
+// The performances of dragged bytes (views into `bytes`); none unless they are whole
+// performances of 7-bit bytes (each block's start byte aside).
+std::vector<PerformanceBlocks> DraggedPerformances(std::span<const BYTE> bytes);
 
 // Three-digit position text with leading zeros.
 std::string EntryNumber(int position);

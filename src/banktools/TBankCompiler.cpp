@@ -72,20 +72,31 @@ void CompilerList::startDrag(Qt::DropActions actions) {
 }
 
 void CompilerList::dragEnterEvent(QDragEnterEvent* event) {
-    if (onDrop && acceptedSource(event->mimeData()))
+    if ((onDrop && acceptedSource(event->mimeData())) ||
+        (onPerformancesDrop && event->mimeData() &&
+         event->mimeData()->hasFormat(PerformanceDragFormat)))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void CompilerList::dragMoveEvent(QDragMoveEvent* event) {
-    if (onDrop && acceptedSource(event->mimeData()))
+    if ((onDrop && acceptedSource(event->mimeData())) ||
+        (onPerformancesDrop && event->mimeData() &&
+         event->mimeData()->hasFormat(PerformanceDragFormat)))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void CompilerList::dropEvent(QDropEvent* event) {
+    if (onPerformancesDrop && event->mimeData() &&
+        event->mimeData()->hasFormat(PerformanceDragFormat)) {
+        event->acceptProposedAction();
+        onPerformancesDrop(event->mimeData()->data(PerformanceDragFormat),
+                           event->position().toPoint());
+        return;
+    }
     if (!onDrop || !acceptedSource(event->mimeData())) {
         event->ignore();
         return;
@@ -349,6 +360,13 @@ void TBankCompiler::createControls() {
     NewBank->onDrop = [this](const QString& source, QPoint at) {
         run([&] { NewBankDragDrop(source, at); });
     };
+    NewBank->onPerformancesDrop = [this](const QByteArray& performances, QPoint at) {
+        run([&] {
+            NewBankPerformancesDrop({reinterpret_cast<const BYTE*>(performances.constData()),
+                                     static_cast<std::size_t>(performances.size())},
+                                    at);
+        });
+    };
     NewBank->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(NewBank, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         NewBankPopupPopup();
@@ -492,6 +510,15 @@ QString TBankCompiler::filePath(const QString& name) const {
 }
 
 // --- Inserting ---
+
+void TBankCompiler::NewBankPerformancesDrop(std::span<const BYTE> performances, QPoint position) {
+    const std::vector<banktools::PerformanceBlocks> dropped =
+        banktools::DraggedPerformances(performances);
+    if (dropped.empty())
+        return;
+    const int row = dropRow(position);
+    change([&] { m_bank->InsertPerformances(dropped, row, true); });
+}
 
 void TBankCompiler::NewBankDragDrop(const QString& source, QPoint position) {
     const int row = dropRow(position);
@@ -1008,6 +1035,8 @@ void TBankCompiler::Close1Click() {
             platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
             return;
         }
+        if (BankMade)
+            BankMade(*bank, std::min(n, cs1x::PerformanceCount));
         refreshControlPanel();
         if (platform::ui::messageBox("Do you want to update the CS1x ?",
                                      platform::ui::Icon::Question,
@@ -1054,7 +1083,8 @@ void TBankCompiler::Saveas1Click() {
         FormSysEx->Selected.fill(false);
         for (int p = 0; p < n; ++p)
             FormSysEx->Selected[std::size_t(p)] = true;
-        FormSysEx->SaveItems(true, true, cs1x::FileKindAll);
+        if (FormSysEx->SaveItems(true, true, cs1x::FileKindAll) && BankMade)
+            BankMade(*bank, std::min(n, cs1x::PerformanceCount));
     } catch (const std::exception& e) {
         platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
     }

@@ -9,6 +9,7 @@
 
 #include "smf/TTrackEvent.h"
 
+#include <QByteArray>
 #include <QListView>
 #include <QListWidget>
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +49,9 @@ public:
     explicit CompilerList(QWidget* parent = nullptr);
     // Row of the drop and the name of the list the drag came from.
     std::function<void(const QString& source, QPoint position)> onDrop;
+    // When set, the list also takes performances dragged in from another window
+    // (PerformanceDragFormat): their bytes and the drop position.
+    std::function<void(const QByteArray& performances, QPoint position)> onPerformancesDrop;
 
 protected:
     void startDrag(Qt::DropActions actions) override;
@@ -93,6 +98,10 @@ public:
     QAction* FavouriteItem(const std::string& caption) const;
     QAction* FavouriteDeleteItem(const std::string& caption) const;
 
+    // A bank the window made: its first `count` slots, as "Save as" saved them or "Close and
+    // Take into Control Panel" put them into the control panel's user bank.
+    std::function<void(const cs1x::TBank& bank, int count)> BankMade;
+
     // The window's options (section "Bank Compiler" of the settings file).
     bool ShowMouseKeybWhenListen = true;
     bool LoadPFMfromCP = true;
@@ -127,6 +136,9 @@ public:
     // A drop on the new bank from the list named `source` at `position` (of NewBank's
     // viewport).
     void NewBankDragDrop(const QString& source, QPoint position);
+    // Performances dragged in from another window (the Library), dropped on the new bank at
+    // `position` (of NewBank's viewport); bytes that are not whole performances are refused.
+    void NewBankPerformancesDrop(std::span<const BYTE> performances, QPoint position);
     // Inserts the performances of the file at `position` (unwrapped: inside a change).
     void AddFileContents(const std::string& path, int position, bool wrap);
     // Finishes the rename in progress (Enter or leaving EFloating); Escape cancels it.

@@ -120,6 +120,13 @@ QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int 
     }
 }
 
+Qt::ItemFlags LibraryModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid())
+        f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
 bool LibraryModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && m_fetched < static_cast<int>(m_ids.size());
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -71,9 +72,9 @@ void Recorder::Opened(const std::string& path, std::span<const cs1x::CarriedItem
     record(Source::File, path, items);
 }
 
-void Recorder::Made(Source source, const cs1x::TBank& bank) {
+void Recorder::Made(Source source, const cs1x::TBank& bank, int count) {
     std::vector<cs1x::CarriedItem> items;
-    for (int p = 0; p < cs1x::PerformanceCount; ++p)
+    for (int p = 0; p < std::clamp(count, 0, cs1x::PerformanceCount); ++p)
         items.push_back({p, &bank[static_cast<std::size_t>(p)], nullptr});
     record(source, source == Source::Randomizer ? "Randomizer" : "Bank Compiler", items);
 }

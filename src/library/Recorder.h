@@ -24,8 +24,9 @@ public:
     void Opened(const std::string& path, std::span<const cs1x::CarriedItem> items);
     void SendStarting(std::span<const int> items);
     void Sent(std::span<const cs1x::CarriedItem> items);
-    // A bank made by the program (the randomizer, the bank compiler), slot by slot.
-    void Made(Source source, const cs1x::TBank& bank);
+    // A bank made by the program (the randomizer, the bank compiler), slot by slot: its first
+    // `count` slots (the bank compiler's new bank may be shorter than 128).
+    void Made(Source source, const cs1x::TBank& bank, int count = cs1x::PerformanceCount);
     // Before a save replaces the file at `path`: its contents are kept.
     void FileReplacing(const std::string& path);
 

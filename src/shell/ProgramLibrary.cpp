@@ -1,5 +1,6 @@
 #include "shell/ProgramLibrary.h"
 
+#include "banktools/TBankCompiler.h"
 #include "banktools/TRandomizer.h"
 #include "cs1x/files/ReplacingFile.h"
 #include "cs1x/ui/TFormSysEx.h"
@@ -68,12 +69,19 @@ ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers)
         Randomizer->BankCreated = [&r](const cs1x::TBank& bank) {
             r.Made(library::Source::Randomizer, bank);
         };
+    if (BankCompiler)
+        BankCompiler->BankMade = [this, &r](const cs1x::TBank& bank, int count) {
+            r.Made(library::Source::BankCompiler, bank, count);
+            refreshWindow();
+        };
 }
 
 ProgramLibrary::~ProgramLibrary() {
     cs1x::ReplacingFile::BeforeReplace = nullptr;
     if (Randomizer)
         Randomizer->BankCreated = nullptr;
+    if (BankCompiler)
+        BankCompiler->BankMade = nullptr;
     if (m_transfers) {
         m_transfers->ItemsReceived = nullptr;
         m_transfers->SendStarting = nullptr;

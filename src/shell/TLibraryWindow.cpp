@@ -9,6 +9,7 @@
 #include "library/Library.h"
 #include "library/LibraryModel.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/LibraryList.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TForm1.h"
 
@@ -87,8 +88,8 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
     layout->addLayout(filters);
 
     m_model = new library::LibraryModel(m_library, this);
-    List = new QTableView(this);
-    List->setModel(m_model);
+    // Its selected rows drag into the bank compiler's new bank.
+    List = new LibraryList(*m_model, this);
     List->setSelectionBehavior(QAbstractItemView::SelectRows);
     List->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List->setEditTriggers(QAbstractItemView::NoEditTriggers);

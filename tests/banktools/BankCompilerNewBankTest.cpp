@@ -346,4 +346,70 @@ TEST(NewBankFill, TakeFromBankFillsAllSlotsAndCopyIntoInitialisesTheRest) {
         EXPECT_EQ(cs1x::PerformanceLabel(p, target, {}), "--:InitPerf") << p;
 }
 
+// Performances kept without their headers (as the library keeps them) dragged in: the blocks
+// get their user addresses, so each entry has all seven of its own.
+TEST_F(TenEntries, DraggedPerformancesWithoutHeadersKeepTheirBlocksApart) {
+    std::vector<cs1x::TPerformanceImage> dragged;
+    for (int i = 0; i < 2; ++i) {
+        const cs1x::TPerformanceImage p = performance("Drag " + std::to_string(i), 2, BYTE(60 + i));
+        cs1x::TPerformanceImage bare{};
+        for (int kind = 1; kind <= banktools::BlockKinds; ++kind) {
+            const auto from = banktools::BlocksOf(p)[std::size_t(kind - 1)];
+            std::copy(from.begin() + cs1x::BlockHeaderSize, from.end(),
+                      banktools::BlockImage(bare, kind).begin() + cs1x::BlockHeaderSize);
+        }
+        dragged.push_back(bare);
+    }
+    const std::vector<BYTE> bytes = banktools::PerformanceDragBytes(dragged);
+    ASSERT_EQ(bytes.size(), 2 * banktools::DraggedPerformanceSize());
+    const auto performances = banktools::DraggedPerformances(bytes);
+    ASSERT_EQ(performances.size(), 2u);
+    bank.InsertPerformances(performances, 2, true);
+    ASSERT_EQ(bank.Count(), 12);
+    EXPECT_EQ(bank.Entry(2).text, "003: Cp:Drag 0  ");
+    EXPECT_EQ(bank.Entry(3).text, "004: Cp:Drag 1  ");
+    EXPECT_EQ(bank.Entry(4).text, "005: Pf:Entry 2 ");
+    EXPECT_EQ(selectedEntries(bank), (std::vector<int>{2, 3}));
+    expectNumbered(bank);
+    for (int kind = 2; kind <= banktools::BlockKinds; ++kind) {
+        const auto block = cs1x::GetAdrSMF(bank.Entry(3).event, kind);
+        ASSERT_GE(block.size(), cs1x::BlockHeaderSize + banktools::BlockDataSize(kind)) << kind;
+        EXPECT_TRUE(std::equal(
+            block.begin() + cs1x::BlockHeaderSize,
+            block.begin() + std::ptrdiff_t(cs1x::BlockHeaderSize + banktools::BlockDataSize(kind)),
+            banktools::BlocksOf(dragged[1])[std::size_t(kind - 1)].begin() + cs1x::BlockHeaderSize))
+            << kind;
+    }
+    // Bytes that are no whole performances give none.
+    EXPECT_TRUE(banktools::DraggedPerformances(std::span(bytes).first(bytes.size() - 1)).empty());
+    EXPECT_TRUE(banktools::DraggedPerformances({}).empty());
+    std::vector<BYTE> eightBit = bytes;
+    eightBit[banktools::DraggedPerformanceSize() + cs1x::BlockHeaderSize + 30] = 0x90;
+    EXPECT_TRUE(banktools::DraggedPerformances(eightBit).empty());
+    EXPECT_EQ(banktools::DraggedPerformances(bytes).size(), 2u);
+}
+
+TEST(NewBankFill, DraggedPerformancesStopAtTheFullBank) {
+    cs1x::TBank source{};
+    for (int p = 0; p < 128; ++p)
+        source[std::size_t(p)] = performance("Slot " + std::to_string(p), 1, BYTE(p));
+    NewBank bank;
+    bank.TakeFromBank(source);
+    bank.SelectAll(false);
+    bank.SetSelected(126, true);
+    bank.SetSelected(127, true);
+    bank.DeleteSelected();
+    ASSERT_EQ(bank.Count(), 126);
+    const std::vector<cs1x::TPerformanceImage> dragged{
+        performance("One", 3, 1), performance("Two", 3, 2), performance("Three", 3, 3)};
+    const std::vector<BYTE> bytes = banktools::PerformanceDragBytes(dragged);
+    bank.InsertPerformances(banktools::DraggedPerformances(bytes), 0, true);
+    ASSERT_EQ(bank.Count(), 128);
+    EXPECT_EQ(bank.NameOf(0), "One     ");
+    EXPECT_EQ(bank.NameOf(1), "Two     ");
+    EXPECT_EQ(bank.NameOf(2), "Slot 0  ");
+    EXPECT_EQ(bank.State, "Could not insert performances: Bank is full");
+    expectNumbered(bank);
+}
+
 } // namespace

@@ -89,9 +89,11 @@ constexpr const char* Schema[] = {
 // index for "name < number", so neither reads every performance.
 constexpr const char* SchemaVersion2[] = {
     "CREATE TABLE parameter_names (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
-    "CREATE TABLE parameters (name INTEGER NOT NULL REFERENCES parameter_names(id), value "
-    "TEXT NOT NULL COLLATE NOCASE, number REAL, performance INTEGER NOT NULL REFERENCES "
-    "performances(id), PRIMARY KEY (name, value, performance)) WITHOUT ROWID",
+    // No foreign keys here: checking two parents for each of millions of rows doubles the
+    // time to store them, and the library never deletes a performance or a name.
+    "CREATE TABLE parameters (name INTEGER NOT NULL, value TEXT NOT NULL COLLATE NOCASE, "
+    "number REAL, performance INTEGER NOT NULL, PRIMARY KEY (name, value, performance)) "
+    "WITHOUT ROWID",
     "CREATE INDEX parameters_number ON parameters(name, number)",
     // Which performances have had their parameters read.
     "ALTER TABLE performances ADD COLUMN parameters_read INTEGER NOT NULL DEFAULT 0",
@@ -231,6 +233,9 @@ bool Library::open() {
     {
         QSqlQuery pragma(m_db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // Some 200 parameter rows a performance: a larger page cache keeps a bank or an
+        // upgrade from spilling to the file before it commits.
+        pragma.exec(QStringLiteral("PRAGMA cache_size = -32768"));
     }
     if (version == 0 && !createSchema()) {
         m_problem = "The library file cannot be written: " + lastErrorText(m_db);

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         {"arpeggiator on", ""},
         {"variation type = Delay L,C,R and layer 1 cutoff < 40 and arpeggiator on", ""},
         {"layer 1 cutoff < 40", "Pad"},
-        {"variation type = Rev Hall1 and arpeggiator off", "Str"},
+        {"variation type = Rev Hall1 and arpeggiator off", ""},
         {"layer 1 cutoff > 20 and layer 1 cutoff < 30", ""},
     };
     for (const Case& c : cases) {

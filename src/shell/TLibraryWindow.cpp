@@ -291,8 +291,17 @@ void TLibraryWindow::playThrough() {
     std::vector<std::int64_t> ids = m_model->MatchIds();
     if (ids.empty())
         return;
+    // Asked once here, not at every hit.
+    if (FormSysEx && !FormSysEx->IsOnlineOrGoOnline())
+        return;
     BPlayThrough->setText("Stop");
     m_playThrough->Start(std::move(ids));
+}
+
+void TLibraryWindow::hideEvent(QHideEvent* event) {
+    // Nobody listens to a window that is gone.
+    m_playThrough->Stop();
+    QWidget::hideEvent(event);
 }
 
 void TLibraryWindow::sendToSlot() {

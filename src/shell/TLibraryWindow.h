@@ -60,6 +60,9 @@ public:
     QPushButton* BPlayThrough = nullptr;
     library::PlayThrough& PlayThrough() { return *m_playThrough; }
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void showVoices();
     void listen();

@@ -367,6 +367,11 @@ TEST_F(SoundSearchTest, TheWindowSearchesBySoundAndShowsWhatItDidNotUnderstand) 
     window.BPlayThrough->click();
     EXPECT_FALSE(window.PlayThrough().Running());
     EXPECT_EQ(window.BPlayThrough->text(), "Play Through Results");
+    // Closing the window ends it too.
+    window.BPlayThrough->click();
+    ASSERT_TRUE(window.PlayThrough().Running());
+    window.close();
+    EXPECT_FALSE(window.PlayThrough().Running());
 }
 
 TEST_F(SoundSearchTest, PictureOfASearchWithHits) {

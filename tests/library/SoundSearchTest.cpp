@@ -315,6 +315,19 @@ TEST_F(PlayThroughTest, StoppingReleasesTheSoundingNoteAndPlaysNoMore) {
     EXPECT_EQ(played.size(), 1u);
 }
 
+// A send to the edit buffer may run the event loop while it waits; a stop clicked meanwhile
+// holds, and no phrase follows.
+TEST_F(PlayThroughTest, AStopDuringTheSendOfAHitHolds) {
+    library::PlayThrough* playing = nullptr;
+    hooks.toEditBuffer = [&](const cs1x::TPerformanceImage&) { playing->Stop(); };
+    library::PlayThrough play(lib, hooks);
+    playing = &play;
+    play.Start(lib.FindPerformances({}));
+    runUntil([] { return false; }, 60);
+    EXPECT_FALSE(play.Running());
+    EXPECT_TRUE(sent().empty());
+}
+
 TEST_F(PlayThroughTest, AFailingSendStopsWithTheReason) {
     hooks.sendShort = [](BYTE, BYTE, BYTE) { throw std::runtime_error("The port is closed."); };
     library::PlayThrough play(lib, hooks);

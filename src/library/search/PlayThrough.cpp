@@ -63,6 +63,9 @@ void PlayThrough::step() {
             const auto entry = m_library.Performance(m_ids[static_cast<std::size_t>(m_index)]);
             if (entry && m_hooks.toEditBuffer)
                 m_hooks.toEditBuffer(ImageOf(entry->data));
+            // A send may run the event loop while it waits: a Stop clicked meanwhile holds.
+            if (!m_running)
+                return;
             m_channel = m_hooks.channel ? (m_hooks.channel() & 0x0F) : 0;
             emit HitStarted(m_index);
             m_step = 1;

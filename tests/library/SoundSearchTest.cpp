@@ -163,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         QueryRow{"variation type = Delay L,C,R and arpeggiator on", "", {"Delay2"}},
         QueryRow{"layer 1 cutoff < 40; arpeggiator on", "", {"Flanger", "Hall"}},
         QueryRow{"arpeggiator on", "delay", {"Delay2"}},
-        QueryRow{"layer 1 cutoff < 40", "fla", {"Flanger"}}, QueryRow{"", "hall", {"Hall"}}));
+        QueryRow{"layer 1 cutoff < 40", "fla", {"Flanger"}}, QueryRow{"", "hall", {"Hall"}},
+        // Values are only ever bound: quotes and wildcards are text like any other.
+        QueryRow{"variation type = Delay' OR 'x' -- ) OR (1", "", {}},
+        QueryRow{"variation type = %", "", {}}));
 
 struct ErrorRow {
     const char* query;
@@ -230,6 +233,22 @@ TEST_F(SoundSearchTest, ALibraryOfTheFirstSchemaIsReadOnUpgrade) {
     again.SetParameterReader(library::SoundParameterReader(cs1x::ConstantTables));
     EXPECT_EQ(names(again, again.FindPerformances({}, delays)),
               (std::vector<std::string>{"Delay1", "Delay2"}));
+}
+
+// A performance the editor cannot read (here: no table file) is kept all the same and read
+// when a reader that can comes.
+TEST_F(SoundSearchTest, APerformanceKeptUnreadIsReadLater) {
+    const cs1x::TConstantTables none;
+    QTemporaryDir other;
+    library::Library later(other.filePath("later.db").toStdString());
+    later.SetParameterReader(library::SoundParameterReader(none));
+    fill(later);
+    EXPECT_EQ(later.PerformanceCount(), 4);
+    const auto arpeggiator = s_query->Parse("arpeggiator off");
+    EXPECT_TRUE(later.FindPerformances({}, arpeggiator).empty());
+    later.SetParameterReader(library::SoundParameterReader(cs1x::ConstantTables));
+    EXPECT_EQ(names(later, later.FindPerformances({}, arpeggiator)),
+              std::vector<std::string>{"Delay1"});
 }
 
 // Lets the event loop run until `done` or `ms` pass.

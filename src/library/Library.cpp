@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 
 namespace library {
 namespace {
@@ -81,6 +82,32 @@ constexpr const char* Schema[] = {
     "NULL, bank INTEGER REFERENCES banks(id), path TEXT NOT NULL, contents BLOB, undone "
     "INTEGER NOT NULL DEFAULT 0)",
 };
+
+// Version 2: each performance's parameters as the editor names and shows them, the shown
+// number beside the text when the value is a number. A performance holds some 200, so the
+// rows are small: the name by its number, the table itself ordered for "name = value" and an
+// index for "name < number", so neither reads every performance.
+constexpr const char* SchemaVersion2[] = {
+    "CREATE TABLE parameter_names (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
+    // No foreign keys here: checking two parents for each of millions of rows doubles the
+    // time to store them, and the library never deletes a performance or a name.
+    "CREATE TABLE parameters (name INTEGER NOT NULL, value TEXT NOT NULL COLLATE NOCASE, "
+    "number REAL, performance INTEGER NOT NULL, PRIMARY KEY (name, value, performance)) "
+    "WITHOUT ROWID",
+    "CREATE INDEX parameters_number ON parameters(name, number)",
+    // Which performances have had their parameters read.
+    "ALTER TABLE performances ADD COLUMN parameters_read INTEGER NOT NULL DEFAULT 0",
+};
+
+// The number a shown value stands for ("+12", "-3.5", "40"); nothing for a text ("C3", "On").
+std::optional<double> shownNumber(const std::string& value) {
+    bool ok = false;
+    const QString t = QString::fromStdString(value).trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const double number = (t.startsWith(QLatin1Char('+')) ? t.mid(1) : t).toDouble(&ok);
+    return ok ? std::optional<double>(number) : std::nullopt;
+}
 
 std::string lastErrorText(const QSqlDatabase& db) {
     return db.lastError().text().toStdString();
@@ -206,12 +233,38 @@ bool Library::open() {
     {
         QSqlQuery pragma(m_db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // Some 200 parameter rows a performance: a larger page cache keeps a bank or an
+        // upgrade from spilling to the file before it commits.
+        pragma.exec(QStringLiteral("PRAGMA cache_size = -32768"));
     }
     if (version == 0 && !createSchema()) {
         m_problem = "The library file cannot be written: " + lastErrorText(m_db);
         return false;
     }
+    if (version > 0 && version < SchemaVersion && !upgradeSchema(version)) {
+        m_problem = "The library file cannot be upgraded: " + lastErrorText(m_db);
+        return false;
+    }
     return true;
+}
+
+bool Library::upgradeSchema(int from) {
+    if (!m_db.transaction())
+        return false;
+    QSqlQuery query(m_db);
+    // The parameters of the performances already kept are read when the program sets its
+    // reader (SetParameterReader): the library itself does not know the editor's names.
+    if (from < 2)
+        for (const char* statement : SchemaVersion2)
+            if (!query.exec(QString::fromLatin1(statement))) {
+                m_db.rollback();
+                return false;
+            }
+    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion))) {
+        m_db.rollback();
+        return false;
+    }
+    return m_db.commit();
 }
 
 bool Library::createSchema() {
@@ -219,6 +272,11 @@ bool Library::createSchema() {
         return false;
     QSqlQuery query(m_db);
     for (const char* statement : Schema)
+        if (!query.exec(QString::fromLatin1(statement))) {
+            m_db.rollback();
+            return false;
+        }
+    for (const char* statement : SchemaVersion2)
         if (!query.exec(QString::fromLatin1(statement))) {
             m_db.rollback();
             return false;
@@ -276,6 +334,7 @@ std::int64_t Library::RecordPerformance(const cs1x::TPerformanceImage& image, So
         if (!insert.run())
             return 0;
         id = insert.lastId();
+        storeParameters(id, image);
     }
     return insertSighting("performance", id, source, sourceText, slot);
 }
@@ -443,6 +502,73 @@ std::int64_t Library::BankCount() {
     return count(m_db, m_open, "SELECT COUNT(*) FROM banks");
 }
 
+std::int64_t Library::parameterNameId(const std::string& name) {
+    if (const auto known = m_parameterNames.find(name); known != m_parameterNames.end())
+        return known->second;
+    {
+        Statement find(m_db, "SELECT id FROM parameter_names WHERE name = ?");
+        find.bind(text(name));
+        if (find.run() && find.next())
+            return m_parameterNames[name] = find.value(0).toLongLong();
+    }
+    Statement insert(m_db, "INSERT INTO parameter_names (name) VALUES (?)");
+    insert.bind(text(name));
+    if (!insert.run())
+        return 0;
+    return m_parameterNames[name] = insert.lastId();
+}
+
+bool Library::storeParameters(std::int64_t id, const cs1x::TPerformanceImage& image) {
+    if (!m_parameterReader)
+        return false;
+    std::vector<ShownValue> values;
+    try {
+        values = m_parameterReader(image);
+    } catch (const std::exception&) {
+        // A performance the editor cannot show is kept all the same, only not searchable.
+        return false;
+    }
+    // One statement prepared for all of them: some 200 rows a performance.
+    QSqlQuery insert(m_db);
+    if (!insert.prepare(QStringLiteral("INSERT OR IGNORE INTO parameters (name, value, number, "
+                                       "performance) VALUES (?, ?, ?, ?)")))
+        return false;
+    for (const ShownValue& v : values) {
+        const std::int64_t name = parameterNameId(v.name);
+        if (name == 0)
+            return false;
+        const std::optional<double> number = shownNumber(v.value);
+        insert.bindValue(0, QVariant::fromValue<qlonglong>(name));
+        insert.bindValue(1, text(v.value));
+        insert.bindValue(2, number ? QVariant(*number) : QVariant(QMetaType(QMetaType::Double)));
+        insert.bindValue(3, QVariant::fromValue<qlonglong>(id));
+        if (!insert.exec())
+            return false;
+    }
+    Statement mark(m_db, "UPDATE performances SET parameters_read = 1 WHERE id = ?");
+    mark.bind(QVariant::fromValue<qlonglong>(id));
+    return mark.run();
+}
+
+void Library::SetParameterReader(ParameterReader reader) {
+    m_parameterReader = std::move(reader);
+    if (!m_open || !m_parameterReader)
+        return;
+    std::vector<std::int64_t> missing;
+    {
+        Statement find(m_db, "SELECT id FROM performances WHERE parameters_read = 0 ORDER BY id");
+        if (!find.run())
+            return;
+        while (find.next())
+            missing.push_back(find.value(0).toLongLong());
+    }
+    InTransaction([&] {
+        for (std::int64_t id : missing)
+            if (auto entry = Performance(id))
+                storeParameters(id, ImageOf(entry->data));
+    });
+}
+
 std::vector<Sighting> Library::SightingsOf(std::int64_t performanceId) {
     std::vector<Sighting> found;
     if (!m_open)
@@ -515,7 +641,8 @@ std::vector<std::pair<int, std::int64_t>> Library::BankSlots(std::int64_t bankId
     return entries;
 }
 
-std::vector<std::int64_t> Library::FindPerformances(const Query& q) {
+std::vector<std::int64_t>
+Library::FindPerformances(const Query& q, std::span<const ParameterCondition> parameters) {
     std::vector<std::int64_t> ids;
     if (!m_open)
         return ids;
@@ -526,12 +653,42 @@ std::vector<std::int64_t> Library::FindPerformances(const Query& q) {
         .replace(QLatin1Char('%'), QStringLiteral("\\%"))
         .replace(QLatin1Char('_'), QStringLiteral("\\_"));
     pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
-    Statement query(
-        m_db,
+    // Each parameter condition adds one fixed clause (chosen by its operator, never by the
+    // user's text); its name and value are bound like the rest.
+    std::string sql =
         "SELECT p.id, MAX(s.at) AS latest FROM performances p JOIN sightings s ON s.performance "
         "= p.id WHERE (? = 0 OR s.source = ?) AND (? = 0 OR s.at >= ?) AND (? = 0 OR s.at <= ?) "
         "AND (p.name LIKE ? ESCAPE '\\' OR p.category LIKE ? ESCAPE '\\' OR s.source_text LIKE "
-        "? ESCAPE '\\') GROUP BY p.id ORDER BY latest DESC, p.id DESC");
+        "? ESCAPE '\\')";
+    using Op = ParameterCondition::Op;
+    for (const ParameterCondition& c : parameters) {
+        const char* test = "";
+        switch (c.op) {
+        case Op::Equal:
+            test = c.numeric ? "number = ?" : "value = ?";
+            break;
+        case Op::NotEqual:
+            test = c.numeric ? "(number IS NULL OR number <> ?)" : "value <> ?";
+            break;
+        case Op::Less:
+            test = "number < ?";
+            break;
+        case Op::LessEqual:
+            test = "number <= ?";
+            break;
+        case Op::Greater:
+            test = "number > ?";
+            break;
+        case Op::GreaterEqual:
+            test = "number >= ?";
+            break;
+        }
+        sql += std::string(" AND p.id IN (SELECT performance FROM parameters WHERE name = (SELECT "
+                           "id FROM parameter_names WHERE name = ?) AND ") +
+               test + ")";
+    }
+    sql += " GROUP BY p.id ORDER BY latest DESC, p.id DESC";
+    Statement query(m_db, sql.c_str());
     query.bind(q.source)
         .bind(q.source)
         .bind(QVariant::fromValue<qlonglong>(q.since))
@@ -541,6 +698,13 @@ std::vector<std::int64_t> Library::FindPerformances(const Query& q) {
         .bind(pattern)
         .bind(pattern)
         .bind(pattern);
+    for (const ParameterCondition& c : parameters) {
+        query.bind(text(c.name));
+        if (c.numeric || (c.op != Op::Equal && c.op != Op::NotEqual))
+            query.bind(c.number);
+        else
+            query.bind(text(c.value));
+    }
     if (!query.run())
         return ids;
     while (query.next())

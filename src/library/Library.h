@@ -13,6 +13,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,10 +79,33 @@ struct Overwrite {
     std::vector<BYTE> contents;
 };
 
+// One parameter of a performance as the editor names and shows it ("Layer 1 Filter Cut Off",
+// "-24"): what the search by sound looks in.
+struct ShownValue {
+    std::string name;
+    std::string value;
+};
+// Reads the parameters of a performance; set by the program, which knows the editor's tables.
+using ParameterReader = std::function<std::vector<ShownValue>(const cs1x::TPerformanceImage&)>;
+
+// A condition on one parameter of a performance: on the shown text (case-insensitive) or,
+// when `numeric`, on the number it shows ("+12" is 12). Less and Greater are always numeric;
+// a value that shows no number never satisfies them, but is "not equal" to any number.
+struct ParameterCondition {
+    enum class Op { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
+    std::string name;
+    Op op = Op::Equal;
+    std::string value;
+    bool numeric = false;
+    double number = 0;
+    bool operator==(const ParameterCondition&) const = default;
+};
+
 class Library {
 public:
     // The schema this program writes; a database of a later one is left alone (library off).
-    static constexpr int SchemaVersion = 1;
+    // Version 2 adds the parameters of each performance, for the search by sound.
+    static constexpr int SchemaVersion = 2;
 
     // Opens the database at `path`, creating it and its folder when missing. When that fails
     // the library is off and Problem() says why; a file that is not an intact database is
@@ -121,6 +146,10 @@ public:
     std::int64_t PerformanceCount();
     std::int64_t UtilityCount();
     std::int64_t BankCount();
+    // From now on every new performance has its parameters stored through `reader`; those
+    // already stored without them (kept before the search by sound, or while no reader was
+    // set) are read at once. Null: parameters are no longer stored.
+    void SetParameterReader(ParameterReader reader);
     std::vector<Sighting> SightingsOf(std::int64_t performanceId);
     std::optional<PerformanceEntry> Performance(std::int64_t id);
     std::optional<PerformanceEntry> PerformanceByHash(const std::string& hash);
@@ -129,14 +158,16 @@ public:
     // The ids of the performances that match `filter` (empty: all), newest sighting first.
     // The filter matches the name, the category or a sighting's source text (case-insensitive
     // substring); `source` 0 means any, else a sighting of that source kind; `since`/`until`
-    // (ms since the epoch, 0 open) bound the sighting times.
+    // (ms since the epoch, 0 open) bound the sighting times; every one of `parameters` (the
+    // search by sound) must hold as well.
     struct Query {
         std::string text;
         int source = 0;
         std::int64_t since = 0;
         std::int64_t until = 0;
     };
-    std::vector<std::int64_t> FindPerformances(const Query& query);
+    std::vector<std::int64_t> FindPerformances(const Query& query,
+                                               std::span<const ParameterCondition> parameters = {});
     // Groups of performances that look alike: same content under different names cannot
     // happen (content includes the name), so the groups are the same name with different
     // content, and the same content apart from the name.
@@ -154,6 +185,9 @@ public:
 private:
     bool open();
     bool createSchema();
+    bool upgradeSchema(int from);
+    bool storeParameters(std::int64_t id, const cs1x::TPerformanceImage& image);
+    std::int64_t parameterNameId(const std::string& name);
     std::int64_t now();
     std::int64_t insertSighting(const char* column, std::int64_t id, Source source,
                                 const std::string& text, int slot);
@@ -165,6 +199,8 @@ private:
     std::string m_problem;
     std::string m_damagedCopy;
     std::int64_t m_lastTime = 0; // the last time handed out
+    ParameterReader m_parameterReader;
+    std::map<std::string, std::int64_t> m_parameterNames; // the numbers of the names stored
 };
 
 } // namespace library

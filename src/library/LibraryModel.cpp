@@ -11,14 +11,16 @@ LibraryModel::LibraryModel(Library& library, QObject* parent)
     Reload();
 }
 
-void LibraryModel::SetQuery(const Library::Query& query) {
+void LibraryModel::SetQuery(const Library::Query& query,
+                            std::vector<ParameterCondition> parameters) {
     m_query = query;
+    m_parameters = std::move(parameters);
     Reload();
 }
 
 void LibraryModel::Reload() {
     beginResetModel();
-    m_ids = m_library.FindPerformances(m_query);
+    m_ids = m_library.FindPerformances(m_query, m_parameters);
     m_fetched = std::min(PageSize, static_cast<int>(m_ids.size()));
     m_cache.clear();
     m_cacheOrder.clear();

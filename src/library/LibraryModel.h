@@ -26,12 +26,14 @@ public:
     explicit LibraryModel(Library& library, QObject* parent = nullptr);
 
     // Shows the performances that match `query` (all for an empty one).
-    void SetQuery(const Library::Query& query);
+    void SetQuery(const Library::Query& query, std::vector<ParameterCondition> parameters = {});
     // Reads the matches again (after new entries came in).
     void Reload();
     // The number of matches, whether or not the view has fetched them yet.
     int MatchCount() const { return static_cast<int>(m_ids.size()); }
     std::int64_t IdAt(int row) const;
+    // Every match in order, fetched by the view or not.
+    const std::vector<std::int64_t>& MatchIds() const { return m_ids; }
     std::optional<PerformanceEntry> EntryAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -52,6 +54,7 @@ private:
 
     Library& m_library;
     Library::Query m_query;
+    std::vector<ParameterCondition> m_parameters;
     std::vector<std::int64_t> m_ids;
     int m_fetched = 0;
     // The entries last shown, at most CacheSize, the oldest dropped first.

@@ -2,10 +2,12 @@
 
 #include "banktools/TBankCompiler.h"
 #include "banktools/TRandomizer.h"
+#include "cs1x/LoadConstantTables.h"
 #include "cs1x/files/ReplacingFile.h"
 #include "cs1x/ui/TFormSysEx.h"
 #include "library/Library.h"
 #include "library/Recorder.h"
+#include "library/search/SoundSearch.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/DataFiles.h"
 #include "shell/ProgramObjects.h"
@@ -45,6 +47,8 @@ ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers)
     current = this;
     if (!m_library->IsOpen())
         return;
+    // Every performance kept is searchable by sound, those kept before as well.
+    m_library->SetParameterReader(library::SoundParameterReader(cs1x::ConstantTables));
     library::Recorder& r = *m_recorder;
     if (m_transfers) {
         // A Library window that is open shows what came in at once.

@@ -8,6 +8,9 @@
 #include "library/Export.h"
 #include "library/Library.h"
 #include "library/LibraryModel.h"
+#include "library/search/PlayThrough.h"
+#include "library/search/SoundSearch.h"
+#include "midi/TMidiOutput.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/LibraryList.h"
 #include "shell/ProgramObjects.h"
@@ -86,6 +89,21 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
     filters->addWidget(CBSource);
     filters->addWidget(CBWhen);
     layout->addLayout(filters);
+    auto* sound = new QHBoxLayout;
+    ESound = new QLineEdit(this);
+    ESound->setObjectName("ESound");
+    ESound->setPlaceholderText("Sound, as in: layer 1 cutoff < 40 and arpeggiator on");
+    ESound->setClearButtonEnabled(true);
+    BPlayThrough = new QPushButton("Play Through Results", this);
+    BPlayThrough->setObjectName("BPlayThrough");
+    sound->addWidget(ESound, 1);
+    sound->addWidget(BPlayThrough);
+    layout->addLayout(sound);
+    LSoundProblem = new QLabel(this);
+    LSoundProblem->setWordWrap(true);
+    LSoundProblem->setStyleSheet(QStringLiteral("color: #b00020"));
+    LSoundProblem->hide();
+    layout->addWidget(LSoundProblem);
 
     m_model = new library::LibraryModel(m_library, this);
     // Its selected rows drag into the bank compiler's new bank.
@@ -137,6 +155,31 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
     connect(BSendToSlot, &QPushButton::clicked, this, &TLibraryWindow::sendToSlot);
     connect(BExport, &QPushButton::clicked, this, &TLibraryWindow::exportSelected);
     connect(BDuplicates, &QPushButton::clicked, this, &TLibraryWindow::findDuplicates);
+
+    connect(ESound, &QLineEdit::textChanged, this, [this] { m_filterDelay.start(); });
+    library::PlayThrough::Hooks hooks;
+    hooks.toEditBuffer = [this](const cs1x::TPerformanceImage& image) { toEditBuffer(image); };
+    hooks.sendShort = [](BYTE status, BYTE data1, BYTE data2) {
+        if (MidiOutPort)
+            MidiOutPort->PutShort(status, data1, data2);
+    };
+    hooks.channel = [] { return Form1 ? Form1->UtilityData(cs1x::UtilityTransmitChannel) : 0; };
+    m_playThrough = new library::PlayThrough(m_library, std::move(hooks), this);
+    connect(BPlayThrough, &QPushButton::clicked, this, &TLibraryWindow::playThrough);
+    // The hit playing is the current row, so its voices show under the list.
+    connect(m_playThrough, &library::PlayThrough::HitStarted, this, [this](int index) {
+        while (index >= m_model->rowCount() && m_model->canFetchMore({}))
+            m_model->fetchMore({});
+        if (index < m_model->rowCount())
+            List->setCurrentIndex(m_model->index(index, 0));
+    });
+    connect(m_playThrough, &library::PlayThrough::Finished, this,
+            [this] { BPlayThrough->setText("Play Through Results"); });
+    connect(m_playThrough, &library::PlayThrough::Failed, this, [this](const QString& message) {
+        BPlayThrough->setText("Play Through Results");
+        platform::ui::messageBox(message.toStdString(), platform::ui::Icon::Error,
+                                 platform::ui::Ok);
+    });
 }
 
 TLibraryWindow::~TLibraryWindow() = default;
@@ -154,14 +197,35 @@ void TLibraryWindow::ApplyFilter() {
         const QDateTime from(QDate::currentDate().addDays(1 - days), QTime(0, 0));
         query.since = from.toMSecsSinceEpoch();
     }
+    std::vector<library::ParameterCondition> sound;
+    if (!soundConditions(sound))
+        return;
     // The performance shown stays the current one when it still matches.
     const std::int64_t shown = m_model->IdAt(List->currentIndex().row());
-    m_model->SetQuery(query);
+    m_model->SetQuery(query, std::move(sound));
     for (int row = 0; shown != 0 && row < m_model->rowCount(); ++row)
         if (m_model->IdAt(row) == shown) {
             List->setCurrentIndex(m_model->index(row, 0));
             break;
         }
+}
+
+bool TLibraryWindow::soundConditions(std::vector<library::ParameterCondition>& conditions) {
+    const std::string text = ESound->text().trimmed().toStdString();
+    std::string problem;
+    try {
+        if (!text.empty()) {
+            if (!m_soundQuery)
+                m_soundQuery = std::make_unique<library::SoundQuery>(cs1x::ConstantTables);
+            conditions = m_soundQuery->Parse(text);
+        }
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    LSoundProblem->setText(QString::fromStdString(problem));
+    LSoundProblem->setVisible(!problem.empty());
+    // A query not understood changes nothing in the list: the message says what to mend.
+    return problem.empty();
 }
 
 QString TLibraryWindow::VoicesText() const {
@@ -202,16 +266,43 @@ void TLibraryWindow::listen() {
     if (!entry || !FormSysEx || !FormSysEx->EditBuffer)
         return;
     try {
-        // As the randomizer shows a new current performance: the edit buffer takes it, the
-        // editor shows it, and it goes to the synthesizer.
-        cs1x::CopyToCurrent(library::ImageOf(entry->data), *FormSysEx->EditBuffer);
-        ++RefreshSerial;
-        if (PEdit)
-            PEdit->RequestRefresh(0);
-        FormSysEx->SendCurrent();
+        toEditBuffer(library::ImageOf(entry->data));
     } catch (const std::exception& e) {
         platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
     }
+}
+
+void TLibraryWindow::toEditBuffer(const cs1x::TPerformanceImage& image) {
+    if (!FormSysEx || !FormSysEx->EditBuffer)
+        return;
+    // As the randomizer shows a new current performance: the edit buffer takes it, the
+    // editor shows it, and it goes to the synthesizer.
+    cs1x::CopyToCurrent(image, *FormSysEx->EditBuffer);
+    ++RefreshSerial;
+    if (PEdit)
+        PEdit->RequestRefresh(0);
+    FormSysEx->SendCurrent();
+}
+
+void TLibraryWindow::playThrough() {
+    if (m_playThrough->Running()) {
+        m_playThrough->Stop();
+        return;
+    }
+    std::vector<std::int64_t> ids = m_model->MatchIds();
+    if (ids.empty())
+        return;
+    // Asked once here, not at every hit.
+    if (FormSysEx && !FormSysEx->IsOnlineOrGoOnline())
+        return;
+    BPlayThrough->setText("Stop");
+    m_playThrough->Start(std::move(ids));
+}
+
+void TLibraryWindow::hideEvent(QHideEvent* event) {
+    // Nobody listens to a window that is gone.
+    m_playThrough->Stop();
+    QWidget::hideEvent(event);
 }
 
 void TLibraryWindow::sendToSlot() {

@@ -2,12 +2,17 @@
 // The Library window: the performances the library keeps, searched by name, category, source
 // and date; the voices of the selected one's layers by name; listening to it in the edit
 // buffer, sending it to a user slot, exporting the selected ones as .syx or .mid, and finding
-// duplicates. The list reads the library as it scrolls, so thousands of entries open at once.
+// duplicates; the search by sound on the parameters as the editor names them, and playing
+// through its hits. The list reads the library as it scrolls, so thousands of entries open at
+// once.
 // The window shows and asks; the library, the files and the transfer window do the work.
+
+#include "library/Library.h"
 
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -20,6 +25,8 @@ class QTableView;
 namespace library {
 class Library;
 class LibraryModel;
+class PlayThrough;
+class SoundQuery;
 } // namespace library
 
 class TLibraryWindow : public QWidget {
@@ -46,6 +53,15 @@ public:
     QPushButton* BSendToSlot = nullptr;
     QPushButton* BExport = nullptr;
     QPushButton* BDuplicates = nullptr;
+    // The search by sound ("layer 1 cutoff < 40 and arpeggiator on"), what it did not
+    // understand, and playing through its hits ("Stop" while it plays).
+    QLineEdit* ESound = nullptr;
+    QLabel* LSoundProblem = nullptr;
+    QPushButton* BPlayThrough = nullptr;
+    library::PlayThrough& PlayThrough() { return *m_playThrough; }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void showVoices();
@@ -54,8 +70,13 @@ private:
     void exportSelected();
     void findDuplicates();
     std::vector<int> selectedRows() const;
+    void toEditBuffer(const cs1x::TPerformanceImage& image);
+    bool soundConditions(std::vector<library::ParameterCondition>& conditions);
+    void playThrough();
 
     library::Library& m_library;
     library::LibraryModel* m_model = nullptr;
     QTimer m_filterDelay;
+    std::unique_ptr<library::SoundQuery> m_soundQuery;
+    library::PlayThrough* m_playThrough = nullptr;
 };

@@ -2,12 +2,13 @@
 """Fails when an include in src/ goes against the layers of the program.
 
   platform <- callbacks <- midi <- smf, cs1x, sim, library <- controls <- the windows
-  (cs1x/ui, editor, banktools, player, monitor, shell)
+  (cs1x/ui, editor, banktools, player, monitor, shell); library/search sits with the windows
+  because it reads performances with the editor's parameter tables, but has no widgets
 
 - A file includes nothing of a higher layer (modules of one layer may use each other).
-- The engine (callbacks, midi, smf, cs1x outside cs1x/ui, sim, library) includes no Qt Widgets header
-  and none of the platform's widget adapters (platform/ui), so it builds and is tested without
-  a window.
+- The engine (callbacks, midi, smf, cs1x outside cs1x/ui, sim, library and library/search)
+  includes no Qt Widgets header and none of the platform's widget adapters (platform/ui), so it
+  builds and is tested without a window.
 - The windows reach each other through the program-wide objects of shell/ProgramObjects.h: a
   window's header includes no other window's header (it names the others by the forward
   declarations there), and a window outside the shell includes no shell header but that one.
@@ -28,9 +29,11 @@ LAYERS = {
     "midi": 2,
     "smf": 3, "cs1x": 3, "sim": 3, "library": 3,
     "controls": 4,
+    # The search by sound reads performances with the editor's widget-free parameter tables.
+    "library/search": 5,
     "cs1x/ui": 5, "editor": 5, "banktools": 5, "player": 5, "monitor": 5, "shell": 5,
 }
-ENGINE = {"callbacks", "midi", "smf", "cs1x", "sim", "library"}
+ENGINE = {"callbacks", "midi", "smf", "cs1x", "sim", "library", "library/search"}
 WINDOWS = {"cs1x/ui", "editor", "banktools", "player", "monitor", "shell"}
 PROGRAM_OBJECTS = "shell/ProgramObjects.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -41,6 +44,8 @@ def module_of(path):
     parts = path.split("/")
     if len(parts) >= 3 and parts[0] == "cs1x" and parts[1] == "ui":
         return "cs1x/ui"
+    if len(parts) >= 3 and parts[0] == "library" and parts[1] == "search":
+        return "library/search"
     return parts[0] if len(parts) >= 2 and parts[0] in LAYERS else None
 
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <map>
 #include <optional>
+#include <span>
 
 namespace library {
 namespace {
@@ -237,51 +238,33 @@ bool Library::open() {
         // upgrade from spilling to the file before it commits.
         pragma.exec(QStringLiteral("PRAGMA cache_size = -32768"));
     }
-    if (version == 0 && !createSchema()) {
+    if (version == 0 && !migrateSchema(0)) {
         m_problem = "The library file cannot be written: " + lastErrorText(m_db);
         return false;
     }
-    if (version > 0 && version < SchemaVersion && !upgradeSchema(version)) {
+    if (version > 0 && version < SchemaVersion && !migrateSchema(version)) {
         m_problem = "The library file cannot be upgraded: " + lastErrorText(m_db);
         return false;
     }
     return true;
 }
 
-bool Library::upgradeSchema(int from) {
+// Brings the file from schema version `from` (0: a new file) to SchemaVersion in one
+// transaction, so a statement that fails leaves the file as it was. The parameters of the
+// performances already kept are read when the program sets its reader (SetParameterReader):
+// the library itself does not know the editor's names.
+bool Library::migrateSchema(int from) {
     if (!m_db.transaction())
         return false;
     QSqlQuery query(m_db);
-    // The parameters of the performances already kept are read when the program sets its
-    // reader (SetParameterReader): the library itself does not know the editor's names.
-    if (from < 2)
-        for (const char* statement : SchemaVersion2)
-            if (!query.exec(QString::fromLatin1(statement))) {
-                m_db.rollback();
-                return false;
-            }
-    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion))) {
-        m_db.rollback();
-        return false;
-    }
-    return m_db.commit();
-}
-
-bool Library::createSchema() {
-    if (!m_db.transaction())
-        return false;
-    QSqlQuery query(m_db);
-    for (const char* statement : Schema)
-        if (!query.exec(QString::fromLatin1(statement))) {
-            m_db.rollback();
-            return false;
-        }
-    for (const char* statement : SchemaVersion2)
-        if (!query.exec(QString::fromLatin1(statement))) {
-            m_db.rollback();
-            return false;
-        }
-    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion))) {
+    const auto run = [&query](std::span<const char* const> statements) {
+        return std::all_of(statements.begin(), statements.end(), [&query](const char* statement) {
+            return query.exec(QString::fromLatin1(statement));
+        });
+    };
+    const bool done = (from >= 1 || run(Schema)) && (from >= 2 || run(SchemaVersion2)) &&
+                      query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
+    if (!done) {
         m_db.rollback();
         return false;
     }

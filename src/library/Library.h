@@ -184,8 +184,7 @@ public:
 
 private:
     bool open();
-    bool createSchema();
-    bool upgradeSchema(int from);
+    bool migrateSchema(int from);
     bool storeParameters(std::int64_t id, const cs1x::TPerformanceImage& image);
     std::int64_t parameterNameId(const std::string& name);
     std::int64_t now();

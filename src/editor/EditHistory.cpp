@@ -281,34 +281,28 @@ void EditHistory::apply(const Step& step, const cs1x::TPerformanceImage& target)
 }
 
 bool EditHistory::Undo() {
-    if (!m_enabled)
-        return false;
-    m_dragging = false;
-    m_inWord = false;
-    close();
-    Replaced();
-    if (m_undo.empty())
-        return false;
-    Step step = std::move(m_undo.back());
-    m_undo.pop_back();
-    apply(step, step.before);
-    m_redo.push_back(std::move(step));
-    return true;
+    return takeStep(m_undo, m_redo, &Step::before);
 }
 
 bool EditHistory::Redo() {
+    return takeStep(m_redo, m_undo, &Step::after);
+}
+
+// The last step of `from` is taken: the buffer becomes its `side` and it goes onto `to`.
+bool EditHistory::takeStep(std::deque<Step>& from, std::deque<Step>& to,
+                           cs1x::TPerformanceImage Step::*side) {
     if (!m_enabled)
         return false;
     m_dragging = false;
     m_inWord = false;
     close();
     Replaced();
-    if (m_redo.empty())
+    if (from.empty())
         return false;
-    Step step = std::move(m_redo.back());
-    m_redo.pop_back();
-    apply(step, step.after);
-    m_undo.push_back(std::move(step));
+    Step step = std::move(from.back());
+    from.pop_back();
+    apply(step, step.*side);
+    to.push_back(std::move(step));
     return true;
 }
 

@@ -94,13 +94,15 @@ private:
     void push(Step step);
     // The buffer becomes `target`; the step's changes are sent with its values.
     void apply(const Step& step, const cs1x::TPerformanceImage& target);
+    bool takeStep(std::deque<Step>& from, std::deque<Step>& to,
+                  cs1x::TPerformanceImage Step::*side);
     bool slotsCoverChanges(const Step& step) const;
     std::optional<std::size_t> slotOffset(const Slot& slot, int byte) const;
 
     PerformanceEditor& m_editor;
     bool m_enabled = false;
     std::deque<Step> m_undo;
-    std::vector<Step> m_redo;
+    std::deque<Step> m_redo;
     std::optional<Step> m_open;
     // The buffer as of the last complete step.
     cs1x::TPerformanceImage m_known{};

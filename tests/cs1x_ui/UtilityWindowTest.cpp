@@ -515,28 +515,9 @@ TEST_F(UtilityWindowTest, Picture) {
 
 // The window against the virtual CS1x: the synthesizer takes every edit, and a receive brings
 // its settings into the window.
-class UtilityOnVirtualCS1xTest : public testing_support::ControlPanelFixture {
+class UtilityOnVirtualCS1xTest : public testing_support::WindowOnVirtualCS1xFixture {
 protected:
-    UtilityOnVirtualCS1xTest() { addVirtualCS1x(); }
-    void SetUp() override {
-        ControlPanelFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        openVirtualCS1xPorts();
-        if (HasFatalFailure())
-            return;
-        SendWhileScrolling = false;
-        Utility->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Utility));
-    }
-    void TearDown() override {
-        SendWhileScrolling = true;
-        ControlPanelFixture::TearDown();
-    }
-    void deliver() {
-        testing_support::pumpUntil([] { return false; }, 100);
-        backend->synth().settle();
-    }
+    QWidget* window() const override { return Utility; }
     static std::array<BYTE, 24> programUtility() {
         std::array<BYTE, 24> bytes{};
         std::copy_n(Form1->UtilityImage.begin() + 9, 24, bytes.begin());

@@ -83,30 +83,10 @@ protected:
 
 // The editor shown in the running program with both ports on the virtual CS1x, for the tests
 // that edit a page and receive the performance back from the synthesizer.
-class EditorOnVirtualCS1xFixture : public ControlPanelFixture {
+class EditorOnVirtualCS1xFixture : public WindowOnVirtualCS1xFixture {
 protected:
-    EditorOnVirtualCS1xFixture() { addVirtualCS1x(); }
-    void SetUp() override {
-        ControlPanelFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        openVirtualCS1xPorts();
-        if (HasFatalFailure())
-            return;
-        SendWhileScrolling = false;
-        PEdit->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
-    }
-    void TearDown() override {
-        SendWhileScrolling = true;
-        ControlPanelFixture::TearDown();
-    }
+    QWidget* window() const override { return PEdit; }
 
-    // Lets what the editor sent reach the synthesizer.
-    void deliver() {
-        pumpUntil([] { return false; }, 100);
-        backend->synth().settle();
-    }
     template <typename T> T& child(const char* name) {
         T* found = PEdit->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name;

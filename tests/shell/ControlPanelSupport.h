@@ -3,9 +3,11 @@
 // own, with both ports open on a recording loopback device, for tests that look at the bytes
 // on the wire.
 
+#include "shell/ProgramObjects.h"
 #include "support/ProgramFixture.h"
 
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,37 @@ protected:
             messages.push_back(sent.bytes);
         loopback->clearSent();
         return messages;
+    }
+};
+
+// The program with both ports on the virtual CS1x and one tool window shown, sending while
+// scrolling off, for the tests that edit in the window and look at what the synthesizer keeps.
+class WindowOnVirtualCS1xFixture : public ControlPanelFixture {
+protected:
+    WindowOnVirtualCS1xFixture() { addVirtualCS1x(); }
+    // The window the tests edit in, made by start-up.
+    virtual QWidget* window() const = 0;
+
+    void SetUp() override {
+        ControlPanelFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        openVirtualCS1xPorts();
+        if (HasFatalFailure())
+            return;
+        SendWhileScrolling = false;
+        window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    }
+    void TearDown() override {
+        SendWhileScrolling = true;
+        ControlPanelFixture::TearDown();
+    }
+
+    // Lets what the window sent reach the synthesizer.
+    void deliver() {
+        pumpUntil([] { return false; }, 100);
+        backend->synth().settle();
     }
 };
 

@@ -47,6 +47,8 @@ function(lorimbel_fuzz_target name)
     endif()
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
+    # The targets share their helpers with the tests (tests/support).
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     lorimbel_warnings(${name})
     add_dependencies(lorimbel_fuzz_targets ${name})

@@ -12,6 +12,7 @@
 #include "cs1x/files/SysExFiles.h"
 #include "cs1x/transfer/DumpTransfer.h"
 #include "smf/TSMF.h"
+#include "support/FuzzImages.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,15 +20,8 @@
 
 namespace {
 
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-template <std::size_t Size>
-bool same(const cs1x::TBlockImage<Size>& a, const cs1x::TBlockImage<Size>& b) {
-    return std::memcmp(a.data(), b.data(), Size) == 0;
-}
+using fuzz_support::check;
+using fuzz_support::same;
 
 // A changed block holds the header of a dump of exactly this block: high, mid, low as the
 // address map gives them (mid is the number of a user performance, the layer of the current
@@ -57,10 +51,6 @@ void checkPerformance(const cs1x::TPerformanceImage& after, const cs1x::TPerform
                    user ? number : BYTE(l), cs1x::LowCommon, 52);
 }
 
-bool samePerformance(const cs1x::TPerformanceImage& a, const cs1x::TPerformanceImage& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 class ChooseLines final : public cs1x::FileView {
 public:
     explicit ChooseLines(BYTE pattern) : m_pattern(pattern) {}
@@ -79,8 +69,6 @@ private:
     BYTE m_pattern;
 };
 
-class Quiet final : public cs1x::TransferView {};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -89,22 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int kind = 1 + (data[0] & 3);
     MemoryFile input(data + 1, size - 1);
 
-    static auto bank = std::make_unique<cs1x::TBank>();
-    static auto before = std::make_unique<cs1x::TBank>();
-    for (int p = 0; p < cs1x::PerformanceCount; ++p)
-        cs1x::InitBankSlot(*bank, p);
-    *before = *bank;
-    cs1x::TPerformanceImage current = (*bank)[0];
-    const cs1x::TPerformanceImage currentBefore = current;
-    cs1x::TUtilityImage utility{};
-    cs1x::InitUtility(utility);
-    const cs1x::TUtilityImage utilityBefore = utility;
+    static fuzz_support::Images images;
+    images.Reset();
+    const auto& bank = images.bank;
+    const auto& before = images.before;
+    cs1x::TPerformanceImage& current = images.current;
+    const cs1x::TPerformanceImage& currentBefore = images.currentBefore;
+    cs1x::TUtilityImage& utility = images.utility;
+    const cs1x::TUtilityImage& utilityBefore = images.utilityBefore;
 
-    Quiet transferView;
+    fuzz_support::Quiet transferView;
     cs1x::DumpTransfer engine(transferView);
-    engine.UserBank = bank.get();
-    engine.EditBuffer = &current;
-    engine.UtilityImage = &utility;
+    images.Attach(engine);
     ChooseLines view(BYTE(data[0] >> 2));
     cs1x::SysExFiles files(engine, view);
 
@@ -151,12 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.LoadFileItems(*smf, kind);
 
     for (std::size_t p = 0; p < 128; ++p) {
-        if (samePerformance((*bank)[p], (*before)[p]))
+        if (same((*bank)[p], (*before)[p]))
             continue;
         check(kind == cs1x::FileKindAll && selected[p]);
         checkPerformance((*bank)[p], (*before)[p], int(p));
     }
-    if (!samePerformance(current, currentBefore)) {
+    if (!same(current, currentBefore)) {
         check(kind != cs1x::FileKindUtility && selected[cs1x::ItemCurrent]);
         checkPerformance(current, currentBefore, cs1x::ItemCurrent);
     }

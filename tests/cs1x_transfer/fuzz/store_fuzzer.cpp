@@ -6,6 +6,7 @@
 
 #include "cs1x/PerformanceData.h"
 #include "cs1x/transfer/DumpTransfer.h"
+#include "support/FuzzImages.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,19 +14,8 @@
 
 namespace {
 
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-template <std::size_t Size>
-bool same(const cs1x::TBlockImage<Size>& a, const cs1x::TBlockImage<Size>& b) {
-    return std::memcmp(a.data(), b.data(), Size) == 0;
-}
-
-bool same(const cs1x::TPerformanceImage& a, const cs1x::TPerformanceImage& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using fuzz_support::check;
+using fuzz_support::same;
 
 // A block that changed holds the start of an intact dump: F0 43 0n 4B and 7-bit bytes.
 template <std::size_t Size>
@@ -43,8 +33,6 @@ void checkStored(const cs1x::TPerformanceImage& after, const cs1x::TPerformanceI
         checkStored(after.layer(layer), before.layer(layer));
 }
 
-class Quiet final : public cs1x::TransferView {};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,22 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const BYTE target = data[1];
     const std::span<const BYTE> bytes(data + 2, size - 2);
 
-    static auto bank = std::make_unique<cs1x::TBank>();
-    static auto before = std::make_unique<cs1x::TBank>();
-    for (int p = 0; p < cs1x::PerformanceCount; ++p)
-        cs1x::InitBankSlot(*bank, p);
-    *before = *bank;
-    cs1x::TPerformanceImage current = (*bank)[0];
-    const cs1x::TPerformanceImage currentBefore = current;
-    cs1x::TUtilityImage utility{};
-    cs1x::InitUtility(utility);
-    const cs1x::TUtilityImage utilityBefore = utility;
+    static fuzz_support::Images images;
+    images.Reset();
+    const auto& bank = images.bank;
+    const auto& before = images.before;
+    cs1x::TPerformanceImage& current = images.current;
+    const cs1x::TPerformanceImage& currentBefore = images.currentBefore;
+    cs1x::TUtilityImage& utility = images.utility;
+    const cs1x::TUtilityImage& utilityBefore = images.utilityBefore;
 
-    Quiet view;
+    fuzz_support::Quiet view;
     cs1x::DumpTransfer engine(view);
-    engine.UserBank = bank.get();
-    engine.EditBuffer = &current;
-    engine.UtilityImage = &utility;
+    images.Attach(engine);
     engine.AcceptCurrent = switches & 0x01;
     engine.AcceptUser = switches & 0x02;
     engine.AcceptUtility = switches & 0x04;

@@ -20,6 +20,8 @@
 #include "smf/TSMF.h"
 #include "smf/TTrack.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -387,6 +389,9 @@ void run(int period, int seconds, bool steady, bool notify) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program's window thread runs an event loop; so does the benchmark, for the posted
+    // messages to reach it the same way.
+    QCoreApplication app(argc, argv);
     int seconds = 5;
     bool steady = false;
     bool notify = true;

@@ -235,8 +235,9 @@ bool Tick::sendEvent(const TPlayEntry& entry) noexcept {
             return true;
         }
         g_shortFailures = 0;
+        // Reported for the displays: the window thread collects these on its own timer.
         if (b.NotifyEvents.load() == 1)
-            post(pmShortSent, 0, LPARAM(message));
+            platform::postNotification(m_window, pmShortSent, 0, LPARAM(message));
         const BYTE kind = status & 0xF0;
         const BYTE channel = status & 0x0F;
         const BYTE key = event.Data1 & 0x7F;

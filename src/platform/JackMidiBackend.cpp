@@ -190,7 +190,8 @@ public:
         return slot;
     }
 
-    // Output worker thread: queues one message for the next period.
+    // One sender at a time (the output worker or the player's timer): queues one message for
+    // the next period.
     MMRESULT send(int slot, const BYTE* bytes, std::size_t length) noexcept {
         if (!running())
             return MIDIERR_NODEVICE;
@@ -316,6 +317,8 @@ public:
     }
     unsigned wireBytesPerSecond() const noexcept override { return kWireBytesPerSecond; }
     std::size_t maxChunk() const noexcept override { return kChunk; }
+    // A write into the slot's ring, which the process callback empties.
+    bool sendNeverWaits() const noexcept override { return true; }
 
 private:
     std::shared_ptr<JackMidiClient> m_client;

@@ -78,6 +78,9 @@ public:
     }
     unsigned wireBytesPerSecond() const noexcept override { return m_options.wireBytesPerSecond; }
     std::size_t maxChunk() const noexcept override { return m_options.maxChunk; }
+    // Recording is a copy into logs sized at creation; an echo hands the message to the
+    // input's sink, which never blocks or allocates either.
+    bool sendNeverWaits() const noexcept override { return true; }
 
 private:
     // An input delivers whole messages: the pieces of a SysEx longer than maxChunk are joined

@@ -25,10 +25,13 @@ struct Posted {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    bool notification;
 };
 
 constexpr std::size_t kSlots = 1024;        // hidden windows alive at once
 constexpr std::size_t kQueueSize = 1 << 16; // posted messages waiting at once
+// While notifications keep coming, the GUI thread collects them this often.
+constexpr int kCollectMs = 10;
 
 // The handle is the slot index in the low bits and the slot's generation above them, so a
 // message for a destroyed window never reaches the window that reuses its slot.
@@ -54,6 +57,11 @@ public:
     bool post(const Posted& p) noexcept {
         if (p.window == 0 || !m_queue.push(p))
             return false;
+        // Either this sees the collecting, or the GUI thread, when it stops collecting, sees
+        // this message in the queue: both look through a read-modify-write of the one flag, so
+        // one of them comes after the other and sees what it did.
+        if (p.notification && m_collecting.fetch_or(0, std::memory_order_acq_rel))
+            return true;
         if (!m_signalled.exchange(true))
             rearm();
         return true;
@@ -87,7 +95,7 @@ public:
 
     // Delivers the messages waiting now; messages posted by handlers meanwhile wait for the
     // next round, so one round always ends.
-    void deliverWaiting() {
+    void deliverWaiting(bool collecting = false) {
         // The wake-up is taken first, then the flag cleared, then the queue looked at: a post
         // that finds the flag cleared writes a wake-up that stays for the next round, and the
         // posts that found it set are seen by this round (the exchange reads what they wrote).
@@ -95,8 +103,10 @@ public:
         [[maybe_unused]] auto n = read(m_wakeFd, &drained, sizeof drained);
         m_signalled.exchange(false);
         std::size_t budget = m_queue.size();
+        bool notified = false;
         Posted p;
         while (budget-- > 0 && m_queue.pop(p)) {
+            notified = notified || p.notification;
             Slot& s = m_slots[p.window & (kSlots - 1)];
             if (s.handle != p.window || !s.handler)
                 continue;
@@ -104,6 +114,10 @@ public:
             platform::MessageHandler handler = s.handler;
             handler(p.message, p.wParam, p.lParam);
         }
+        if (notified)
+            startCollecting();
+        else if (collecting)
+            stopCollecting();
         if (m_queue.size() > 0)
             rearm();
     }
@@ -121,6 +135,23 @@ private:
         [[maybe_unused]] auto n = write(m_wakeFd, &one, sizeof one);
     }
 
+    // Notifications keep coming: collect them on a timer of the GUI thread, so their posters
+    // need not wake it. Only with an event loop to run the timer, and only on its thread.
+    void startCollecting() {
+        if (!m_collector || QThread::currentThread() != m_collector->thread())
+            return;
+        m_collecting.store(1, std::memory_order_relaxed);
+        if (!m_collector->isActive())
+            m_collector->start();
+    }
+
+    // A collecting round found none: the next notification wakes the GUI thread again. What
+    // came in between is in the queue, and the caller's look at it rearms the wake-up.
+    void stopCollecting() {
+        m_collecting.exchange(0, std::memory_order_acq_rel);
+        m_collector->stop();
+    }
+
 public:
     // With a Qt application, posted messages are delivered by its event loop too, so a modal
     // dialog's loop or QApplication::exec keeps them flowing.
@@ -130,17 +161,27 @@ public:
         m_notifier = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                          [this] { deliverWaiting(); });
-        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, m_notifier.get(),
-                         [this] { m_notifier.release()->deleteLater(); });
+        m_collector = std::make_unique<QTimer>();
+        m_collector->setInterval(kCollectMs);
+        QObject::connect(m_collector.get(), &QTimer::timeout, m_collector.get(),
+                         [this] { deliverWaiting(true); });
+        // Gone with the application; a later one gets its own.
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [this] {
+            m_collecting.store(0);
+            m_collector.reset();
+            m_notifier.reset();
+        });
     }
 
 private:
     int m_wakeFd;
     std::atomic<bool> m_signalled{false}; // the wake-up is written and not yet taken
+    std::atomic<unsigned> m_collecting{0}; // notifications are collected without a wake-up
     platform::BoundedQueue<Posted, kQueueSize> m_queue;
     std::array<Slot, kSlots> m_slots{};
     std::size_t m_nextSlot = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<QTimer> m_collector;
 };
 
 Pump& pump() {
@@ -151,10 +192,14 @@ Pump& pump() {
 } // namespace
 
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    return pump().post(Posted{window, message, wParam, lParam});
+    return pump().post(Posted{window, message, wParam, lParam, false});
 }
 
 namespace platform {
+
+bool postNotification(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    return pump().post(Posted{window, message, wParam, lParam, true});
+}
 
 HiddenWindow::HiddenWindow(MessageHandler handler) : m_handle(pump().add(std::move(handler))) {}
 

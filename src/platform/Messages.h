@@ -16,6 +16,12 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexce
 
 namespace platform {
 
+// Posts like PostMessage, for a notification its window may see a few milliseconds later:
+// while notifications keep coming, the GUI thread collects them on a short timer instead of
+// being woken for each (with an event loop; without one they wake it like any post). The order
+// among all posts is kept. For a real-time thread that reports what it did on every period.
+bool postNotification(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
 using MessageHandler = std::function<void(UINT message, WPARAM wParam, LPARAM lParam)>;
 
 // A window that only receives posted messages. Create and destroy on the GUI thread.

@@ -26,9 +26,13 @@ class MidiOutputDevice {
 public:
     virtual ~MidiOutputDevice() = default;
     // Sends one complete message (or, for a SysEx longer than maxChunk(), one piece of it).
-    // Called only on the output worker thread of the port; must not block for long or
+    // Called on the output worker thread of the port, or where sendNeverWaits() allows on a
+    // time-critical thread, never by two threads at once; must not block for long or
     // allocate. Returns 0 or an error number of the MIDI services.
     virtual MMRESULT send(const BYTE* bytes, std::size_t length) noexcept = 0;
+    // True when send() never blocks or allocates, whatever thread calls it: the player's timer
+    // then sends a short message itself instead of waking the worker for it.
+    virtual bool sendNeverWaits() const noexcept { return false; }
     // Bytes per second the device's wire takes; SysEx is paced to it. 0: no pacing needed.
     virtual unsigned wireBytesPerSecond() const noexcept { return 0; }
     // Largest piece of a SysEx message handed to send() at once.

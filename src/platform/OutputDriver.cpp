@@ -23,7 +23,7 @@ void storeFlags(MIDIHDR* h, DWORD f) noexcept {
 OutputDriver::OutputDriver(std::unique_ptr<MidiOutputDevice> device, WORD handle,
                            MidiCallback callback, DWORD_PTR instance)
     : m_device(std::move(device)), m_handle(handle), m_callback(callback), m_instance(instance),
-      m_thread([this] { run(); }) {}
+      m_sendAtOnce(m_device->sendNeverWaits()), m_thread([this] { run(); }) {}
 
 OutputDriver::~OutputDriver() {
     m_stop.store(true);
@@ -43,6 +43,8 @@ void OutputDriver::callback(UINT message, DWORD_PTR p1) noexcept {
 MMRESULT OutputDriver::shortMessage(DWORD message) noexcept {
     if (MMRESULT error = m_deviceError.exchange(0))
         return error;
+    if (sendAtOnce(message))
+        return MMSYSERR_NOERROR;
     m_queued.fetch_add(1);
     if (!m_queue.push(Command{message, nullptr})) {
         m_queued.fetch_sub(1);
@@ -50,6 +52,27 @@ MMRESULT OutputDriver::shortMessage(DWORD message) noexcept {
     }
     wake();
     return MMSYSERR_NOERROR;
+}
+
+// Only a time-critical caller (the player's timer), which runs at the worker's priority: the
+// worker never waits for a thread it could be kept from running by. Only when nothing is queued
+// (what the caller queued before goes first), no reset runs and the wire takes the message now.
+bool OutputDriver::sendAtOnce(DWORD message) noexcept {
+    if (!m_sendAtOnce || !onTimeCriticalThread() || m_queued.load() != 0 || m_resetting.load())
+        return false;
+    if (!m_sending.tryTake())
+        return false;
+    bool sent = false;
+    if (m_queued.load() == 0 && !m_resetting.load() &&
+        (wireBytesPerSecond() == 0 || nowUs() >= m_wireFreeAtUs.load())) {
+        // Counted as queued while it is sent, so playedAll does not report it gone too soon.
+        m_queued.fetch_add(1);
+        sendShort(message);
+        m_queued.fetch_sub(1);
+        sent = true;
+    }
+    m_sending.give();
+    return sent;
 }
 
 MMRESULT OutputDriver::longMessage(MIDIHDR* header) noexcept {
@@ -90,12 +113,16 @@ void OutputDriver::run() noexcept {
         const std::uint32_t seen = m_wake.prepare();
         Command command;
         while (m_queue.pop(command)) {
+            m_sending.take();
             process(command);
+            m_sending.give();
             m_queued.fetch_sub(1);
         }
         std::uint32_t request = m_resetRequest.load();
         if (request != m_resetDone.load()) {
+            m_sending.take();
             silenceNotes();
+            m_sending.give();
             m_resetDone.store(request);
             m_resetDone.notify_all();
             continue;

@@ -2,7 +2,9 @@
 // Internal: one open output device. A worker thread sends what the port queues, in order,
 // paces SysEx to the device's wire speed and reports each played buffer through the callback.
 // The worker runs at real-time priority when the system grants it, like the player's timer that
-// feeds it: what the timer sends reaches the device without waiting behind other work.
+// feeds it: what the timer sends reaches the device without waiting behind other work. Where
+// the device's send never waits, the timer sends a short message itself when nothing is queued
+// before it, sparing the wake-up of the worker on every period.
 
 #include "platform/BoundedQueue.h"
 #include "platform/MidiBackend.h"
@@ -45,6 +47,8 @@ private:
     };
 
     void run() noexcept;
+    // True when the message went to the device on the calling thread.
+    bool sendAtOnce(DWORD message) noexcept;
     void process(const Command& command) noexcept;
     void sendShort(DWORD message) noexcept;
     void sendLong(MIDIHDR* header) noexcept;
@@ -71,10 +75,15 @@ private:
     // A failure of the device, reported by the next send call.
     std::atomic<MMRESULT> m_deviceError{0};
 
-    // When the wire is free again; written by the worker, read by playedAll.
+    // When the wire is free again; written by the sender, read by playedAll.
     std::atomic<std::int64_t> m_wireFreeAtUs{0};
 
-    // Worker thread only.
+    // Whoever sends to the device holds the turn: the worker, or a time-critical caller that
+    // found it free. Fixed at open: whether the device lets such a caller send.
+    Turn m_sending;
+    const bool m_sendAtOnce;
+
+    // The holder of the turn only.
     std::array<std::array<bool, 128>, 16> m_sounding{};
 
     std::thread m_thread;

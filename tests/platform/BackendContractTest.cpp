@@ -7,6 +7,7 @@
 
 #include "platform/LoopbackBackend.h"
 #include "platform/Messages.h"
+#include "platform/RealTime.h"
 #include "platform/SystemMidi.h"
 #include "platform/mmsystem.h"
 #include "sim/Simulator.h"
@@ -460,6 +461,47 @@ TEST_P(BackendContract, NothingIsDeliveredOnceTheInputIsClosed) {
     // The peer goes only when it has nothing left to answer.
     EXPECT_TRUE(ports->waitAllSent(20000));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// The player's timer sends a short message itself where the device allows it, the window
+// thread's messages go through the output worker: both streams arrive whole, each in its order,
+// and the device is never entered by two threads at once (ThreadSanitizer sees the loopback's
+// logs).
+TEST_P(BackendContract, ATimeCriticalSenderAndTheWindowThreadEachKeepTheirOrder) {
+    const Bytes probe{0xB0, 0x01, 0x02};
+    if (peer->answersTo({probe}) != std::vector<Bytes>{probe})
+        GTEST_SKIP() << "the peer does not echo";
+    auto ports = open();
+    constexpr int kTimed = 300;
+    constexpr int kWindow = 200;
+    auto controller = [](BYTE channel, int i) {
+        return Bytes{BYTE(0xB0 | channel), BYTE(i >> 7), BYTE(i & 0x7F)};
+    };
+    std::vector<Bytes> timedSent, windowSent;
+    for (int i = 0; i < kTimed; ++i)
+        timedSent.push_back(controller(0, i));
+    for (int i = 0; i < kWindow; ++i)
+        windowSent.push_back(i % 25 == 24 ? sysex(12, BYTE(i)) : controller(1, i));
+
+    std::thread timed([&] {
+        platform::internal::enterRealTime();
+        for (int i = 0; i < kTimed; ++i) {
+            ports->send(timedSent[std::size_t(i)]); // a short message: the port only
+            if (i % 6 == 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (const Bytes& m : windowSent) {
+        ports->send(m);
+        std::this_thread::sleep_for(std::chrono::microseconds(700));
+    }
+    timed.join();
+    const auto got = ports->waitReceived(timedSent.size() + windowSent.size(), 20000);
+    std::vector<Bytes> timedGot, windowGot;
+    for (const Bytes& m : got)
+        (m[0] == 0xB0 ? timedGot : windowGot).push_back(m);
+    EXPECT_EQ(timedGot, timedSent);
+    EXPECT_EQ(windowGot, windowSent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackendContract,

@@ -92,6 +92,41 @@ TEST(PostedMessages, BurstsFromAnotherThreadAllReachTheEventLoop) {
     EXPECT_EQ(got, kBursts * kPerBurst);
 }
 
+// Notifications from a thread that reports on every period, with pauses longer and shorter
+// than the GUI thread's collecting round, and some plain posts among them: all arrive, in the
+// order posted, the last one too (it comes after a pause, when nothing is being collected).
+TEST(PostedMessages, NotificationsArriveInOrderAmongPlainPostsAcrossPauses) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    constexpr LPARAM kPosts = 3000;
+    std::vector<LPARAM> got;
+    QEventLoop loop;
+    platform::HiddenWindow window{[&](UINT, WPARAM, LPARAM l) {
+        got.push_back(l);
+        if (got.size() == std::size_t(kPosts))
+            loop.quit();
+    }};
+    platform::processMessagesOnce(); // attaches the loop to the posted messages
+    std::thread sender([&] {
+        for (LPARAM i = 0; i < kPosts; ++i) {
+            if (i % 97 == 50)
+                PostMessage(window.handle(), 1, 0, i);
+            else
+                platform::postNotification(window.handle(), 2, 0, i);
+            // The last one after a pause that ends the collecting.
+            if (i % 2 == 1 || i == kPosts - 2)
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(i % 300 == 1 || i == kPosts - 2 ? 40000 : 900));
+        }
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a lost notification ends here
+    loop.exec();
+    sender.join();
+    ASSERT_EQ(got.size(), std::size_t(kPosts));
+    for (LPARAM i = 0; i < kPosts; ++i)
+        ASSERT_EQ(got[std::size_t(i)], i);
+}
+
 // The output worker's wake-up: whatever the wakers do meanwhile, a wake after the last round
 // ends the sleep (a lost one leaves the sleeper asleep until another wake comes).
 TEST(WakeSignal, NoWakeIsLostAmongManyWakers) {

@@ -8,6 +8,7 @@
 #include "platform/ui/ScrollLever.h"
 #include "player/TSMFInfo.h"
 #include "player/engine/PlayerTexts.h"
+#include "player/engine/SongFile.h"
 #include "shell/ProgramObjects.h"
 
 #include <QAction>
@@ -377,7 +378,7 @@ void TPlayer::SaveAs1Click() {
     if (!path)
         return;
     try {
-        smf->SaveToFile(*path);
+        player::SaveSongFile(*smf, *path);
         AddToHistory(*path);
         followFile(*path);
     } catch (const std::exception& e) {

@@ -1,8 +1,11 @@
 #include "FuzzSupport.h"
 
+#include "smf/ESMF.h"
 #include "smf/EventMask.h"
+#include "smf/StatusText.h"
 #include "smf/TSMF.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +50,40 @@ std::vector<Flat> merged(TSMF& smf) {
     return out;
 }
 
+// Whether two events that follow each other in a chunk lie further apart than a delta time can
+// say (a file read with messages dropped between them can hold such a gap). The chunk's end
+// lies at the latest end of a track.
+bool gapBeyondDelta(TSMF& smf) {
+    constexpr std::int64_t kLargestDelta = 0x0FFFFFFF;
+    auto beyond = [&](const std::vector<std::int64_t>& times) {
+        for (std::size_t i = 1; i < times.size(); ++i)
+            if (times[i] - times[i - 1] > kLargestDelta)
+                return true;
+        return !times.empty() && times.front() > kLargestDelta;
+    };
+    if (smf.Format() != 0) {
+        for (int t = 0; t < smf.TrackCount(); ++t) {
+            std::vector<std::int64_t> times;
+            for (const TTrackEvent* e = smf.GetTrack(t)->Head(); e; e = e->Next)
+                times.push_back(e->Time);
+            if (beyond(times))
+                return true;
+        }
+        return false;
+    }
+    std::vector<std::int64_t> times;
+    std::int64_t end = 0;
+    for (PTrackEvent e = smf.FindFirst(emAll, kAllChannels); e;
+         e = smf.FindNext(emAll, kAllChannels)) {
+        if (isEndOfTrack(*e))
+            end = std::max<std::int64_t>(end, e->Time);
+        else
+            times.push_back(e->Time);
+    }
+    times.push_back(std::max(end, times.empty() ? 0 : times.back()));
+    return beyond(times);
+}
+
 void fail(const char* what) {
     std::fprintf(stderr, "round trip: %s\n", what);
     std::abort();
@@ -69,7 +106,14 @@ MemoryFile::~MemoryFile() {
 
 void checkRoundTrip(TSMF& smf) {
     MemoryFile out(nullptr, 0);
-    smf.SaveToFile(out.path());
+    try {
+        smf.SaveToFile(out.path());
+    } catch (const ESMF& e) {
+        // Such a song cannot be written; it must be refused with the time error, nothing else.
+        if (e.code() == smfstatus::TimeAccess && gapBeyondDelta(smf))
+            return;
+        fail(e.what());
+    }
     TSMF again;
     again.LoadFromFile(out.path());
     if (again.Format() != smf.Format() || again.Division() != smf.Division())

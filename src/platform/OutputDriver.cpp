@@ -58,9 +58,7 @@ MMRESULT OutputDriver::shortMessage(DWORD message) noexcept {
 // worker never waits for a thread it could be kept from running by. Only when nothing is queued
 // (what the caller queued before goes first), no reset runs and the wire takes the message now.
 bool OutputDriver::sendAtOnce(DWORD message) noexcept {
-    if (!m_sendAtOnce || !onTimeCriticalThread() || m_queued.load() != 0 || m_resetting.load())
-        return false;
-    if (!m_sending.tryTake())
+    if (!m_sendAtOnce || !onTimeCriticalThread() || !m_sending.tryTake())
         return false;
     bool sent = false;
     if (m_queued.load() == 0 && !m_resetting.load() &&

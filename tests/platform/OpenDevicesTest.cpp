@@ -1,7 +1,9 @@
 // Open devices looked up from other threads while the GUI thread closes them: a sender that
 // holds a driver keeps it alive until its call returns, and a closed handle is refused, never
-// used after it is gone. Meant to be run under ThreadSanitizer and AddressSanitizer too.
+// used after it is gone; and a time-critical sender's message that goes to the device at once.
+// Meant to be run under ThreadSanitizer and AddressSanitizer too.
 
+#include "platform/RealTime.h"
 #include "platform/mmsystem.h"
 #include "support/MidiTestSupport.h"
 
@@ -85,6 +87,27 @@ TEST_P(OpenDevicesTest, CloseRacingSendsFreesTheDriverOnlyAfterTheLastSender) {
     EXPECT_GE(accepted.load(), long{kRounds} * kSenders);
     EXPECT_GT(refused.load(), 0) << "the senders never met a closed handle";
     EXPECT_FALSE(kind.deviceOpen(*loop));
+}
+
+// The player's timer thread sends a short message to a device that never waits itself: it is
+// at the device when the call returns, with no wake-up of the output worker. The same message
+// from the window thread goes through the worker and arrives after it.
+TEST(OutputDevices, ATimeCriticalSenderReachesADeviceThatNeverWaitsBeforeTheCallReturns) {
+    ScopedLoopback loop;
+    WORD out = 0;
+    ASSERT_EQ(midiOutOpen(&out, 0, nullptr, 0, 0), MMSYSERR_NOERROR);
+    std::size_t atReturn = 0;
+    std::thread timer([&] {
+        platform::internal::enterRealTime();
+        EXPECT_EQ(midiOutShortMsg(out, 0x403C90), MMSYSERR_NOERROR);
+        atReturn = loop->sent().size();
+    });
+    timer.join();
+    EXPECT_EQ(atReturn, 1u);
+    EXPECT_EQ(midiOutShortMsg(out, 0x003C80), MMSYSERR_NOERROR);
+    EXPECT_TRUE(loop->waitSent(2, 5000));
+    EXPECT_EQ(loop->sentBytes(), (std::vector<BYTE>{0x90, 0x3C, 0x40, 0x80, 0x3C, 0x00}));
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OpenDevicesTest, ::testing::Values(kOutput, kInput),

@@ -25,8 +25,10 @@ bool VirtualCS1x::post(const BYTE* bytes, std::size_t length) noexcept {
     // With one producer the free room only grows while we look.
     if (needed > InboxChunks - m_inbox.size())
         return false;
+    const std::int64_t now = nowMs();
     for (std::size_t at = 0; at < length; at += ChunkSize) {
         Chunk c;
+        c.atMs = now;
         c.length = static_cast<std::uint8_t>(std::min(ChunkSize, length - at));
         std::copy_n(bytes + at, c.length, c.bytes.begin());
         m_inbox.push(c);
@@ -37,8 +39,8 @@ bool VirtualCS1x::post(const BYTE* bytes, std::size_t length) noexcept {
 }
 
 void VirtualCS1x::setOutput(SynthOutput* output) {
-    std::lock_guard<std::mutex> lock(m_outputLock);
-    m_output = output;
+    m_output.store(output, std::memory_order_release);
+    std::lock_guard<std::mutex> wait(m_outputLock);
 }
 
 void VirtualCS1x::settle() {
@@ -73,7 +75,7 @@ void VirtualCS1x::run(std::stop_token stop) {
             Chunk c;
             std::uint64_t taken = 0;
             while (m_inbox.pop(c)) {
-                m_sim.feed(std::span<const BYTE>(c.bytes.data(), c.length), nowMs());
+                m_sim.feed(std::span<const BYTE>(c.bytes.data(), c.length), c.atMs);
                 ++taken;
             }
             due = m_sim.takeArrived(nowMs());
@@ -83,8 +85,8 @@ void VirtualCS1x::run(std::stop_token stop) {
         // One message at a time, so that detaching the output waits for one delivery only.
         for (const Simulator::Message& m : due) {
             std::lock_guard<std::mutex> lock(m_outputLock);
-            if (m_output)
-                m_output->deliver(m);
+            if (SynthOutput* output = m_output.load(std::memory_order_acquire))
+                output->deliver(m);
         }
         m_delivering.store(0, std::memory_order_release);
     }

@@ -42,9 +42,11 @@ public:
     bool post(const BYTE* bytes, std::size_t length) noexcept;
 
     // Attaches the receiver of the synthesizer's messages (nullptr: none; its messages are
-    // then lost, as on an unplugged cable). Returns when no delivery to the one before runs.
-    // Any thread but the synthesizer's.
+    // then lost, as on an unplugged cable). No delivery to the one before starts once this is
+    // called, and it returns when none runs. Any thread but the synthesizer's.
     void setOutput(SynthOutput* output);
+    // Whether a receiver is attached; a detach that waits for its delivery counts as done.
+    bool hasOutput() const noexcept { return m_output.load(std::memory_order_acquire) != nullptr; }
 
     // Runs `action(Simulator&)` under the synthesizer's lock: panel moves, looking at or
     // changing its memory. What the synthesizer sends then goes out as usual. Any thread but
@@ -64,7 +66,10 @@ public:
 
 private:
     static constexpr std::size_t ChunkSize = 64;
+    // Bytes as the device took them, with the time they reached the synthesizer's input: the
+    // input judges its rate by that time, not by when this thread got round to them.
     struct Chunk {
+        std::int64_t atMs;
         std::uint8_t length;
         std::array<BYTE, ChunkSize> bytes;
     };
@@ -79,8 +84,10 @@ private:
     WakeEvent m_wake;
     std::mutex m_simLock;
     Simulator m_sim;
+    // Held during each delivery; the receiver itself is read under it, and set before it is
+    // taken, so a detach never waits behind more than the delivery running.
     std::mutex m_outputLock;
-    SynthOutput* m_output = nullptr;
+    std::atomic<SynthOutput*> m_output{nullptr};
     std::atomic<std::uint64_t> m_posted{0};
     std::atomic<std::uint64_t> m_handled{0};
     std::atomic<std::size_t> m_delivering{0};

@@ -11,6 +11,7 @@
 set -u
 mode=$1
 build=$2
+here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,13 +23,23 @@ if [ "$mode" = --inner-x ]; then
     program=$build
     "$program" >"$HOME/x.log" 2>&1 &
     pid=$!
-    sleep 5
+    titles=("CS1x Control Panel" "Lorimbel Help")
+    # Waits for the windows as long as the program runs (a loaded machine is slow to show them).
+    shown() {
+        local windows t
+        windows=$(xwininfo -root -tree)
+        for t in "${titles[@]}"; do grep -q "\"$t\"" <<<"$windows" || return 1; done
+    }
+    waited=0
+    while kill -0 "$pid" 2>/dev/null && ! shown && [ $waited -lt 1200 ]; do
+        sleep 0.1; waited=$((waited + 1))
+    done
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "FAILED: the program ended by itself: $(cat "$HOME/x.log")"; exit 1
     fi
     windows=$(xwininfo -root -tree)
     code=0
-    for title in "CS1x Control Panel" "Lorimbel Help"; do
+    for title in "${titles[@]}"; do
         if grep -q "\"$title\"" <<<"$windows"; then
             echo "window \"$title\" is shown"
         else
@@ -114,15 +125,12 @@ fresh_home() {
 }
 unset LORIMBEL_INI XDG_CONFIG_HOME LD_LIBRARY_PATH
 
-if command -v xvfb-run >/dev/null; then
+if command -v Xvfb >/dev/null; then
     fresh_home "$work/xhome"
-    # Display numbers of their own for each mode, away from the other tests' X servers, so that
-    # servers started at the same moment do not pick the same number.
-    first=$([ "$mode" = install ] && echo 140 || echo 160)
-    HOME=$work/xhome env -u QT_QPA_PLATFORM xvfb-run -a -n "$first" -s "-screen 0 1280x1024x24" \
+    HOME=$work/xhome env -u QT_QPA_PLATFORM "$here/../support/with-xvfb.sh" \
         bash "$0" --inner-x "$prefix/bin/lorimbel" || fail "under an X server"
 else
-    echo "xvfb-run is not installed: the X server run is skipped"
+    echo "Xvfb is not installed: the X server run is skipped"
 fi
 
 home=$work/home

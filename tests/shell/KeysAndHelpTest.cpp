@@ -45,13 +45,22 @@ protected:
         ControlPanelFixture::TearDown();
     }
 
-    // Shows `window` and makes it the active one, as a click on its title bar does.
+    // Shows `window` and makes it the active one, as a click on its title bar does. On a real
+    // X server a window shown just before may take the focus a moment later: after a round
+    // trip to the server every such event has been handled, and the window must still be the
+    // active one.
     static void activate(QWidget* window) {
         window->show();
         window->raise();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << window->windowTitle().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, WindowWaitMs))
+            << window->windowTitle().toStdString();
+        QGuiApplication::sync();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, WindowWaitMs))
+            << window->windowTitle().toStdString();
     }
+    // How long a window may take to come up on a loaded machine; reached only on a fault.
+    static constexpr int WindowWaitMs = 60000;
 
     // F1 through the window system, to whatever the window gives the key to.
     int pressF1(QWidget* window) {
@@ -129,9 +138,10 @@ TEST_F(KeysAndHelpTest, F1OverAHighlightedMenuItemShowsTheItemsTopic) {
     // The user opens File with the mouse and moves to Save.
     QTest::mouseClick(Form1->menuBar(), Qt::LeftButton, {},
                       Form1->menuBar()->actionGeometry(file->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file, WindowWaitMs));
     QTest::mouseMove(file, file->actionGeometry(Form1->MISave).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return file->activeAction() == Form1->MISave; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return file->activeAction() == Form1->MISave; }, WindowWaitMs));
     EXPECT_EQ(pressF1(file), 41);
     EXPECT_EQ(requested.size(), 1u);
     file->close();

@@ -17,6 +17,14 @@ start_and_close() {
     "$program" >"$work/out.log" 2>&1 &
     local pid=$!
     sleep 4
+    if [ -n "${DISPLAY:-}" ] && command -v xwininfo >/dev/null; then
+        # A loaded machine is slow to show the window: wait for it while the program runs.
+        local shown=0
+        while kill -0 "$pid" 2>/dev/null && ! xwininfo -root -tree | grep -q '"CS1x Control Panel"' &&
+            [ $shown -lt 1200 ]; do
+            sleep 0.1; shown=$((shown + 1))
+        done
+    fi
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "the program ended by itself:"; cat "$work/out.log"; return 1
     fi
@@ -51,10 +59,10 @@ fi
 
 echo "offscreen:"
 QT_QPA_PLATFORM=offscreen start_and_close || exit 1
-if command -v xvfb-run >/dev/null; then
+if command -v Xvfb >/dev/null; then
     echo "under Xvfb:"
-    env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$program" --inner || exit 1
+    env -u QT_QPA_PLATFORM "$(dirname "$0")/../support/with-xvfb.sh" "$0" "$program" --inner || exit 1
 else
-    echo "xvfb-run is not installed: the X server run is skipped"
+    echo "Xvfb is not installed: the X server run is skipped"
 fi
 echo "passed"

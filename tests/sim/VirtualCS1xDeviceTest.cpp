@@ -3,6 +3,8 @@
 
 #include "sim/VirtualCS1xBackend.h"
 
+#include "cs1x/BulkDump.h"
+#include "cs1x/DefaultImages.h"
 #include "cs1x/DumpClassifier.h"
 #include "cs1x/Messages.h"
 #include "cs1x/SysExConstants.h"
@@ -117,20 +119,64 @@ TEST(VirtualCS1xDevice, AFullInboxRefusesWithoutBlocking) {
     EXPECT_EQ(out->send(change.data(), change.size()), MMSYSERR_NOERROR) << "room again";
 }
 
+TEST(VirtualCS1xDevice, ItsInputJudgesTheRateByWhenBytesCameNotWhenTheyWereRead) {
+    sim::SimOptions o;
+    o.faults.inputBytesPerSecond = 100000;
+    o.faults.inputBufferBytes = 64;
+    o.faults.inputCorruptShare = 1.0;
+    auto backend = sim::makeVirtualCS1xBackend(o);
+    MMRESULT error = 0;
+    auto out = backend->openOutput(0, error);
+    ASSERT_TRUE(out);
+    std::array<cs1x::TCommonImage, 2> images{cs1x::DefaultCommon, cs1x::DefaultCommon};
+    std::array<Bytes, 2> dumps;
+    for (std::size_t i = 0; i < 2; ++i) {
+        images[i][9] = static_cast<BYTE>('A' + i);
+        const WORD length = cs1x::BuildBulkDump(0x70, 0, 0x00, int(10 + i), images[i], 0);
+        dumps[i].assign(images[i].begin(), images[i].begin() + length);
+    }
+    // Two dumps 20 ms apart (2,000 bytes of time at this rate), read by the synthesizer
+    // together, as a busy machine would have its thread read them.
+    backend->synth().withSimulator([&](sim::Simulator&) {
+        ASSERT_EQ(out->send(dumps[0].data(), dumps[0].size()), MMSYSERR_NOERROR);
+        std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(out->send(dumps[1].data(), dumps[1].size()), MMSYSERR_NOERROR);
+    });
+    backend->synth().settle();
+    backend->synth().withSimulator([&](sim::Simulator& s) {
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_TRUE(std::equal(s.memory().user[10 + i].common.begin(),
+                                   s.memory().user[10 + i].common.end(),
+                                   images[i].begin() + cs1x::BlockHeaderSize))
+                << "dump " << i << " arrived whole";
+    });
+}
+
 TEST(VirtualCS1xDevice, ClosingTheInputWaitsForARunningDelivery) {
     auto backend = sim::makeVirtualCS1xBackend();
     Sink sink;
-    sink.slowMs = 5;
+    sink.holdAt(3);
     MMRESULT error = 0;
     auto in = backend->openInput(0, sink, error);
     backend->synth().withSimulator([](sim::Simulator& s) { s.synth().panelDumpAll(); });
-    ASSERT_TRUE(sink.waitFor(3, 5s));
-    in.reset();
+    ASSERT_TRUE(sink.waitUntilHolding(10s));
+
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        in.reset();
+        closed = true;
+    });
+    // The close detaches at once; what is due later goes nowhere.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (backend->synth().hasOutput() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(backend->synth().hasOutput());
+    EXPECT_FALSE(closed.load()) << "the close waits while the delivery runs";
+    sink.release();
+    closer.join();
     EXPECT_FALSE(sink.inReceive.load()) << "no delivery runs after the device is gone";
-    const std::size_t count = sink.count();
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(sink.count(), count);
-    EXPECT_LT(count, 898u);
+    backend->synth().settle();
+    EXPECT_EQ(sink.count(), 3u) << "the delivery that ran was the last one";
 }
 
 TEST(VirtualCS1xDevice, PanelDumpAllReachesTheInput) {

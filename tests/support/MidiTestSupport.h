@@ -76,7 +76,8 @@ inline std::optional<UINT> deviceNamed(bool output, const std::string& name) {
 }
 
 // An input sink that keeps what a device delivers, with the time it came, for the test thread
-// to wait on. `slowMs` makes each delivery take that long (a busy receiver).
+// to wait on. `holdAt(n)` keeps the delivery of the n-th message (1-based) running until the
+// test calls `release()`: a receiver that is busy for as long as the test decides.
 class CollectingSink final : public platform::MidiInputSink {
 public:
     using Bytes = std::vector<BYTE>;
@@ -84,15 +85,38 @@ public:
 
     void receive(const BYTE* bytes, std::size_t length) noexcept override {
         inReceive.store(true);
-        if (const int ms = slowMs.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         {
-            std::lock_guard<std::mutex> lock(m_lock);
+            std::unique_lock<std::mutex> lock(m_lock);
+            if (m_messages.size() + 1 == m_holdAt) {
+                m_holding = true;
+                m_arrived.notify_all();
+                m_arrived.wait(lock, [&] { return m_released; });
+                m_holding = false;
+            }
             m_messages.emplace_back(bytes, bytes + length);
             m_times.push_back(std::chrono::steady_clock::now());
         }
         m_arrived.notify_all();
         inReceive.store(false);
+    }
+    // Makes the delivery of message `n` wait for `release()`.
+    void holdAt(std::size_t n) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_holdAt = n;
+        m_released = false;
+    }
+    // Waits until the held delivery is running.
+    bool waitUntilHolding(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_arrived.wait_for(lock, timeout, [&] { return m_holding; });
+    }
+    // Lets the held delivery finish.
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_released = true;
+        }
+        m_arrived.notify_all();
     }
     // Waits until `count` messages in all have arrived.
     bool waitFor(std::size_t count, std::chrono::milliseconds timeout) {
@@ -121,7 +145,6 @@ public:
     }
 
     std::atomic<bool> inReceive{false};
-    std::atomic<int> slowMs{0};
 
 private:
     std::mutex m_lock;
@@ -129,6 +152,9 @@ private:
     std::vector<Bytes> m_messages;
     std::vector<TimePoint> m_times;
     std::size_t m_taken = 0;
+    std::size_t m_holdAt = 0;
+    bool m_holding = false;
+    bool m_released = false;
 };
 
 } // namespace testing_support

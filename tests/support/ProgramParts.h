@@ -137,8 +137,13 @@ protected:
     void addLoopback(platform::LoopbackBackend::Options options = {}) {
         loopback = addBackend(std::make_shared<platform::LoopbackBackend>(std::move(options)));
     }
-    // A copy of the virtual CS1x's memory as it is now.
+    // A copy of the virtual CS1x's memory once it has taken everything the program's output
+    // port sent: a transfer that returns has handed its last messages to the port, not yet to
+    // the synthesizer.
     sim::SynthMemory synthMemory() {
+        if (MidiOutPort)
+            EXPECT_TRUE(pumpUntil([] { return MidiOutPort->AllPlayed(); }, 10000));
+        backend->synth().settle();
         sim::SynthMemory copy;
         backend->synth().withSimulator([&](sim::Simulator& s) { copy = s.memory(); });
         return copy;

@@ -2,13 +2,13 @@
 // per second the editor takes from a sweep while every step is sent to a loopback port.
 // Offscreen unless QT_QPA_PLATFORM says otherwise. Prints only.
 
-#include "editor/TPEdit.h"
+#include "windows/editor/TPEdit.h"
 
 #include "cs1x/LoadConstantTables.h"
 #include "midi/TMidiOutput.h"
 #include "platform/ui/ScrollLever.h"
-#include "shell/ProgramObjects.h"
 #include "support/MidiTestSupport.h"
+#include "windows/ProgramObjects.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 
 #include "cs1x/PerformanceData.h"
 #include "cs1x/files/SysExFiles.h"
-#include "cs1x/transfer/DumpTransfer.h"
+#include "cs1x/store/DumpStore.h"
 #include "smf/TSMF.h"
 
 #include <benchmark/benchmark.h>
@@ -35,8 +35,7 @@ struct Files {
     }
     ~Files() { fs::remove_all(dir); }
 
-    cs1x::TransferView transferView;
-    cs1x::DumpTransfer engine{transferView};
+    cs1x::DumpStore engine;
     Silent view;
     cs1x::SysExFiles files;
     std::unique_ptr<cs1x::TBank> bank;

@@ -2,7 +2,7 @@
 // opening the Library window to its first paint and applying several filters with the repaint
 // after each. Offscreen unless QT_QPA_PLATFORM says otherwise. Prints only.
 
-#include "shell/TLibraryWindow.h"
+#include "windows/library/TLibraryWindow.h"
 
 #include "cs1x/PerformanceData.h"
 #include "library/Library.h"

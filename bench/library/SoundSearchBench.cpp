@@ -4,12 +4,12 @@
 // times several queries, alone and with the name search, and in the Library window with its
 // repaint. Reads the table file beside the program (or the path given). Prints only.
 
-#include "shell/TLibraryWindow.h"
+#include "windows/library/TLibraryWindow.h"
 
 #include "cs1x/LoadConstantTables.h"
 #include "cs1x/PerformanceData.h"
-#include "editor/EffectTypes.h"
-#include "editor/PerformanceEditor.h"
+#include "cs1x/params/EffectTypes.h"
+#include "cs1x/params/PerformanceEditor.h"
 #include "library/Library.h"
 #include "library/LibraryModel.h"
 #include "library/search/SoundSearch.h"
@@ -75,9 +75,9 @@ int main(int argc, char** argv) {
         auto t = Clock::now();
         std::size_t values = 0;
         for (int n = 0; n < 2000; ++n)
-            values += library::SoundParameters(performance(editor.EditBuffer, n),
-                                               cs1x::ConstantTables)
-                          .size();
+            values +=
+                library::SoundParameters(performance(editor.EditBuffer, n), cs1x::ConstantTables)
+                    .size();
         std::printf("read 2000 performances as the editor shows them: %.0f ms (%zu values)\n",
                     ms(Clock::now() - t), values);
     }

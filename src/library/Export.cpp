@@ -2,7 +2,7 @@
 
 #include "cs1x/PerformanceData.h"
 #include "cs1x/files/SysExFiles.h"
-#include "cs1x/transfer/DumpTransfer.h"
+#include "cs1x/store/DumpStore.h"
 #include "platform/Error.h"
 
 #include <memory>
@@ -15,10 +15,9 @@ void ExportPerformances(std::span<const PerformanceData> performances, const std
     if (performances.size() > ExportLimit)
         throw platform::Error("A file holds at most " + std::to_string(ExportLimit) +
                               " performances.");
-    // The files take their items from a transfer's stores: these are the export's own.
-    cs1x::TransferView noView;
+    // The files take their items from a store: this is the export's own.
     cs1x::FileView noFileView;
-    cs1x::DumpTransfer transfer(noView);
+    cs1x::DumpStore transfer;
     auto bank = std::make_unique<cs1x::TBank>();
     cs1x::TPerformanceImage current{};
     cs1x::TUtilityImage utility{};

@@ -104,12 +104,6 @@ void Recorder::FileReplacing(const std::string& path) {
     m_library.NoteFileOverwrite(path, contents);
 }
 
-void Recorder::Attach(cs1x::DumpTransfer& engine) {
-    engine.ItemsReceived = [this](std::span<const cs1x::CarriedItem> items) { Received(items); };
-    engine.SendStarting = [this](std::span<const int> items) { SendStarting(items); };
-    engine.ItemsSent = [this](std::span<const cs1x::CarriedItem> items) { Sent(items); };
-}
-
 std::string Recorder::UndoQuestion() {
     const auto last = m_library.LastOverwrite();
     if (!last)

@@ -5,7 +5,7 @@
 // and the last overwrite can be undone (sent back, or written back). With the library off
 // every step does nothing.
 
-#include "cs1x/transfer/DumpTransfer.h"
+#include "cs1x/store/DumpStore.h"
 #include "library/Library.h"
 
 #include <array>
@@ -30,8 +30,14 @@ public:
     // Before a save replaces the file at `path`: its contents are kept.
     void FileReplacing(const std::string& path);
 
-    // Attaches Received, SendStarting and Sent to `engine` (kept beside what it had).
-    void Attach(cs1x::DumpTransfer& engine);
+    // Attaches Received, SendStarting and Sent to a transfer engine's observer hooks.
+    template <typename Engine> void Attach(Engine& engine) {
+        engine.ItemsReceived = [this](std::span<const cs1x::CarriedItem> items) {
+            Received(items);
+        };
+        engine.SendStarting = [this](std::span<const int> items) { SendStarting(items); };
+        engine.ItemsSent = [this](std::span<const cs1x::CarriedItem> items) { Sent(items); };
+    }
 
     struct UndoResult {
         bool done = false;
@@ -50,8 +56,8 @@ public:
     // sends the Selected items from the stores, pointed at the snapshot meanwhile), a file is
     // written back. The program's own bank is left as it is.
     UndoResult UndoLast(SendStores stores, const std::function<void()>& send);
-    UndoResult UndoLast(cs1x::DumpTransfer& engine, const std::function<void()>& send) {
-        return UndoLast({engine.UserBank, engine.EditBuffer, engine.Selected}, send);
+    UndoResult UndoLast(cs1x::DumpStore& store, const std::function<void()>& send) {
+        return UndoLast({store.UserBank, store.EditBuffer, store.Selected}, send);
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "monitor/MonitorDecoder.h"
 
 #include "cs1x/TConstantTables.h"
-#include "editor/LayerRules.h"
+#include "cs1x/params/LayerRules.h"
 #include "monitor/ParameterText.h"
 
 #include <cstdio>

@@ -1,12 +1,12 @@
 #include "monitor/ParameterText.h"
 
 #include "cs1x/PerformanceData.h"
-#include "editor/EffectTypes.h"
-#include "editor/EffectVariation.h"
-#include "editor/KnobRules.h"
-#include "editor/LayerRules.h"
-#include "editor/MixerRules.h"
-#include "editor/PerformanceEditor.h"
+#include "cs1x/params/EffectTypes.h"
+#include "cs1x/params/EffectVariation.h"
+#include "cs1x/params/KnobRules.h"
+#include "cs1x/params/LayerRules.h"
+#include "cs1x/params/MixerRules.h"
+#include "cs1x/params/PerformanceEditor.h"
 
 #include <array>
 #include <span>

@@ -1,6 +1,6 @@
 #include "shell/CommandLine.h"
 
-#include "shell/VersionStamp.h"
+#include "core/VersionStamp.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -9,7 +9,7 @@ namespace shell {
 
 QString versionText() {
     return QString("Lorimbel %1 (build date %2)\ncommit %3\n")
-        .arg(StampVersion, StampDate, QString::fromStdString(buildCommit()));
+        .arg(core::StampVersion, core::StampDate, QString::fromStdString(core::buildCommit()));
 }
 
 CommandLine parseCommandLine(const QStringList& arguments, bool toolkitOptionsLeft) {

@@ -1,12 +1,12 @@
 #include "shell/DesktopFiles.h"
 
+#include "core/Core.h"
 #include "cs1x/files/SysExFiles.h"
-#include "cs1x/ui/TFormSysEx.h"
 #include "platform/ui/Dialogs.h"
-#include "player/TPlayer.h"
-#include "shell/ProgramObjects.h"
-#include "shell/TForm1.h"
 #include "smf/TSMF.h"
+#include "windows/ProgramObjects.h"
+#include "windows/panel/TForm1.h"
+#include "windows/player/TPlayer.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -25,7 +25,7 @@ void bringUp(QWidget* window) {
 
 // A transfer or a modal dialog has the user's attention: the file waits for it to end.
 bool busy() {
-    return QApplication::activeModalWidget() != nullptr || (FormSysEx && FormSysEx->isVisible());
+    return QApplication::activeModalWidget() != nullptr || core::Core::current().Busy();
 }
 
 } // namespace
@@ -57,8 +57,8 @@ void openDesktopFile(const std::string& path) {
                 bringUp(Player);
                 Player->Load(path);
             }
-        } else if (FormSysEx) {
-            FormSysEx->OpenItems(cs1x::FileKindAll, path);
+        } else {
+            core::Core::current().OpenItems(cs1x::FileKindAll, path);
         }
     } catch (const std::exception& e) {
         platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);

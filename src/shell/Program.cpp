@@ -1,34 +1,36 @@
 #include "shell/Program.h"
 
-#include "banktools/TBankCompiler.h"
-#include "banktools/TGiveName.h"
-#include "banktools/TRandomizer.h"
 #include "controls/TMidiKeyb.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "cs1x/ui/TNoResponse.h"
-#include "cs1x/ui/TQuestion.h"
-#include "cs1x/ui/TSelect.h"
-#include "cs1x/ui/TUtility.h"
-#include "editor/TPEdit.h"
+#include "core/Core.h"
+#include "core/StartupSeam.h"
 #include "platform/ProfileFile.h"
 #include "platform/SystemMidi.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
-#include "player/TPlayer.h"
-#include "player/TSMFInfo.h"
-#include "player/TScrMsg.h"
-#include "player/TSetSMFInit.h"
 #include "shell/ProgramLibrary.h"
-#include "shell/ProgramObjects.h"
 #include "shell/QuitOnSignal.h"
-#include "shell/StartupSeam.h"
-#include "shell/TAboutBox.h"
-#include "shell/TForm1.h"
-#include "shell/TSettingForm.h"
+#include "shell/SettingsObject.h"
 #include "shell/TSettings.h"
-#include "shell/TWelcome.h"
 #include "sim/VirtualCS1xBackend.h"
+#include "windows/ProgramObjects.h"
+#include "windows/about/TAboutBox.h"
+#include "windows/about/TWelcome.h"
+#include "windows/banktools/TBankCompiler.h"
+#include "windows/banktools/TGiveName.h"
+#include "windows/banktools/TRandomizer.h"
+#include "windows/editor/TPEdit.h"
+#include "windows/panel/TForm1.h"
+#include "windows/player/TPlayer.h"
+#include "windows/player/TSMFInfo.h"
+#include "windows/player/TScrMsg.h"
+#include "windows/player/TSetSMFInit.h"
+#include "windows/settings/TSettingForm.h"
+#include "windows/transfer/TFormSysEx.h"
+#include "windows/transfer/TNoResponse.h"
+#include "windows/transfer/TQuestion.h"
+#include "windows/transfer/TSelect.h"
+#include "windows/utility/TUtility.h"
 
 #include <QApplication>
 
@@ -76,13 +78,14 @@ template <typename T> T* make(std::unique_ptr<T>& holder, T*& global) {
 
 void windowStep(int code) {
     StartupErrorCode = static_cast<std::uint16_t>(code);
-    if (startupSeam().beforeWindowStep)
-        startupSeam().beforeWindowStep(code);
+    if (core::startupSeam().beforeWindowStep)
+        core::startupSeam().beforeWindowStep(code);
 }
 
 } // namespace
 
-Program::Program(QApplication& app) : m_app(app), m_windows(std::make_unique<Windows>()) {
+Program::Program(QApplication& app)
+    : m_app(app), m_core(std::make_unique<core::Core>()), m_windows(std::make_unique<Windows>()) {
     m_app.setApplicationName("Lorimbel");
 }
 
@@ -128,6 +131,9 @@ bool Program::CreateWindows() {
         windowStep(14);
         make(w.settingForm, SettingForm);
         platform::ui::removeMaximizeFromFixedWindows();
+        // What the main window's start-up and shut-down ask of the program around the windows.
+        Form1->Program.createSettings = [] { createSettings(); };
+        Form1->Program.saveSettings = [] { saveAndFreeSettings(); };
     } catch (const std::exception& e) {
         platform::ui::messageBox("Main init error number: " + std::to_string(StartupErrorCode) +
                                      "\r\n" + e.what() + "\n" + "\r" + "Program aborted.",
@@ -142,9 +148,10 @@ int Program::Run() {
         return 0;
     // The library for the whole run; when it cannot be used the user is told once and
     // everything else works without it.
-    ProgramLibrary library(libraryFilePath(), FormSysEx);
+    ProgramLibrary library(libraryFilePath(), m_core.get());
     if (const std::string problem = library.ProblemText(); !problem.empty())
         platform::ui::messageBox(problem, platform::ui::Icon::Warning, platform::ui::Ok);
+
     // A signal that came during creation or start-up ends the program as soon as start-up
     // has run its course, the way closing the main window does.
     auto endOnSignal = [] {

@@ -1,11 +1,15 @@
 #pragma once
-// The program's main block: creates every window once in a fixed order, starts the control
-// panel, runs the message loop until the main window closes, and frees everything.
+// The program's main block: creates the core, then every window once in a fixed order, starts
+// the control panel, runs the message loop until the main window closes, and frees everything.
 
 #include <functional>
 #include <memory>
 
 class QApplication;
+
+namespace core {
+class Core;
+}
 
 namespace shell {
 
@@ -27,6 +31,8 @@ public:
 private:
     struct Windows;
     QApplication& m_app;
+    // The core outlives the windows, which follow it and ask it.
+    std::unique_ptr<core::Core> m_core;
     std::unique_ptr<Windows> m_windows;
 };
 

@@ -1,18 +1,19 @@
 #include "shell/ProgramLibrary.h"
 
-#include "banktools/TBankCompiler.h"
-#include "banktools/TRandomizer.h"
+#include "core/Core.h"
+#include "core/DataFiles.h"
 #include "cs1x/LoadConstantTables.h"
 #include "cs1x/files/ReplacingFile.h"
-#include "cs1x/ui/TFormSysEx.h"
 #include "library/Library.h"
 #include "library/Recorder.h"
 #include "library/search/SoundSearch.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/DataFiles.h"
-#include "shell/ProgramObjects.h"
-#include "shell/TLibraryWindow.h"
 #include "shell/TSettings.h"
+#include "windows/ProgramObjects.h"
+#include "windows/banktools/TBankCompiler.h"
+#include "windows/banktools/TRandomizer.h"
+#include "windows/library/TLibraryWindow.h"
+#include "windows/panel/TForm1.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,7 +32,7 @@ std::string libraryFilePath() {
     if (const char* env = std::getenv("LORIMBEL_LIBRARY"); env && *env)
         return env;
     const QFileInfo settings(QString::fromStdString(settingsFilePath()));
-    const QString program = QDir(QString::fromStdString(programDirectory())).absolutePath();
+    const QString program = QDir(QString::fromStdString(core::programDirectory())).absolutePath();
     const char* named = std::getenv("LORIMBEL_INI");
     if ((named && *named) || settings.absolutePath() == program)
         return settings.absoluteDir().filePath(FileName).toStdString();
@@ -41,10 +42,16 @@ std::string libraryFilePath() {
     return QDir(data).filePath(QStringLiteral("Lorimbel/") + FileName).toStdString();
 }
 
-ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers)
+ProgramLibrary::ProgramLibrary(const std::string& path, core::Core* transfers)
     : m_library(std::make_unique<library::Library>(path)),
       m_recorder(std::make_unique<library::Recorder>(*m_library)), m_transfers(transfers) {
     current = this;
+    // The control panel's library commands reach this library while it lives.
+    if (Form1) {
+        Form1->Program.undoQuestion = [this] { return UndoQuestion(); };
+        Form1->Program.undoLastOverwrite = [this] { return UndoLastOverwrite(); };
+        Form1->Program.showLibrary = [this] { ShowWindow(); };
+    }
     if (!m_library->IsOpen())
         return;
     // Every performance kept is searchable by sound, those kept before as well.
@@ -52,19 +59,23 @@ ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers)
     library::Recorder& r = *m_recorder;
     if (m_transfers) {
         // A Library window that is open shows what came in at once.
-        m_transfers->ItemsReceived = [this, &r](auto items) {
+        core::Core* c = m_transfers;
+        m_links.push_back(QObject::connect(c, &core::Core::itemsReceived, [this, &r](auto items) {
             r.Received(items);
             refreshWindow();
-        };
-        m_transfers->SendStarting = [&r](auto items) { r.SendStarting(items); };
-        m_transfers->ItemsSent = [this, &r](auto items) {
+        }));
+        m_links.push_back(
+            QObject::connect(c, &core::Core::sendStarting,
+                             [&r](const std::vector<int>& items) { r.SendStarting(items); }));
+        m_links.push_back(QObject::connect(c, &core::Core::itemsSent, [this, &r](auto items) {
             r.Sent(items);
             refreshWindow();
-        };
-        m_transfers->ItemsOpened = [this, &r](const std::string& path, auto items) {
-            r.Opened(path, items);
-            refreshWindow();
-        };
+        }));
+        m_links.push_back(QObject::connect(c, &core::Core::itemsOpened,
+                                           [this, &r](const std::string& path, auto items) {
+                                               r.Opened(path, items);
+                                               refreshWindow();
+                                           }));
     }
     cs1x::ReplacingFile::BeforeReplace = [&r](const std::string& target) {
         r.FileReplacing(target);
@@ -81,17 +92,18 @@ ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers)
 }
 
 ProgramLibrary::~ProgramLibrary() {
+    if (Form1) {
+        Form1->Program.undoQuestion = nullptr;
+        Form1->Program.undoLastOverwrite = nullptr;
+        Form1->Program.showLibrary = nullptr;
+    }
     cs1x::ReplacingFile::BeforeReplace = nullptr;
     if (Randomizer)
         Randomizer->BankCreated = nullptr;
     if (BankCompiler)
         BankCompiler->BankMade = nullptr;
-    if (m_transfers) {
-        m_transfers->ItemsReceived = nullptr;
-        m_transfers->SendStarting = nullptr;
-        m_transfers->ItemsSent = nullptr;
-        m_transfers->ItemsOpened = nullptr;
-    }
+    for (const QMetaObject::Connection& link : m_links)
+        QObject::disconnect(link);
     if (current == this)
         current = nullptr;
 }
@@ -115,9 +127,10 @@ std::string ProgramLibrary::UndoLastOverwrite() {
         std::array<bool, cs1x::ItemCount> noSelection{};
         return m_recorder->UndoLast({noBank, noCurrent, noSelection}, [] {}).message;
     }
-    TFormSysEx& t = *m_transfers;
-    const auto result = m_recorder->UndoLast({t.UserBank, t.EditBuffer, t.Selected}, [&t] {
-        t.SendItems(TFormSysEx::SelectionDialog::Skip);
+    core::Core& c = *m_transfers;
+    cs1x::DumpTransfer& t = c.Transfer();
+    const auto result = m_recorder->UndoLast({t.UserBank, t.EditBuffer, t.Selected}, [&c, &t] {
+        c.SendItems(core::ItemSet::Of(t.Selected));
     });
     return result.message;
 }

@@ -3,11 +3,17 @@
 // is reported once and stays off), fed by the transfer window's hooks and by every save that
 // replaces a file, and the undo of the last overwrite.
 
+#include <QMetaObject>
+
 #include <memory>
 #include <string>
+#include <vector>
 
-class TFormSysEx;
 class TLibraryWindow;
+
+namespace core {
+class Core;
+}
 
 namespace library {
 class Library;
@@ -24,8 +30,9 @@ std::string libraryFilePath();
 
 class ProgramLibrary {
 public:
-    // Opens the library at `path` and attaches it to `transfers` (may be null) and the saves.
-    ProgramLibrary(const std::string& path, TFormSysEx* transfers);
+    // Opens the library at `path` and attaches it to the core's transfers (may be null) and
+    // the saves.
+    ProgramLibrary(const std::string& path, core::Core* transfers);
     ~ProgramLibrary();
     ProgramLibrary(const ProgramLibrary&) = delete;
     ProgramLibrary& operator=(const ProgramLibrary&) = delete;
@@ -48,7 +55,9 @@ private:
 
     std::unique_ptr<library::Library> m_library;
     std::unique_ptr<library::Recorder> m_recorder;
-    TFormSysEx* m_transfers;
+    core::Core* m_transfers;
+    // The core's signals the library follows.
+    std::vector<QMetaObject::Connection> m_links;
     // Goes before the library it shows.
     std::unique_ptr<TLibraryWindow> m_window;
 };

@@ -1,9 +1,9 @@
 #include "shell/QuitOnSignal.h"
 
-#include "cs1x/ui/TFormSysEx.h"
+#include "core/Core.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/ProgramObjects.h"
-#include "shell/TForm1.h"
+#include "windows/ProgramObjects.h"
+#include "windows/panel/TForm1.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,10 +32,14 @@ extern "C" void onSignal(int) {
     [[maybe_unused]] auto n = write(g_pipe[1], &byte, 1);
 }
 
-// Closes the main window once no modal box runs its own loop any more, so that the window's
-// shut-down never pulls the ports from under a box's caller.
+// Closes the main window once no modal box runs its own loop and no operation of the core (a
+// transfer, the search, a load, each waiting with the message loop running) runs any more, so
+// that the window's shut-down never pulls the ports or a file from under their caller.
 void closeMainWindowWhenIdle() {
-    if (QThread::currentThread()->loopLevel() > 1) {
+    core::Core* c = core::Core::find();
+    if (QThread::currentThread()->loopLevel() > 1 || (c && c->Busy())) {
+        if (c)
+            c->CancelOperations();
         QTimer::singleShot(10, qApp, &closeMainWindowWhenIdle);
         return;
     }
@@ -100,8 +104,8 @@ void QuitOnSignal::quit() {
             widget->close();
     }
     // A transfer or the search for the synthesizer stops as if its Cancel had been pressed.
-    if (FormSysEx)
-        FormSysEx->Cancelled = true;
+    if (core::Core* c = core::Core::find())
+        c->CancelOperations();
     // During start-up the main window is not shown yet: start-up ends on its own and then
     // closes it (Program::Run).
     if (Form1 && Form1->isVisible())

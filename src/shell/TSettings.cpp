@@ -2,25 +2,25 @@
 
 #include "shell/TSettings.h"
 
-#include "banktools/TBankCompiler.h"
-#include "banktools/TRandomizer.h"
 #include "controls/TMidiKeyb.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "cs1x/ui/TUtility.h"
-#include "editor/TPEdit.h"
+#include "core/Core.h"
+#include "core/DataFiles.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/Error.h"
 #include "platform/ui/ScrollLever.h"
-#include "player/TPlayer.h"
-#include "player/TSMFInfo.h"
-#include "shell/DataFiles.h"
-#include "shell/Hints.h"
-#include "shell/ProgramObjects.h"
-#include "shell/TForm1.h"
-#include "shell/TSettingForm.h"
 #include "shell/TextFilters.h"
 #include "shell/WindowPlacement.h"
+#include "windows/ProgramObjects.h"
+#include "windows/banktools/TBankCompiler.h"
+#include "windows/banktools/TRandomizer.h"
+#include "windows/common/Hints.h"
+#include "windows/editor/TPEdit.h"
+#include "windows/panel/TForm1.h"
+#include "windows/player/TPlayer.h"
+#include "windows/player/TSMFInfo.h"
+#include "windows/settings/TSettingForm.h"
+#include "windows/utility/TUtility.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -80,30 +80,32 @@ void collectPlace(const QWidget* window, Setting<WindowValue>& top, Setting<Wind
     left.collect(window->pos().x());
 }
 
-// The transfer window keeps the file dialogs' memory (kinds 1..3) and the transfer settings.
-void applyTransfers(const SettingsRecord& r, TFormSysEx& sysEx) {
-    sysEx.FilterIndex = {int(r.FilterIndex1.value), int(r.FilterIndex2.value),
+// The core's files keep the file dialogs' memory (kinds 1..3); its transfers their settings.
+void applyTransfers(const SettingsRecord& r, core::Core& c) {
+    cs1x::SysExFiles& files = c.Files();
+    files.FilterIndex = {int(r.FilterIndex1.value), int(r.FilterIndex2.value),
                          int(r.FilterIndex3.value)};
-    sysEx.InitialDir = {r.InitialDir1.value, r.InitialDir2.value, r.InitialDir3.value};
-    sysEx.SendSpeed = toShort(r.SendSpeed.value);
-    sysEx.MidiFileSpeed = toShort(r.MidiFileSpeed.value);
-    sysEx.SelfReceiveWait = toShort(r.SelfReceiveWait.value);
-    sysEx.VerifyBankSends = r.VerifyBankSends.value;
-    sysEx.FreshSnapshots = r.FreshSnapshots.value;
+    files.InitialDir = {r.InitialDir1.value, r.InitialDir2.value, r.InitialDir3.value};
+    files.MidiFileSpeed = toShort(r.MidiFileSpeed.value);
+    c.Transfer().SendSpeed = toShort(r.SendSpeed.value);
+    c.Transfer().SelfReceiveWait = toShort(r.SelfReceiveWait.value);
+    c.VerifyBankSends = r.VerifyBankSends.value;
+    c.FreshSnapshots = r.FreshSnapshots.value;
 }
 
-void collectTransfers(SettingsRecord& r, const TFormSysEx& sysEx) {
-    r.FilterIndex1.collect(sysEx.FilterIndex[0]);
-    r.FilterIndex2.collect(sysEx.FilterIndex[1]);
-    r.FilterIndex3.collect(sysEx.FilterIndex[2]);
-    r.InitialDir1.collect(sysEx.InitialDir[0]);
-    r.InitialDir2.collect(sysEx.InitialDir[1]);
-    r.InitialDir3.collect(sysEx.InitialDir[2]);
-    r.SendSpeed.collect(sysEx.SendSpeed);
-    r.MidiFileSpeed.collect(sysEx.MidiFileSpeed);
-    r.SelfReceiveWait.collect(sysEx.SelfReceiveWait);
-    r.VerifyBankSends.collect(sysEx.VerifyBankSends);
-    r.FreshSnapshots.collect(sysEx.FreshSnapshots);
+void collectTransfers(SettingsRecord& r, core::Core& c) {
+    const cs1x::SysExFiles& files = c.Files();
+    r.FilterIndex1.collect(files.FilterIndex[0]);
+    r.FilterIndex2.collect(files.FilterIndex[1]);
+    r.FilterIndex3.collect(files.FilterIndex[2]);
+    r.InitialDir1.collect(files.InitialDir[0]);
+    r.InitialDir2.collect(files.InitialDir[1]);
+    r.InitialDir3.collect(files.InitialDir[2]);
+    r.SendSpeed.collect(c.Transfer().SendSpeed);
+    r.MidiFileSpeed.collect(files.MidiFileSpeed);
+    r.SelfReceiveWait.collect(c.Transfer().SelfReceiveWait);
+    r.VerifyBankSends.collect(c.VerifyBankSends);
+    r.FreshSnapshots.collect(c.FreshSnapshots);
 }
 
 void applyControlPanel(const SettingsRecord& r, TForm1& form) {
@@ -129,7 +131,7 @@ void collectControlPanel(SettingsRecord& r, const TForm1& form) {
 // place, then the base note, which the keyboard limits by its width.
 // The player: clock and timer accuracy, the recent files (oldest first), the open dialog's
 // folder, the file information window and the window's place (left where it is by default).
-void applyPlayer(const SettingsRecord& r, const ToolOptions& tools, TPlayer& player) {
+void applyPlayer(const SettingsRecord& r, const core::ToolOptions& tools, TPlayer& player) {
     player.SetClockEnabled(tools.SendMTC);
     player.SetAccuracy(tools.TimerAccuracy);
     player.SetShowInfo(r.ShowInfo.value);
@@ -166,7 +168,8 @@ void collectPlayer(SettingsRecord& r, TPlayer& player) {
 // The bank compiler: its options, the directory favourites (those whose directory is gone are
 // dropped), the directory of its lists, its size and place (by default centred, 40 below the
 // control panel's top).
-void applyBankCompiler(const SettingsRecord& r, const ToolOptions& tools, TBankCompiler& bank) {
+void applyBankCompiler(const SettingsRecord& r, const core::ToolOptions& tools,
+                       TBankCompiler& bank) {
     bank.ShowMouseKeybWhenListen = tools.ShowMouseKeybWhenListen;
     bank.LoadPFMfromCP = tools.LoadPFMfromCP;
     for (const auto& [name, directory] : r.Shortcuts.value)
@@ -236,7 +239,7 @@ void collectMouseKeyboard(SettingsRecord& r, const TMidiKeyb& keyb) {
 
 } // namespace
 std::string settingsFilePath() {
-    return settingsFilePath(shell::programDirectory());
+    return settingsFilePath(core::programDirectory());
 }
 
 std::string settingsFilePath(const std::string& programDirectory) {
@@ -265,9 +268,14 @@ TSettings::TSettings(std::string path) : m_profile(std::move(path)) {
     } catch (const std::exception& e) {
         throw platform::Error("While loading " + m_profile.path() + "\r\n" + e.what());
     }
+    if (core::Core* c = core::Core::find())
+        m_portsChosen = QObject::connect(c, &core::Core::portsChosen,
+                                         [this](int in, int out) { PortsChosen(in, out); });
 }
 
-TSettings::~TSettings() = default;
+TSettings::~TSettings() {
+    QObject::disconnect(m_portsChosen);
+}
 
 void TSettings::read() {
     m_profile.load();
@@ -278,24 +286,29 @@ void TSettings::read() {
 void TSettings::apply() {
     const SettingsRecord& r = m_record;
     shell::setHintsShown(r.ShowHint.value);
-    Tools.ShowMouseKeybWhenListen = r.ShowMouseKeybWhenListen.value;
-    Tools.LoadPFMfromCP = r.LoadPFMfromCP.value;
-    Tools.SendMTC = r.SendMTC.value;
-    Tools.TimerAccuracy = int(r.TimerAccuracy.value);
+    core::ToolOptions tools;
+    tools.ShowMouseKeybWhenListen = r.ShowMouseKeybWhenListen.value;
+    tools.LoadPFMfromCP = r.LoadPFMfromCP.value;
+    tools.SendMTC = r.SendMTC.value;
+    tools.TimerAccuracy = int(r.TimerAccuracy.value);
+    tools.ReplaceDevNum = r.ReplaceDevNum.value;
     DeviceNumber = static_cast<BYTE>(r.DeviceNumber.value - 1);
     AutoFindDevice = r.AutoFindDevice.value;
     SendWhileScrolling = r.SendWhileScrolling.value;
-    if (FormSysEx)
-        applyTransfers(r, *FormSysEx);
+    core::Core* c = core::Core::find();
+    if (c) {
+        c->SetTools(tools);
+        applyTransfers(r, *c);
+    }
     matchPorts();
     if (Form1)
         applyControlPanel(r, *Form1);
     if (MidiKeyb)
         applyMouseKeyboard(r, *MidiKeyb);
     if (Player)
-        applyPlayer(r, Tools, *Player);
+        applyPlayer(r, tools, *Player);
     if (BankCompiler)
-        applyBankCompiler(r, Tools, *BankCompiler);
+        applyBankCompiler(r, tools, *BankCompiler);
     applyPlace(static_cast<QWidget*>(Utility), r.UTTop, nullptr, r.UTLeft, centredLeft);
     applyPlace(static_cast<QWidget*>(PEdit), r.PETop, nearBottom, r.PELeft, centredLeft);
     if (PEdit)
@@ -357,15 +370,17 @@ void TSettings::Save() {
 void TSettings::collect() {
     SettingsRecord& r = m_record;
     r.ShowHint.collect(shell::hintsShown());
-    r.ShowMouseKeybWhenListen.collect(Tools.ShowMouseKeybWhenListen);
-    r.LoadPFMfromCP.collect(Tools.LoadPFMfromCP);
-    r.SendMTC.collect(Tools.SendMTC);
-    r.TimerAccuracy.collect(Tools.TimerAccuracy);
+    core::Core* c = core::Core::find();
+    const core::ToolOptions tools = c ? c->Tools() : core::ToolOptions{};
+    r.ShowMouseKeybWhenListen.collect(tools.ShowMouseKeybWhenListen);
+    r.LoadPFMfromCP.collect(tools.LoadPFMfromCP);
+    r.SendMTC.collect(tools.SendMTC);
+    r.TimerAccuracy.collect(tools.TimerAccuracy);
     r.DeviceNumber.collect(DeviceNumber + 1);
     r.AutoFindDevice.collect(AutoFindDevice);
     r.SendWhileScrolling.collect(SendWhileScrolling);
-    if (FormSysEx)
-        collectTransfers(r, *FormSysEx);
+    if (c)
+        collectTransfers(r, *c);
     auto port = [](Setting<std::string>& key, const auto* device, bool keepStored) {
         if (!device || (device->DeviceID == NoDevice && keepStored))
             return; // written back as read

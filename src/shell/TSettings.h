@@ -1,23 +1,15 @@
 #pragma once
 // The settings object: reads the settings file into its record when it is created and gives
-// each window its part; when the program ends it takes the settings back from the windows and
-// writes the file. Between the two, the settings live in the objects that use them. It also
-// opens and closes the MIDI ports, which brings the program online or offline.
+// the core and each window its part; when the program ends it takes the settings back and
+// writes the file. Between the two, the settings live in the objects that use them.
 
 #include "platform/ProfileFile.h"
 #include "shell/SettingsRecord.h"
 
+#include <QMetaObject>
+
 #include <functional>
 #include <string>
-
-// Options of the bank compiler and the player that the settings dialog edits. They are kept
-// here, read from and written back to their sections in place, until those windows take them.
-struct ToolOptions {
-    bool ShowMouseKeybWhenListen = true;
-    bool LoadPFMfromCP = true;
-    bool SendMTC = true;
-    int TimerAccuracy = 3;
-};
 
 class TSettings {
 public:
@@ -33,11 +25,6 @@ public:
     // platform::Error saying where the settings could not be written when that fails.
     void Save();
 
-    // Opens both ports, asking for other ports while one fails, then looks for the
-    // synthesizer; closes them again when it does not answer.
-    void OpenMidiPorts();
-    void CloseMidiPorts();
-
     const std::string& FileName() const { return m_profile.path(); }
     // The whole file as read, for the tool windows that keep sections of their own.
     platform::ProfileFile& Profile() { return m_profile; }
@@ -48,11 +35,6 @@ public:
     // The user chose ports in the settings dialog (device numbers, 30000 for none). A port
     // chosen there replaces a stored name whose device was absent this run.
     void PortsChosen(int inDevice, int outDevice);
-
-    ToolOptions Tools;
-    // The control panel's part of going online after the synthesizer answered: bank and
-    // program, master volume, Thru button, refresh. Attached by the control panel.
-    std::function<void()> AfterOnline;
 
 private:
     void read();
@@ -66,6 +48,8 @@ private:
     // choice in the dialog replaced: written back at exit as they were.
     bool m_keepStoredIn = false;
     bool m_keepStoredOut = false;
+    // The core tells of the ports the user chose.
+    QMetaObject::Connection m_portsChosen;
 };
 
 // The settings file: $LORIMBEL_INI when set (the command line's --ini sets it); else

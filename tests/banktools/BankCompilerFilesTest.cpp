@@ -6,9 +6,10 @@
 #include "banktools/BankCompilerFixture.h"
 #include "banktools/BankCompilerTestData.h"
 #include "controls/TMidiKeyb.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "editor/TPEdit.h"
+#include "core/Core.h"
 #include "support/SynthData.h"
+#include "windows/editor/TPEdit.h"
+#include "windows/transfer/TFormSysEx.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -361,7 +362,7 @@ protected:
 using BankCompilerOnVirtualCS1x = WithFiles<OnVirtualCS1x>;
 
 TEST_F(BankCompilerOnVirtualCS1x, ABankOfThreeFilesReadsBackInTheCompiledOrder) {
-    FormSysEx->SendSpeed = 231; // no pauses between the blocks
+    core::Core::current().Transfer().SendSpeed = 231; // no pauses between the blocks
     // alpha.syx taken as the new bank, beta.mid dropped before it, gamma's performance
     // dropped on entry 3.
     bc().SelectFiles({"alpha.syx"});
@@ -386,12 +387,14 @@ TEST_F(BankCompilerOnVirtualCS1x, ABankOfThreeFilesReadsBackInTheCompiledOrder) 
     // Received back into a fresh bank: the same bytes, in the same order.
     for (int p = 0; p < 128; ++p)
         cs1x::InitBankSlot(Form1->UserBank, p);
-    FormSysEx->Selected.fill(false);
+    cs1x::DumpTransfer& engine = core::Core::current().Transfer();
+    engine.Selected.fill(false);
     for (std::size_t p = 0; p < order.size(); ++p)
-        FormSysEx->Selected[p] = true;
-    FormSysEx->AcceptUser = FormSysEx->KeepNumbers = true;
-    FormSysEx->AcceptCurrent = FormSysEx->AcceptUtility = FormSysEx->UserToCurrent = false;
-    ASSERT_TRUE(FormSysEx->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
+        engine.Selected[p] = true;
+    engine.AcceptUser = engine.KeepNumbers = true;
+    engine.AcceptCurrent = engine.AcceptUtility = engine.UserToCurrent = false;
+    ASSERT_TRUE(core::Core::current().ReceiveItems(core::ItemSet::Of(engine.Selected),
+                                                   {false, true, false, false, true, 0}));
     for (std::size_t p = 0; p < order.size(); ++p)
         EXPECT_TRUE(sameData(Form1->UserBank[p], perf(order[p]))) << p << " " << order[p];
     EXPECT_EQ(cs1x::PerformanceLabel(int(order.size()), Form1->UserBank, {}), "--:InitPerf");

@@ -4,10 +4,10 @@
 // the virtual CS1x, with helpers that select, drop and read the new bank's list.
 
 #include "banktools/BankCompilerTestData.h"
-#include "banktools/TBankCompiler.h"
 #include "shell/ControlPanelSupport.h"
-#include "shell/ProgramObjects.h"
-#include "shell/TForm1.h"
+#include "windows/ProgramObjects.h"
+#include "windows/banktools/TBankCompiler.h"
+#include "windows/panel/TForm1.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>

@@ -4,15 +4,16 @@
 
 #include "banktools/BankCompilerFixture.h"
 #include "banktools/BankCompilerTestData.h"
-#include "banktools/NewBank.h"
-#include "banktools/TBankCompiler.h"
-#include "cs1x/ui/TFormSysEx.h"
+#include "core/Core.h"
+#include "cs1x/banks/NewBank.h"
 #include "library/Library.h"
 #include "library/LibraryModel.h"
-#include "shell/LibraryList.h"
 #include "shell/ProgramLibrary.h"
-#include "shell/TLibraryWindow.h"
 #include "support/SynthData.h"
+#include "windows/banktools/TBankCompiler.h"
+#include "windows/library/LibraryList.h"
+#include "windows/library/TLibraryWindow.h"
+#include "windows/transfer/TFormSysEx.h"
 
 #include <QAction>
 #include <QDir>
@@ -40,9 +41,10 @@ protected:
         BankCompilerFixture::SetUp();
         if (HasFatalFailure())
             return;
-        library = std::make_unique<shell::ProgramLibrary>(shell::libraryFilePath(), FormSysEx);
+        library =
+            std::make_unique<shell::ProgramLibrary>(shell::libraryFilePath(), core::Core::find());
         ASSERT_TRUE(library->Library().IsOpen()) << library->ProblemText();
-        FormSysEx->SendSpeed = 231; // no pauses between the blocks
+        core::Core::current().Transfer().SendSpeed = 231; // no pauses between the blocks
     }
     void TearDown() override {
         library.reset();
@@ -164,10 +166,11 @@ TEST_F(BankCompilerLibrary, SaveAsKeepsTheSavedBankWithTheBankCompilerAsItsSourc
 
 TEST_F(BankCompilerLibrary, CloseAndTakeIsKeptAndItsSendUndoneGivesTheSynthesizersBankBack) {
     // The synthesizer's bank as the library last saw it: received from it.
-    FormSysEx->Selected.fill(false);
+    cs1x::DumpTransfer& engine = core::Core::current().Transfer();
+    engine.Selected.fill(false);
     for (int p = 0; p < 128; ++p)
-        FormSysEx->Selected[std::size_t(p)] = true;
-    FormSysEx->SendItems(TFormSysEx::SelectionDialog::Skip);
+        engine.Selected[std::size_t(p)] = true;
+    core::Core::current().SendItems(core::ItemSet::Of(engine.Selected));
     backend->synth().settle();
     const sim::SynthMemory before = synthMemory();
     ASSERT_TRUE(sameUserData(markedPerformance("Entry 42", 1, 42), before.user[42]));

@@ -2,7 +2,7 @@
 // and marks, moves, deletes, sorts, renaming and the capacity.
 
 #include "banktools/BankCompilerTestData.h"
-#include "banktools/NewBank.h"
+#include "cs1x/banks/NewBank.h"
 
 #include "cs1x/PerformanceData.h"
 #include "cs1x/files/SysExFiles.h"
@@ -48,7 +48,7 @@ public:
     void add(const cs1x::TPerformanceImage& p, int number) {
         std::vector<PTrackEvent> events;
         int kind = 0;
-        for (std::span<const BYTE> block : banktools::BlocksOf(p)) {
+        for (std::span<const BYTE> block : cs1x::BlocksOf(p)) {
             // Addressed as user performance `number`: 70 pp for the common blocks, 7L pp for
             // layer L.
             std::vector<BYTE> bytes(block.begin(), block.end());
@@ -71,8 +71,8 @@ class TenEntries : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int i = 0; i < 10; ++i)
-            bank.AddBlocks(
-                banktools::BlocksOf(performance("Entry " + std::to_string(i), 1, BYTE(i))), i);
+            bank.AddBlocks(cs1x::BlocksOf(performance("Entry " + std::to_string(i), 1, BYTE(i))),
+                           i);
         bank.RenumberAll(false);
     }
     void select(std::initializer_list<int> entries) {
@@ -87,8 +87,8 @@ protected:
 
 TEST(NewBankStorage, SevenEventsPerPerformanceInTheUserForm) {
     NewBank bank;
-    bank.AddBlocks(banktools::BlocksOf(performance("Grand", 1, 9)), 0);
-    bank.AddBlocks(banktools::BlocksOf(performance("Bass", 5, 3)), 1);
+    bank.AddBlocks(cs1x::BlocksOf(performance("Grand", 1, 9)), 0);
+    bank.AddBlocks(cs1x::BlocksOf(performance("Bass", 5, 3)), 1);
     ASSERT_EQ(bank.Count(), 2);
     // Header bytes and data bytes only: 9 + 46, 21, 9 and 41 each.
     const std::vector<std::uint32_t> lengths{55, 30, 18, 50, 50, 50, 50};
@@ -288,7 +288,7 @@ TEST(NewBankSort, CategoryOrdersByAbbreviationThenNameAndNameByTheNameOnly) {
     const std::vector<std::pair<std::string, BYTE>> performances{
         {"zeta", 1}, {"Alpha", 5}, {"Init", 0}, {"beta", 5}, {"Delta", 1}};
     for (const auto& [name, category] : performances)
-        bank.AddBlocks(banktools::BlocksOf(performance(name, category, 0)), bank.Count());
+        bank.AddBlocks(cs1x::BlocksOf(performance(name, category, 0)), bank.Count());
     bank.RenumberAll(false);
     bank.SetSelected(1, true);
 
@@ -337,7 +337,7 @@ TEST(NewBankFill, TakeFromBankFillsAllSlotsAndCopyIntoInitialisesTheRest) {
 
     cs1x::TBank target = source;
     auto copy = [](PTrackEvent common, int kind, cs1x::TPerformanceImage& into) {
-        cs1x::CopyBlockFromSMF(common, kind, banktools::BlockImage(into, kind));
+        cs1x::CopyBlockFromSMF(common, kind, cs1x::BlockImage(into, kind));
     };
     bank.CopyInto(target, copy, true);
     EXPECT_EQ(cs1x::PerformanceLabel(2, target, {}), "Cp:Slot2   ");
@@ -353,10 +353,10 @@ TEST_F(TenEntries, DraggedPerformancesWithoutHeadersKeepTheirBlocksApart) {
     for (int i = 0; i < 2; ++i) {
         const cs1x::TPerformanceImage p = performance("Drag " + std::to_string(i), 2, BYTE(60 + i));
         cs1x::TPerformanceImage bare{};
-        for (int kind = 1; kind <= banktools::BlockKinds; ++kind) {
-            const auto from = banktools::BlocksOf(p)[std::size_t(kind - 1)];
+        for (int kind = 1; kind <= cs1x::BlockKinds; ++kind) {
+            const auto from = cs1x::BlocksOf(p)[std::size_t(kind - 1)];
             std::copy(from.begin() + cs1x::BlockHeaderSize, from.end(),
-                      banktools::BlockImage(bare, kind).begin() + cs1x::BlockHeaderSize);
+                      cs1x::BlockImage(bare, kind).begin() + cs1x::BlockHeaderSize);
         }
         dragged.push_back(bare);
     }
@@ -371,13 +371,13 @@ TEST_F(TenEntries, DraggedPerformancesWithoutHeadersKeepTheirBlocksApart) {
     EXPECT_EQ(bank.Entry(4).text, "005: Pf:Entry 2 ");
     EXPECT_EQ(selectedEntries(bank), (std::vector<int>{2, 3}));
     expectNumbered(bank);
-    for (int kind = 2; kind <= banktools::BlockKinds; ++kind) {
+    for (int kind = 2; kind <= cs1x::BlockKinds; ++kind) {
         const auto block = cs1x::GetAdrSMF(bank.Entry(3).event, kind);
-        ASSERT_GE(block.size(), cs1x::BlockHeaderSize + banktools::BlockDataSize(kind)) << kind;
+        ASSERT_GE(block.size(), cs1x::BlockHeaderSize + cs1x::BlockDataSize(kind)) << kind;
         EXPECT_TRUE(std::equal(
             block.begin() + cs1x::BlockHeaderSize,
-            block.begin() + std::ptrdiff_t(cs1x::BlockHeaderSize + banktools::BlockDataSize(kind)),
-            banktools::BlocksOf(dragged[1])[std::size_t(kind - 1)].begin() + cs1x::BlockHeaderSize))
+            block.begin() + std::ptrdiff_t(cs1x::BlockHeaderSize + cs1x::BlockDataSize(kind)),
+            cs1x::BlocksOf(dragged[1])[std::size_t(kind - 1)].begin() + cs1x::BlockHeaderSize))
             << kind;
     }
     // Bytes that are no whole performances give none.

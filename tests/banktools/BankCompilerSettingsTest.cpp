@@ -3,12 +3,12 @@
 // and written at exit in menu order, the options taken from the settings dialog's record, and
 // the window's size.
 
-#include "banktools/TBankCompiler.h"
 #include "platform/ProfileFile.h"
-#include "shell/ProgramObjects.h"
-#include "shell/TForm1.h"
-#include "shell/TSettingForm.h"
 #include "support/ProgramFixture.h"
+#include "windows/ProgramObjects.h"
+#include "windows/banktools/TBankCompiler.h"
+#include "windows/panel/TForm1.h"
+#include "windows/settings/TSettingForm.h"
 
 #include <QCheckBox>
 #include <QDir>

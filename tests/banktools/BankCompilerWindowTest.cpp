@@ -4,12 +4,12 @@
 
 #include "banktools/BankCompilerFixture.h"
 #include "banktools/BankCompilerTestData.h"
-#include "banktools/TBankCompiler.h"
-#include "banktools/TGiveName.h"
-#include "editor/TPEdit.h"
 #include "shell/ControlPanelSupport.h"
-#include "shell/ProgramObjects.h"
-#include "shell/TForm1.h"
+#include "windows/ProgramObjects.h"
+#include "windows/banktools/TBankCompiler.h"
+#include "windows/banktools/TGiveName.h"
+#include "windows/editor/TPEdit.h"
+#include "windows/panel/TForm1.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,13 +3,13 @@
 // group under both apply modes, the bank entries the XG boxes allow and the search for a
 // program that names a voice.
 
-#include "banktools/RandomizerRules.h"
+#include "cs1x/banks/RandomizerRules.h"
 
 #include "cs1x/DefaultImages.h"
 #include "cs1x/LoadConstantTables.h"
-#include "editor/EffectTypes.h"
-#include "editor/EffectVariation.h"
-#include "editor/PerformanceEditor.h"
+#include "cs1x/params/EffectTypes.h"
+#include "cs1x/params/EffectVariation.h"
+#include "cs1x/params/PerformanceEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -3,19 +3,20 @@
 // virtual CS1x, the enabling of the boxes, the seeding at each showing, the settings key and a
 // picture of the window.
 
-#include "banktools/TRandomizer.h"
+#include "windows/banktools/TRandomizer.h"
 
+#include "core/Core.h"
 #include "cs1x/LoadConstantTables.h"
-#include "cs1x/ui/TFormSysEx.h"
+#include "cs1x/params/PerformanceEditor.h"
 #include "editor/EditorWindowFixture.h"
-#include "editor/PerformanceEditor.h"
-#include "editor/TPEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/ValueBox.h"
 #include "shell/ControlPanelSupport.h"
-#include "shell/ProgramObjects.h"
 #include "support/SynthData.h"
+#include "windows/ProgramObjects.h"
+#include "windows/editor/TPEdit.h"
+#include "windows/transfer/TFormSysEx.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -83,9 +84,9 @@ protected:
         ControlPanelFixture::SetUp();
         if (HasFatalFailure())
             return;
-        FormSysEx->SendSpeed = 231;
+        core::Core::current().Transfer().SendSpeed = 231;
         Randomizer->Random().SeedSource = [this] { return seed; };
-        PEdit->LoadDefaults();
+        PEdit->Model().LoadDefaults();
         ++RefreshSerial;
         open();
     }
@@ -291,7 +292,7 @@ TEST_F(RandomizerWindowTest, EachShowingSeedsTheGeneratorFromTheClock) {
     auto drawAfterShowing = [this](std::uint64_t s) {
         seed = s;
         Randomizer->hide();
-        PEdit->LoadDefaults();
+        PEdit->Model().LoadDefaults();
         open();
         apply();
         wire(7);
@@ -426,7 +427,7 @@ TEST_F(RandomizerWindowTest, APictureOfTheWindowWithContent) {
 class RandomizerOnVirtualCS1xTest : public testing_support::EditorOnVirtualCS1xFixture {};
 
 TEST_F(RandomizerOnVirtualCS1xTest, ACreatedBankSentToTheSynthesizerIsWhatItHolds) {
-    FormSysEx->SendSpeed = 231;
+    core::Core::current().Transfer().SendSpeed = 231;
     Randomizer->Random().SeedSource = [] { return 7; };
     PEdit->Randomizer1->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Randomizer));

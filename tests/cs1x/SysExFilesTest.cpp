@@ -8,7 +8,7 @@
 #include "cs1x/DeviceNumber.h"
 #include "cs1x/ECs1xError.h"
 #include "cs1x/PerformanceData.h"
-#include "cs1x/transfer/DumpTransfer.h"
+#include "cs1x/store/DumpStore.h"
 #include "smf/EventMask.h"
 #include "smf/TSMF.h"
 
@@ -193,8 +193,7 @@ protected:
         return texts;
     }
 
-    cs1x::TransferView transferView;
-    cs1x::DumpTransfer engine{transferView};
+    cs1x::DumpStore engine;
     ScriptedView view;
     cs1x::SysExFiles files{engine, view};
     cs1x::TBank bank{};
@@ -252,7 +251,7 @@ std::int32_t spacingTicks(std::size_t length, int speed) {
 
 TEST_F(SysExFilesTest, MidiFileHoldsTempoNameMarkersAndSpacedDumps) {
     for (int speed : {100, 0, 250, 251}) {
-        engine.MidiFileSpeed = std::int16_t(speed);
+        files.MidiFileSpeed = std::int16_t(speed);
         const fs::path path = save("speed" + std::to_string(speed) + ".mid", {129, 3, 128});
         TSMF smf;
         smf.LoadFromFile(path.string());

@@ -3,8 +3,8 @@
 
 #include "TransferFixture.h"
 
-#include "cs1x/ui/TDoctorForm.h"
 #include "support/Pictures.h"
+#include "windows/settings/TDoctorForm.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,7 +39,7 @@ TEST_F(DoctorWindowTest, ShowsTheProposalAndTheWarningAndHandsBackTheSpeedTaken)
         savePicture(doctor, "transfer_doctor_result");
         return int(QDialog::Accepted);
     };
-    const auto taken = doctor.Execute(in.get(), out.get(), 2);
+    const auto taken = doctor.Execute(MidiInPort, MidiOutPort, 2);
     ASSERT_TRUE(taken.has_value());
     EXPECT_EQ(*taken, 231) << "nothing is lost at any speed on the virtual CS1x's input";
     ASSERT_EQ(shown.size(), 2u);
@@ -60,7 +60,7 @@ TEST_F(DoctorWindowTest, ClosingTheResultTakesNoSpeed) {
     start();
     TDoctorForm doctor;
     modal->answer = [](QDialog&) { return int(QDialog::Rejected); };
-    EXPECT_FALSE(doctor.Execute(in.get(), out.get(), 2).has_value());
+    EXPECT_FALSE(doctor.Execute(MidiInPort, MidiOutPort, 2).has_value());
     EXPECT_EQ(doctor.LastResult().outcome, cs1x::DoctorResult::Outcome::Proposed);
 }
 
@@ -85,7 +85,7 @@ TEST_F(DoctorWindowTest, CancelWhileItRunsStopsItAndTheEditBufferIsBack) {
         result = doctor.LResult->text().toStdString();
         return int(QDialog::Accepted);
     };
-    EXPECT_FALSE(doctor.Execute(in.get(), out.get(), 2).has_value());
+    EXPECT_FALSE(doctor.Execute(MidiInPort, MidiOutPort, 2).has_value());
     EXPECT_EQ(doctor.LastResult().outcome, cs1x::DoctorResult::Outcome::Cancelled);
     EXPECT_FALSE(useShown);
     EXPECT_EQ(result, "The test was cancelled.");

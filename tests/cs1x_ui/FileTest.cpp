@@ -65,10 +65,10 @@ protected:
 
 TEST_F(FileTest, ABankSavedAsEitherFormIsSentBackFromItsFileByteForByte) {
     start();
-    form->SendSpeed = 231;
+    engine.SendSpeed = 231;
     selectWholeBank();
     acceptEverything();
-    ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
+    ASSERT_TRUE(receiveSelected());
     const sim::SynthMemory original = synthMemory();
     for (std::size_t p = 0; p < 128; ++p)
         ASSERT_TRUE(sameUserData(bank[p], original.user[p])) << "slot " << p;
@@ -85,7 +85,7 @@ TEST_F(FileTest, ABankSavedAsEitherFormIsSentBackFromItsFileByteForByte) {
                 if (select->LBSelect->item(row)->data(Qt::UserRole).toInt() < 128)
                     select->LBSelect->item(row)->setSelected(true);
         });
-        ASSERT_TRUE(form->SaveItems(true, false, cs1x::FileKindAll)) << name;
+        ASSERT_TRUE(core.SaveChosenItems(true, cs1x::FileKindAll)) << name;
         ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
         EXPECT_EQ(dialogs.fileDialogs[0].title, "Save All");
         EXPECT_EQ(dialogs.fileDialogs[0].kind, platform::ui::FileDialogKind::Save);
@@ -107,7 +107,7 @@ TEST_F(FileTest, ABankSavedAsEitherFormIsSentBackFromItsFileByteForByte) {
         dialogs.fileDialogs.clear();
         dialogs.answers = {platform::ui::Answer::Yes};
         int selected = -1;
-        form->SelectPerformance = [&](int p) { selected = p; };
+        QObject::connect(&core, &core::Core::userPerformanceChosen, [&](int p) { selected = p; });
         answerSelection([this] {
             EXPECT_EQ(select->Label1->text(), "The following items were found.");
             EXPECT_EQ(select->Label2->text(), "Select which you want to load.");
@@ -116,7 +116,7 @@ TEST_F(FileTest, ABankSavedAsEitherFormIsSentBackFromItsFileByteForByte) {
             EXPECT_TRUE(select->BAll->isVisibleTo(select.get()));
         });
         played = 0;
-        ASSERT_TRUE(form->OpenItems(cs1x::FileKindAll)) << name;
+        ASSERT_TRUE(core.OpenItems(cs1x::FileKindAll)) << name;
         ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
         EXPECT_EQ(dialogs.fileDialogs[0].title, "Open All");
         EXPECT_EQ(dialogs.fileDialogs[0].filterIndex, std::string(name) == "bank.syx" ? 1 : 2);
@@ -141,7 +141,7 @@ TEST_F(FileTest, TheSelectionOfAFilesItemsIsDrawn) {
     const fs::path path = dir / "items.syx";
     selectItems({129, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 128});
     dialogs.files = {path.string()};
-    ASSERT_TRUE(form->SaveItems(true, true, cs1x::FileKindAll));
+    ASSERT_TRUE(core.SaveItems(core::ItemSet::Of(engine.Selected), true, cs1x::FileKindAll));
 
     std::size_t several = 0, one = 0;
     dialogs.files = {path.string()};
@@ -149,7 +149,7 @@ TEST_F(FileTest, TheSelectionOfAFilesItemsIsDrawn) {
         several = savePicture("file-items-open-all");
         return int(QDialog::Rejected);
     };
-    EXPECT_FALSE(form->OpenItems(cs1x::FileKindAll));
+    EXPECT_FALSE(core.OpenItems(cs1x::FileKindAll));
     dialogs.files = {path.string()};
     modal->answer = [&](QDialog&) {
         EXPECT_FALSE(select->BAll->isVisibleTo(select.get()));
@@ -159,7 +159,7 @@ TEST_F(FileTest, TheSelectionOfAFilesItemsIsDrawn) {
         one = savePicture("file-items-open-performance");
         return int(QDialog::Rejected);
     };
-    EXPECT_FALSE(form->OpenItems(cs1x::FileKindPerformance));
+    EXPECT_FALSE(core.OpenItems(cs1x::FileKindPerformance));
     EXPECT_GT(several, 3u) << "a drawn dialog, not a blank picture";
     EXPECT_GT(one, 3u);
     EXPECT_TRUE(dialogs.boxes.empty()) << "a cancelled selection says nothing";
@@ -170,9 +170,9 @@ TEST_F(FileTest, AFileWithoutTheKindsItemsShowsItsErrorBox) {
     const fs::path path = dir / "user.mid";
     selectItems({3});
     dialogs.files = {path.string()};
-    ASSERT_TRUE(form->SaveItems(true, true, cs1x::FileKindAll));
+    ASSERT_TRUE(core.SaveItems(core::ItemSet::Of(engine.Selected), true, cs1x::FileKindAll));
     dialogs.files = {path.string()};
-    EXPECT_FALSE(form->OpenItems(cs1x::FileKindPerformance));
+    EXPECT_FALSE(core.OpenItems(cs1x::FileKindPerformance));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "The file contains no Current Performance.");
     EXPECT_EQ(dialogs.boxes[0].icon, platform::ui::Icon::Error);

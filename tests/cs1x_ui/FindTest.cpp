@@ -40,7 +40,7 @@ TEST_F(FindTest, ASynthesizerOnAllAnswersAtOnceAndTheNumberStays) {
     start(onDevice(cs1x::DeviceSettingAll));
     DeviceNumber = 3;
     const DWORD before = timeGetTime();
-    EXPECT_TRUE(form->FindCS1x());
+    EXPECT_TRUE(core.FindSynthesizer());
     EXPECT_LT(timeGetTime() - before, 200u);
     EXPECT_EQ(DeviceNumber, 3);
     EXPECT_EQ(utility[0], 0xF0) << "the utility came in";
@@ -51,7 +51,7 @@ TEST_F(FindTest, ASynthesizerOnAllAnswersAtOnceAndTheNumberStays) {
 TEST_F(FindTest, AutoTriesTheNumbersUntilDeviceSevenAnswers) {
     start(onDevice(6));
     LabelWatch watch(*form->LTryConnect);
-    EXPECT_TRUE(form->FindCS1x());
+    EXPECT_TRUE(core.FindSynthesizer());
     EXPECT_EQ(DeviceNumber, 6);
     EXPECT_EQ(utility[2] & 0x0F, 6);
     EXPECT_TRUE(modal->shown.empty());
@@ -71,7 +71,7 @@ TEST_F(FindTest, ASynthesizerSetToOffIsTriedOnEveryNumberThenThePageAutoFindShow
         return int(QDialog::Rejected);
     };
     const DWORD before = timeGetTime();
-    EXPECT_FALSE(form->FindCS1x());
+    EXPECT_FALSE(core.FindSynthesizer());
     const DWORD took = timeGetTime() - before;
     EXPECT_GE(took, 2000u + 15u * 200u + 2000u);
     EXPECT_LT(took, 2000u + 15u * 200u + 2000u + 100u);
@@ -95,11 +95,11 @@ TEST_F(FindTest, WithoutAutoTheFirstPageOffersRetryAndTheSettings) {
         return int(TNoResponse::Advanced);
     };
     bool settingsRun = false;
-    form->RunSettings = [&](bool advanced) {
+    form->RunSettingsDialog = [&](bool advanced) {
         settingsRun = advanced;
-        return form->FindCS1x();
+        return core.FindSynthesizer();
     };
-    EXPECT_TRUE(form->FindCS1x());
+    EXPECT_TRUE(core.FindSynthesizer());
     EXPECT_EQ(tries, 2);
     EXPECT_TRUE(settingsRun);
     EXPECT_EQ(DeviceNumber, 4);

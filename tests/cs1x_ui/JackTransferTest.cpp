@@ -39,16 +39,16 @@ protected:
         AutoFindDevice = false;
         // JACK joins the ports within a period or two: the search is asked until it answers.
         modal->answer = [](QDialog&) { return int(TNoResponse::Retry); };
-        ASSERT_TRUE(form->FindCS1x());
+        ASSERT_TRUE(core.FindSynthesizer());
     }
     std::unique_ptr<testsupport::SimProcess> process;
 };
 
 TEST_F(JackTransferTest, TheWholeBankComesInAndASentBankReadsBack) {
-    form->SelfReceiveWait = 0; // JACK's own period already spaces the answers
+    engine.SelfReceiveWait = 0; // JACK's own period already spaces the answers
     selectWholeBank();
     acceptEverything();
-    ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
+    ASSERT_TRUE(receiveSelected());
     EXPECT_TRUE(dialogs.boxes.empty());
     for (std::size_t p = 0; p < 128; ++p)
         EXPECT_TRUE(
@@ -60,11 +60,11 @@ TEST_F(JackTransferTest, TheWholeBankComesInAndASentBankReadsBack) {
         std::memcpy(&bank[p], sim::PresetBankImages[p].data(), sizeof bank[p]);
     // Without pauses the send returns when the dumps are handed to the port, which plays them
     // out at wire speed afterwards; the read-back waits until the last one has been played.
-    form->SendSpeed = 231;
+    engine.SendSpeed = 231;
     selectWholeBank();
     int played = 0;
-    out->OnDone = [&played](TMidiOutput*) { ++played; };
-    form->SendItems(TFormSysEx::SelectionDialog::Skip);
+    MidiOutPort->OnDone = [&played](TMidiOutput*) { ++played; };
+    sendSelected();
     for (int waited = 0; played < 128 * 7 && waited < 30000; waited += 10)
         platform::waitForMessages(10);
     EXPECT_EQ(played, 128 * 7);
@@ -72,7 +72,7 @@ TEST_F(JackTransferTest, TheWholeBankComesInAndASentBankReadsBack) {
         cs1x::InitBankSlot(bank, p);
     selectItems({0, 64, 127});
     acceptEverything();
-    ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
+    ASSERT_TRUE(receiveSelected());
     EXPECT_TRUE(dialogs.boxes.empty());
     for (std::size_t p : {0u, 64u, 127u})
         EXPECT_TRUE(

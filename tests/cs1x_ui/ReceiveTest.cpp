@@ -27,7 +27,8 @@ public:
         form.LStatus->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !m_form.Cancelled && m_when())
+        if (event->type() == QEvent::Paint && !core::Core::current().Transfer().Cancelled &&
+            m_when())
             m_form.BCancel->click();
         return false;
     }
@@ -54,15 +55,16 @@ int checkEachSlotWholeOrUntouched(const cs1x::TBank& bank, const cs1x::TPerforma
 TEST_F(ReceiveTest, RequestedReceiveOfTheWholeBankStoresEveryPerformance) {
     start();
     selectWholeBank();
-    form->Selected[cs1x::ItemUtility] = true;
+    engine.Selected[cs1x::ItemUtility] = true;
     acceptEverything();
     int refreshes = 0, selectedPerformance = -1;
-    form->SelectPerformance = [&](int p) { selectedPerformance = p; };
-    form->RefreshControlPanel = [&] { ++refreshes; };
-    ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
+    QObject::connect(&core, &core::Core::userPerformanceChosen,
+                     [&](int p) { selectedPerformance = p; });
+    QObject::connect(&core, &core::Core::panelRefreshRequested, [&] { ++refreshes; });
+    ASSERT_TRUE(receiveSelected());
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(form->ExpectedCount, 897);
-    EXPECT_EQ(form->ReceivedCount, 897);
+    EXPECT_EQ(engine.ExpectedCount, 897);
+    EXPECT_EQ(engine.ReceivedCount, 897);
     sim::SynthMemory synth = synthMemory();
     for (std::size_t p = 0; p < 128; ++p)
         EXPECT_TRUE(sameUserData(bank[p], synth.user[p])) << "slot " << p;
@@ -81,22 +83,22 @@ TEST_F(ReceiveTest, CurrentPerformanceAndUtilityArriveIntoTheirImages) {
         s.memory().edit = s.memory().user[41];
         s.memory().utility[0x00] = 5;
     });
-    ASSERT_TRUE(form->ReceiveCurrent());
+    ASSERT_TRUE(core.ReceiveCurrent());
     EXPECT_TRUE(sameUserData(current, synthMemory().user[41]));
     EXPECT_EQ(current.Common[6], 0x60) << "current performance address";
     for (auto& slot : bank)
         EXPECT_EQ(std::memcmp(&slot, &initial[0], sizeof slot), 0) << "the bank stays";
 
-    ASSERT_TRUE(form->ReceiveUtility());
-    EXPECT_EQ(form->ExpectedCount, 1);
-    EXPECT_EQ(TFormSysEx::ProgressPercent(form->ReceivedCount, form->ExpectedCount), 100);
+    ASSERT_TRUE(core.ReceiveUtility());
+    EXPECT_EQ(engine.ExpectedCount, 1);
+    EXPECT_EQ(cs1x::DumpTransfer::ProgressPercent(engine.ReceivedCount, engine.ExpectedCount), 100);
     EXPECT_EQ(cs1x::dataByte(utility, 0x00), 5);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(ReceiveTest, UserPerformanceIntoTheCurrentOneLeavesTheBank) {
     start();
-    ASSERT_TRUE(form->ReceiveUserToCurrent(9));
+    ASSERT_TRUE(core.ReceiveUserToCurrent(9));
     EXPECT_TRUE(sameUserData(current, synthMemory().user[9]));
     EXPECT_EQ(std::memcmp(&bank[9], &initial[0], sizeof bank[9]), 0);
 }
@@ -108,7 +110,7 @@ TEST_F(ReceiveTest, DroppedRepliesAreRequestedAgainUntilTheBankIsComplete) {
     start(options);
     selectWholeBank();
     acceptEverything();
-    ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
+    ASSERT_TRUE(receiveSelected());
     EXPECT_TRUE(dialogs.boxes.empty());
     sim::SynthMemory synth = synthMemory();
     for (std::size_t p = 0; p < 128; ++p)
@@ -123,7 +125,7 @@ TEST_F(ReceiveTest, CorruptAndWrongRepliesNeverLandAndAreAskedForAgain) {
     start(options);
     selectItems({0, 1, 2, 3, 4, 5, 6, 7, cs1x::ItemCurrent});
     acceptEverything();
-    ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
+    ASSERT_TRUE(receiveSelected());
     EXPECT_TRUE(dialogs.boxes.empty());
     sim::SynthMemory synth = synthMemory();
     for (std::size_t p = 0; p < 8; ++p)
@@ -139,7 +141,7 @@ TEST_F(ReceiveTest, ASilentBlockEndsTheReceiveAfterTheSixthTryAndKeepsWhatCameWh
     acceptEverything();
     std::vector<std::string> requests;
     const DWORD before = timeGetTime();
-    ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
+    ASSERT_TRUE(receiveSelected());
     EXPECT_GE(timeGetTime() - before, 6u * 1000u) << "six tries of 1000 ms";
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text,
@@ -156,8 +158,8 @@ TEST_F(ReceiveTest, CancelDuringARequestedReceiveStoresOnlyWholeItemsWithoutABox
     start();
     selectWholeBank();
     acceptEverything();
-    CancelWhen cancel(*form, [this] { return form->ReceivedCount >= 40; });
-    ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Skip));
+    CancelWhen cancel(*form, [this] { return engine.ReceivedCount >= 40; });
+    ASSERT_TRUE(receiveSelected());
     EXPECT_TRUE(dialogs.boxes.empty());
     int arrived = checkEachSlotWholeOrUntouched(bank, initial[0], synthMemory());
     EXPECT_GE(arrived, 5);
@@ -168,9 +170,9 @@ TEST_F(ReceiveTest, CancelDuringARequestedReceiveStoresOnlyWholeItemsWithoutABox
 TEST_F(ReceiveTest, PassiveReceiveOfThePanelDumpStoresTheWholeBank) {
     start();
     backend->synth().withSimulator([](sim::Simulator& s) { s.synth().panelDumpAll(); });
-    ASSERT_TRUE(form->ReceiveBulkAll());
+    ASSERT_TRUE(core.ReceiveBulkAll());
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(form->ReceivedCount, 897);
+    EXPECT_EQ(engine.ReceivedCount, 897);
     sim::SynthMemory synth = synthMemory();
     for (std::size_t p = 0; p < 128; ++p)
         EXPECT_TRUE(sameUserData(bank[p], synth.user[p])) << "slot " << p;
@@ -184,7 +186,7 @@ TEST_F(ReceiveTest, PassiveReceiveMissingBlocksEarlyShowsTheErrorAndKeepsWholeIt
     options.faults.seed = 11;
     start(options);
     backend->synth().withSimulator([](sim::Simulator& s) { s.synth().panelDumpAll(); });
-    ASSERT_TRUE(form->ReceiveBulkAll());
+    ASSERT_TRUE(core.ReceiveBulkAll());
     ASSERT_EQ(dialogs.boxes.size(), 1u) << "incomplete before 41 s";
     EXPECT_EQ(dialogs.boxes[0].helpTopic, 43);
     int arrived = checkEachSlotWholeOrUntouched(bank, initial[0], synthMemory());
@@ -202,7 +204,7 @@ TEST_F(ReceiveTest, PassiveReceiveAfterFortyOneSecondsFetchesWhatIsMissing) {
         clock->clock().advance(42000);
         backend->synth().withSimulator([](sim::Simulator& s) { s.synth().panelDumpAll(); });
     });
-    ASSERT_TRUE(form->ReceiveBulkAll());
+    ASSERT_TRUE(core.ReceiveBulkAll());
     EXPECT_TRUE(dialogs.boxes.empty());
     sim::SynthMemory synth = synthMemory();
     for (std::size_t p = 0; p < 128; ++p)
@@ -214,8 +216,8 @@ TEST_F(ReceiveTest, CancelDuringAPassiveReceiveStoresOnlyWholeItems) {
     options.wireBytesPerSecond = sim::MidiWireBytesPerSecond;
     start(options);
     backend->synth().withSimulator([](sim::Simulator& s) { s.synth().panelDumpAll(); });
-    CancelWhen cancel(*form, [this] { return form->ReceivedCount >= 30; });
-    EXPECT_FALSE(form->ReceiveBulkAll()) << "cancelled";
+    CancelWhen cancel(*form, [this] { return engine.ReceivedCount >= 30; });
+    EXPECT_FALSE(core.ReceiveBulkAll()) << "cancelled";
     EXPECT_TRUE(dialogs.boxes.empty());
     int arrived = checkEachSlotWholeOrUntouched(bank, initial[0], synthMemory());
     EXPECT_GE(arrived, 3);
@@ -238,8 +240,9 @@ TEST_F(ReceiveTest, TheSelectionDialogListsEveryItemAndTakesTheChoice) {
         return int(QDialog::Accepted);
     };
     int selectedPerformance = -1;
-    form->SelectPerformance = [&](int p) { selectedPerformance = p; };
-    ASSERT_TRUE(form->ReceiveItems(TFormSysEx::SelectionDialog::Show));
+    QObject::connect(&core, &core::Core::userPerformanceChosen,
+                     [&](int p) { selectedPerformance = p; });
+    ASSERT_TRUE(core.ReceiveChosenItems());
     EXPECT_EQ(selectedPerformance, 4) << "the lowest of 5 and 9, counted from 0";
     sim::SynthMemory synth = synthMemory();
     EXPECT_TRUE(sameUserData(bank[4], synth.user[4]));
@@ -248,19 +251,16 @@ TEST_F(ReceiveTest, TheSelectionDialogListsEveryItemAndTakesTheChoice) {
 
 TEST_F(ReceiveTest, OfflineTheReceiveOffersToGoOnline) {
     start();
-    in->Stop();
-    in->Close();
+    MidiInPort->Stop();
+    MidiInPort->Close();
     dialogs.answers = {platform::ui::Answer::No};
-    EXPECT_FALSE(form->ReceiveCurrent());
+    EXPECT_FALSE(core.ReceiveCurrent());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "You are not online.\r\nDo you want to go online now ?");
     EXPECT_EQ(dialogs.boxes[0].helpTopic, 48);
+    // Yes: the core opens the ports, finds the synthesizer, and the receive goes on.
     dialogs.answers = {platform::ui::Answer::Yes};
-    form->GoOnline = [this] {
-        if (in->Open())
-            in->Start();
-    };
-    EXPECT_TRUE(form->ReceiveCurrent());
+    EXPECT_TRUE(core.ReceiveCurrent());
 }
 
 } // namespace

@@ -27,9 +27,9 @@ void fillWithPresets(cs1x::TBank& bank) {
 TEST_F(SendTest, ASentBankReadsBackFromTheSynthesizerByteForByte) {
     start();
     fillWithPresets(bank);
-    form->SendSpeed = 231; // no pauses: the test is about the bytes
+    engine.SendSpeed = 231; // no pauses: the test is about the bytes
     selectWholeBank();
-    form->SendItems(TFormSysEx::SelectionDialog::Skip);
+    sendSelected();
     EXPECT_TRUE(dialogs.boxes.empty());
     untilPlayed(128 * 7);
     sim::SynthMemory synth = synthMemory();
@@ -46,16 +46,16 @@ TEST_F(SendTest, PaceFollowsTheSendSpeed) {
     };
     for (Row row : {Row{100, 57, 44}, Row{100, 52, 40}, Row{0, 57, 908}, Row{0, 52, 828},
                     Row{230, 57, 0}, Row{231, 57, 0}, Row{231, 5000, 0}})
-        EXPECT_EQ(TFormSysEx::PaceMs(row.speed, row.length), row.ms)
+        EXPECT_EQ(cs1x::DumpTransfer::PaceMs(row.speed, row.length), row.ms)
             << row.speed << " / " << row.length;
 }
 
 TEST_F(SendTest, EachBlockIsFollowedByItsPause) {
     start();
-    form->SendSpeed = 100;
+    engine.SendSpeed = 100;
     selectItems({0});
     const DWORD before = timeGetTime();
-    form->SendItems(TFormSysEx::SelectionDialog::Skip);
+    sendSelected();
     // common 44, effect (32 bytes) 23, controller (20 bytes) 13, four layers of 40.
     EXPECT_EQ(timeGetTime() - before, 44u + 23u + 13u + 4u * 40u);
 }
@@ -67,9 +67,9 @@ TEST_F(SendTest, TheUtilityAloneIsFollowedByFourHundredMilliseconds) {
             selectItems({cs1x::ItemUtility});
         else
             selectItems({cs1x::ItemUtility, 3});
-        form->SendSpeed = 231;
+        engine.SendSpeed = 231;
         const DWORD before = timeGetTime();
-        form->SendItems(TFormSysEx::SelectionDialog::Skip);
+        sendSelected();
         EXPECT_EQ(timeGetTime() - before, alone ? 400u : 0u);
     }
 }
@@ -78,7 +78,7 @@ TEST_F(SendTest, CancelEndsTheSendBeforeTheNextItemWithoutABox) {
     start();
     fillWithPresets(bank);
     selectWholeBank();
-    form->SendSpeed = 100;
+    engine.SendSpeed = 100;
     // Cancel while the status line shows the tenth performance.
     struct CancelAtTen : QObject {
         TFormSysEx& form;
@@ -89,7 +89,7 @@ TEST_F(SendTest, CancelEndsTheSendBeforeTheNextItemWithoutABox) {
             return false;
         }
     } cancel(*form);
-    form->SendItems(TFormSysEx::SelectionDialog::Skip);
+    sendSelected();
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_FALSE(form->isVisible());
     untilPlayed(9 * 7);
@@ -107,18 +107,18 @@ TEST_F(SendTest, CancelInsideAPerformanceStillPausesAfterEachOfItsBlocks) {
     startOnLoopback();
     fillWithPresets(bank);
     selectItems({0, 1});
-    form->SendSpeed = 0; // pauses of 316 to 908 ms
+    engine.SendSpeed = 0; // pauses of 316 to 908 ms
     // Cancel once the common blocks of the first performance are out (the gauge's first step).
     QObject::connect(form->Gauge1, &QProgressBar::valueChanged, form.get(), [this](int value) {
-        if (value > 0 && !form->Cancelled)
+        if (value > 0 && !engine.Cancelled)
             form->BCancel->click();
     });
-    form->SendItems(TFormSysEx::SelectionDialog::Skip);
+    sendSelected();
     const std::int64_t returnedUs = std::chrono::duration_cast<std::chrono::microseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count();
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_TRUE(form->Cancelled);
+    EXPECT_TRUE(engine.Cancelled);
     ASSERT_TRUE(loopback->waitSent(7, 3000));
     std::vector<platform::LoopbackBackend::Sent> sent = loopback->sent();
     ASSERT_EQ(sent.size(), 7u) << "the second performance is not sent";
@@ -127,7 +127,7 @@ TEST_F(SendTest, CancelInsideAPerformanceStillPausesAfterEachOfItsBlocks) {
     constexpr std::int64_t SlackUs = 20'000;
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const std::int64_t next = i + 1 < sent.size() ? sent[i + 1].timeUs : returnedUs;
-        const int pause = TFormSysEx::PaceMs(0, int(sent[i].bytes.size()));
+        const int pause = cs1x::DumpTransfer::PaceMs(0, int(sent[i].bytes.size()));
         EXPECT_GE(next - sent[i].timeUs, std::int64_t(pause) * 1000 - SlackUs)
             << "after block " << i << " of " << sent[i].bytes.size() << " bytes";
     }
@@ -136,8 +136,8 @@ TEST_F(SendTest, CancelInsideAPerformanceStillPausesAfterEachOfItsBlocks) {
 TEST_F(SendTest, TheCurrentPerformanceGoesOutAsAUserPerformance) {
     start();
     std::memcpy(&current, sim::PresetBankImages[17].data(), sizeof current);
-    form->SendSpeed = 231;
-    form->SendCurrentAsUser(70);
+    engine.SendSpeed = 231;
+    core.SendCurrentAsUser(70);
     untilPlayed(7);
     EXPECT_TRUE(sameUserData(current, synthMemory().user[70]));
     EXPECT_EQ(form->Gauge1->value(), 100);
@@ -156,7 +156,7 @@ TEST_F(SendTest, TheSelectionDialogStartsWithTheBankAndTheUtility) {
         EXPECT_EQ(select->SelectedTags().size(), 130u);
         return int(QDialog::Rejected);
     };
-    form->SendItems(TFormSysEx::SelectionDialog::Show);
+    core.SendChosenItems();
     EXPECT_EQ(modal->shown, std::vector<std::string>{"Select"});
 }
 

@@ -1,15 +1,16 @@
 #pragma once
-// The transfer window against a virtual CS1x in-process: both ports open on its devices, the
-// stores the transfers fill, the dialogs answered by script and a clock the test drives, so
-// time-outs of seconds pass at once.
+// The core's transfers with the transfer window against a virtual CS1x in-process: both of the
+// core's ports open on its devices, the core's stores the transfers fill, the dialogs answered
+// by script and a clock the test drives, so time-outs of seconds pass at once.
 
+#include "core/Core.h"
 #include "cs1x/PerformanceData.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "cs1x/ui/TNoResponse.h"
-#include "cs1x/ui/TSelect.h"
 #include "sim/SynthMemory.h"
 #include "support/ProgramParts.h"
 #include "support/SynthData.h"
+#include "windows/transfer/TFormSysEx.h"
+#include "windows/transfer/TNoResponse.h"
+#include "windows/transfer/TSelect.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,12 @@ protected:
         DeviceNumber = 0;
     }
 
-    // The two ports, with the program's channel and device-number references (after the
-    // devices are there).
+    // The core's two ports, with the program's channel and device-number references (after
+    // the devices are there).
     void createPorts() {
-        in.make();
-        out.make();
-        out->ChannelRef = &cs1x::dataByte(utility, 0);
-        out->DeviceNumberRef = &DeviceNumber;
-        out->OnDone = [this](TMidiOutput*) { ++played; };
+        core.CreateInputPort();
+        core.CreateOutputPort();
+        MidiOutPort->OnDone = [this](TMidiOutput*) { ++played; };
     }
 
     // The transfer window and its dialogs in the program's order, on a freshly initialised
@@ -59,9 +58,6 @@ protected:
         select.make();
         noResponse.make();
         form.make();
-        form->UserBank = &bank;
-        form->EditBuffer = &current;
-        form->UtilityImage = &utility;
         for (int p = 0; p < 128; ++p)
             cs1x::InitBankSlot(bank, p);
         cs1x::InitBankSlot(initial, 0);
@@ -74,8 +70,8 @@ protected:
         form.reset();
         noResponse.reset();
         select.reset();
-        out.reset();
-        in.reset();
+        core.FreeInputPort();
+        core.FreeOutputPort();
     }
 
     // Waits until the port has played `count` dumps since the last call (a send returns when
@@ -88,32 +84,42 @@ protected:
     }
 
     void selectItems(std::initializer_list<int> items) {
-        form->Selected.fill(false);
+        engine.Selected.fill(false);
         for (int i : items)
-            form->Selected[std::size_t(i)] = true;
+            engine.Selected[std::size_t(i)] = true;
     }
     void selectWholeBank() {
-        form->Selected.fill(false);
+        engine.Selected.fill(false);
         for (int p = 0; p < 128; ++p)
-            form->Selected[std::size_t(p)] = true;
+            engine.Selected[std::size_t(p)] = true;
     }
     // The switches of a full receive from the dialog.
     void acceptEverything() {
-        form->AcceptCurrent = form->AcceptUser = form->AcceptUtility = form->KeepNumbers = true;
-        form->UserToCurrent = false;
-        form->TargetSlot = 0;
+        engine.AcceptCurrent = engine.AcceptUser = engine.AcceptUtility = engine.KeepNumbers = true;
+        engine.UserToCurrent = false;
+        engine.TargetSlot = 0;
     }
+    // The receive of the selected items with the switches as they are set.
+    bool receiveSelected() {
+        return core.ReceiveItems(core::ItemSet::Of(engine.Selected),
+                                 {engine.AcceptCurrent, engine.AcceptUser, engine.AcceptUtility,
+                                  engine.UserToCurrent, engine.KeepNumbers, engine.TargetSlot});
+    }
+    // The send of the selected items.
+    bool sendSelected() { return core.SendItems(core::ItemSet::Of(engine.Selected)); }
 
-    // Made in the program's order (ports, then windows) and freed in the reverse.
-    testing_support::ProgramObject<TMidiInput> in{MidiInPort};
-    testing_support::ProgramObject<TMidiOutput> out{MidiOutPort};
+    // Made in the program's order (the core with its ports, then the windows) and freed in the
+    // reverse.
+    core::Core core;
     testing_support::ProgramObject<TSelect> select{Select};
     testing_support::ProgramObject<TNoResponse> noResponse{NoResponse};
     testing_support::ProgramObject<TFormSysEx> form{FormSysEx};
-    cs1x::TBank bank{};
+    // The core's stores and transfer engine.
+    cs1x::DumpTransfer& engine = core.Transfer();
+    cs1x::TBank& bank = core.UserBank();
+    cs1x::TPerformanceImage& current = core.EditBuffer();
+    cs1x::TUtilityImage& utility = core.UtilityImage();
     cs1x::TBank initial{};
-    cs1x::TPerformanceImage current{};
-    cs1x::TUtilityImage utility{};
     int played = 0;
 };
 

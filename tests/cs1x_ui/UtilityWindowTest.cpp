@@ -1,20 +1,20 @@
 // The utility window in the running program: what each control sends and shows, its menus,
 // how it follows a changed utility image, and its edits against the virtual CS1x.
 
-#include "cs1x/ui/TUtility.h"
+#include "windows/utility/TUtility.h"
 
 #include "cs1x/BulkDump.h"
 #include "cs1x/DefaultImages.h"
 #include "cs1x/LoadConstantTables.h"
-#include "cs1x/ui/TFormSysEx.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
 #include "shell/ControlPanelSupport.h"
-#include "shell/ProgramObjects.h"
 #include "sim/Simulator.h"
 #include "support/Pictures.h"
+#include "windows/ProgramObjects.h"
+#include "windows/transfer/TFormSysEx.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -22,17 +22,17 @@ TEST_F(VerifyTest, ASlotThatNeverArrivesIsNamedAfterTheWholeBankSend) {
     options.faults.lostBlocks = {{9, 4}};
     start(options);
     fillWithPresets(bank);
-    form->SendSpeed = 231;
-    form->VerifyBankSends = true;
+    engine.SendSpeed = 231;
+    core.VerifyBankSends = true;
     selectWholeBank();
-    form->SendItems(TFormSysEx::SelectionDialog::Skip);
+    sendSelected();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     const std::string& text = dialogs.boxes[0].text;
     EXPECT_NE(text.find("did not arrive correctly"), std::string::npos) << text;
     EXPECT_NE(text.find("\n10 "), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "only that slot: " << text;
     // The selection is the send's again.
-    EXPECT_TRUE(std::all_of(form->Selected.begin(), form->Selected.begin() + 128,
+    EXPECT_TRUE(std::all_of(engine.Selected.begin(), engine.Selected.begin() + 128,
                             [](bool s) { return s; }));
 }
 
@@ -41,13 +41,13 @@ TEST_F(VerifyTest, WithTheSettingOffNothingIsReceivedBack) {
     options.faults.lostBlocks = {{9, 4}};
     start(options);
     fillWithPresets(bank);
-    form->SendSpeed = 231;
-    form->VerifyBankSends = false;
-    form->ReceivedCount = -1;
+    engine.SendSpeed = 231;
+    core.VerifyBankSends = false;
+    engine.ReceivedCount = -1;
     selectWholeBank();
-    form->SendItems(TFormSysEx::SelectionDialog::Skip);
+    sendSelected();
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(form->ReceivedCount, -1) << "no receive ran";
+    EXPECT_EQ(engine.ReceivedCount, -1) << "no receive ran";
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 // The edit history without a window: which changes make one step, what undo and redo write
 // and send, how many steps it keeps.
 
-#include "editor/EditHistory.h"
+#include "cs1x/params/EditHistory.h"
 
-#include "editor/PerformanceEditor.h"
-#include "shell/ProgramObjects.h"
+#include "cs1x/params/PerformanceEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +20,10 @@ protected:
     EditHistoryTest() {
         editor.LoadDefaults();
         editor.Send = [this](std::span<const BYTE> m) { sent.emplace_back(m.begin(), m.end()); };
+        editor.SendWhileScrollingRef = &SendWhileScrolling;
         history.SendPerformance = [this] { ++performanceSends; };
         history.SetEnabled(true);
     }
-    ~EditHistoryTest() override { SendWhileScrolling = true; }
 
     // One user event: `work`, then the end of the event.
     void event(const std::function<void()>& work) {
@@ -33,6 +32,7 @@ protected:
     }
     std::vector<Message> take() { return std::exchange(sent, {}); }
 
+    bool SendWhileScrolling = true;
     editor::PerformanceEditor editor;
     editor::EditHistory history{editor};
     std::vector<Message> sent;

@@ -2,11 +2,11 @@
 // The performance editor shown in the running program on the loopback, sending while scrolling
 // off, for the tests that check what its pages put on the wire.
 
-#include "editor/TPEdit.h"
 #include "platform/ui/ScrollLever.h"
 #include "shell/ControlPanelSupport.h"
-#include "shell/ProgramObjects.h"
 #include "support/Pictures.h"
+#include "windows/ProgramObjects.h"
+#include "windows/editor/TPEdit.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The texts of the variation parameters' display kinds.
 
-#include "editor/EffectDisplay.h"
+#include "cs1x/params/EffectDisplay.h"
 
 #include <gtest/gtest.h>
 

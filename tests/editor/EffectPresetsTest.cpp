@@ -1,6 +1,6 @@
 // The variation presets: values, the preset box's list and the section "Vari Presets".
 
-#include "editor/EffectPresets.h"
+#include "cs1x/params/EffectPresets.h"
 
 #include "platform/ProfileFile.h"
 

@@ -1,6 +1,6 @@
 // The tempo table of delay times.
 
-#include "editor/EffectTempoTable.h"
+#include "cs1x/params/EffectTempoTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The effect type boxes: which entry a stored MSB and LSB shows, what picking an entry sends,
 // and the defaults a variation type starts from.
 
-#include "editor/EffectTypes.h"
+#include "cs1x/params/EffectTypes.h"
 
 #include "cs1x/DefaultImages.h"
 

@@ -2,8 +2,8 @@
 // effect block, the six sliders relabelled and rescaled from the table file the build makes,
 // what is sent on scrolls, resets, the tempo table and presets.
 
-#include "editor/EffectVariation.h"
-#include "editor/EffectDisplay.h"
+#include "cs1x/params/EffectVariation.h"
+#include "cs1x/params/EffectDisplay.h"
 
 #include "cs1x/DefaultImages.h"
 #include "cs1x/LoadConstantTables.h"

@@ -1,10 +1,10 @@
 // The Knobs page's rules without a window: what the assignments, the knob sets and Reset write,
 // send and show.
 
-#include "editor/KnobRules.h"
+#include "cs1x/params/KnobRules.h"
 
-#include "editor/PerformanceEditor.h"
-#include "shell/ProgramObjects.h"
+#include "cs1x/params/PerformanceEditor.h"
+#include "windows/ProgramObjects.h"
 
 #include <gtest/gtest.h>
 

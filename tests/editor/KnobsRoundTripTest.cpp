@@ -1,15 +1,16 @@
 // The Knobs page edited against the virtual CS1x: receiving the current performance back gives
 // the edited bytes.
 
-#include "editor/TPEdit.h"
+#include "windows/editor/TPEdit.h"
 
 #include "controls/TWheel.h"
-#include "cs1x/ui/TFormSysEx.h"
+#include "core/Core.h"
 #include "editor/EditorWindowFixture.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "shell/ControlPanelSupport.h"
 #include "support/MidiTestSupport.h"
+#include "windows/transfer/TFormSysEx.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -72,17 +73,17 @@ TEST_F(KnobsRoundTripTest, EditedAssignmentsAndKnobSetsComeBackFromTheSynthesize
     deliver();
 
     const cs1x::TCommonImage edited = PEdit->EditBuffer.Common;
-    EXPECT_EQ(PEdit->CommonValue(0x0A), 10);
-    EXPECT_EQ(PEdit->CommonValue(0x11), 5);
-    EXPECT_EQ(PEdit->CommonValue(0x13), 64) << "the reset centred Scene 2";
-    EXPECT_EQ(PEdit->CommonValue(0x1B), 127);
-    EXPECT_EQ(PEdit->CommonValue(0x22), 0);
-    EXPECT_EQ(PEdit->CommonValue(0x23), 28);
-    EXPECT_EQ(PEdit->CommonValue(0x27), 78);
-    PEdit->LoadDefaults();
-    ASSERT_TRUE(FormSysEx->ReceiveCurrent());
+    EXPECT_EQ(PEdit->Model().CommonValue(0x0A), 10);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x11), 5);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x13), 64) << "the reset centred Scene 2";
+    EXPECT_EQ(PEdit->Model().CommonValue(0x1B), 127);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x22), 0);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x23), 28);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x27), 78);
+    PEdit->Model().LoadDefaults();
+    ASSERT_TRUE(core::Core::current().ReceiveCurrent());
     for (BYTE address = 0x0A; address <= 0x28; ++address)
-        EXPECT_EQ(PEdit->CommonValue(address), edited[std::size_t(9 + address)])
+        EXPECT_EQ(PEdit->Model().CommonValue(address), edited[std::size_t(9 + address)])
             << "address " << int(address);
 }
 

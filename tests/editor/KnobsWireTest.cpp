@@ -1,7 +1,7 @@
 // The Knobs page in the running program: its assignments and knob sets on the wire, and the
 // control panel's knobs following the selected set.
 
-#include "editor/TPEdit.h"
+#include "windows/editor/TPEdit.h"
 
 #include "controls/TWheel.h"
 #include "editor/EditorWindowFixture.h"
@@ -122,7 +122,7 @@ TEST_F(KnobsWireTest, APanelKnobStoresIntoTheSelectedSceneAndWithoutOneNothing) 
     EXPECT_EQ(sent[0][0], 0xB0) << "the panel's own control change";
     EXPECT_EQ(sent[0][2], 100);
     EXPECT_EQ(sent[1], param(0x13, 100));
-    EXPECT_EQ(PEdit->CommonValue(0x13), 100);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x13), 100);
     EXPECT_EQ(Form1->WhEdit(4)->text(), "36");
 
     // Deselected: the initial positions go out and the panel's knobs stand at them again.
@@ -135,8 +135,8 @@ TEST_F(KnobsWireTest, APanelKnobStoresIntoTheSelectedSceneAndWithoutOneNothing) 
     const std::vector<Bytes> alone = wire(1);
     EXPECT_EQ(alone.size(), 1u);
     EXPECT_TRUE(wire(0).empty()) << "nothing stored without a set";
-    EXPECT_EQ(PEdit->CommonValue(0x13), 100);
-    EXPECT_EQ(PEdit->CommonValue(0x19), 20);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x13), 100);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x19), 20);
 }
 
 TEST_F(KnobsWireTest, AnotherSceneSwitchesDirectly) {
@@ -253,8 +253,8 @@ TEST_F(KnobsWireTest, ACommonRefreshShowsTheAssignmentsAndEndsTheModeSilently) {
     EXPECT_EQ(PEdit->KnobEditMode, 0);
     EXPECT_EQ(Form1->WhEdit(3)->text(), "35") << "the panel's knobs stay";
     EXPECT_TRUE(wire(0).empty());
-    EXPECT_EQ(PEdit->CommonValue(0x1E), 7) << "the stored byte stays until the user picks";
-    EXPECT_EQ(PEdit->CommonValue(0x25), 10);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x1E), 7) << "the stored byte stays until the user picks";
+    EXPECT_EQ(PEdit->Model().CommonValue(0x25), 10);
 }
 
 TEST_F(KnobsWireTest, PicturesOfTheKnobsPage) {

@@ -1,12 +1,11 @@
 // The Layer page's rules: slider tables and displays, note names, detune, the voice lists and
 // what each action writes and sends.
 
-#include "editor/LayerRules.h"
-#include "editor/MixerRules.h"
+#include "cs1x/params/LayerRules.h"
+#include "cs1x/params/MixerRules.h"
 
 #include "cs1x/DefaultImages.h"
 #include "cs1x/LoadConstantTables.h"
-#include "shell/ProgramObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +20,10 @@ using editor::LayerRules;
 class LayerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        SendWhileScrolling = false;
         edit.LoadDefaults();
+        edit.SendWhileScrollingRef = &SendWhileScrolling;
         edit.Send = [this](std::span<const BYTE> m) { sent.emplace_back(m.begin(), m.end()); };
     }
-    void TearDown() override { SendWhileScrolling = true; }
 
     static Bytes param(BYTE layer, BYTE low, BYTE value) {
         return {0xF0, 0x43, 0x10, 0x4B, 0x60, layer, low, value, 0xF7};
@@ -34,6 +32,7 @@ protected:
         return {0xF0, 0x43, 0x10, 0x4B, 0x60, layer, low, v1, v2, 0xF7};
     }
 
+    bool SendWhileScrolling = false;
     editor::PerformanceEditor edit;
     LayerRules rules{edit};
     std::vector<Bytes> sent;

@@ -2,13 +2,13 @@
 // the port never piles up more than one waiting change for it and the synthesizer ends on the
 // value where the thumb was let go.
 
-#include "editor/TPEdit.h"
+#include "windows/editor/TPEdit.h"
 
 #include "editor/EditorWindowFixture.h"
 #include "midi/TMidiOutput.h"
 #include "platform/Messages.h"
 #include "platform/ui/ScrollLever.h"
-#include "shell/ProgramObjects.h"
+#include "windows/ProgramObjects.h"
 
 #include <QTest>
 
@@ -57,7 +57,7 @@ TEST_F(LiveEditTest, ADragFasterThanTheWireEndsOnTheValueLetGo) {
     ASSERT_TRUE(testing_support::pumpUntil([] { return MidiOutPort->AllPlayed(); }, 5000));
     backend->synth().settle();
     EXPECT_EQ(mostHeld, 1u) << "changes waited, never more than one for the one setting";
-    EXPECT_EQ(PEdit->CommonValue(0x50), position(999));
+    EXPECT_EQ(PEdit->Model().CommonValue(0x50), position(999));
     EXPECT_EQ(synthMemory().edit.controller[0], position(999)) << "the synthesizer follows";
 }
 

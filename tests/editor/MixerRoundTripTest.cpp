@@ -1,16 +1,17 @@
 // The Mixer page against the virtual CS1x: what the page sends is what the synthesizer keeps,
 // so receiving the current performance back gives the edited bytes.
 
-#include "editor/TPEdit.h"
+#include "windows/editor/TPEdit.h"
 
 #include "controls/TWheel.h"
-#include "cs1x/ui/TFormSysEx.h"
+#include "core/Core.h"
+#include "cs1x/params/MixerRules.h"
 #include "editor/EditorWindowFixture.h"
-#include "editor/MixerRules.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
 #include "support/ProgramFixture.h"
+#include "windows/transfer/TFormSysEx.h"
 
 #include <QTabBar>
 #include <QTest>
@@ -49,13 +50,13 @@ protected:
 
 TEST_F(MixerRoundTripTest, ReceivingTheEditedPerformanceGivesBackItsBytes) {
     // Start from one performance on both sides.
-    PEdit->LoadDefaults();
+    PEdit->Model().LoadDefaults();
     for (int layer = 1; layer <= 4; ++layer)
         reinterpret_cast<BYTE*>(
             &PEdit->EditBuffer)[*editor::LayerOffset(layer, editor::mixer::VariSendAddress)] = 0;
     ++RefreshSerial;
     PEdit->RequestRefresh(0);
-    FormSysEx->SendCurrent();
+    core::Core::current().SendCurrent();
     deliver();
 
     QTest::mouseClick(&child<SpeedButton>("BVari3"), Qt::LeftButton);
@@ -72,15 +73,15 @@ TEST_F(MixerRoundTripTest, ReceivingTheEditedPerformanceGivesBackItsBytes) {
     deliver();
 
     const cs1x::TPerformanceImage edited = PEdit->EditBuffer;
-    EXPECT_EQ(PEdit->LayerValue(3, editor::mixer::ReverbSendAddress), 90);
-    PEdit->LoadDefaults();
-    ASSERT_TRUE(FormSysEx->ReceiveCurrent());
+    EXPECT_EQ(PEdit->Model().LayerValue(3, editor::mixer::ReverbSendAddress), 90);
+    PEdit->Model().LoadDefaults();
+    ASSERT_TRUE(core::Core::current().ReceiveCurrent());
     const auto same = [](const auto& a, const auto& b, std::size_t n) {
         return std::memcmp(a.data() + cs1x::BlockHeaderSize, b.data() + cs1x::BlockHeaderSize, n) ==
                0;
     };
     EXPECT_TRUE(same(PEdit->EditBuffer.Common, edited.Common, 0x2E));
-    EXPECT_EQ(PEdit->CommonValue(editor::mixer::ChorusToReverbAddress), 70);
+    EXPECT_EQ(PEdit->Model().CommonValue(editor::mixer::ChorusToReverbAddress), 70);
     for (int layer = 1; layer <= 4; ++layer)
         EXPECT_TRUE(same(PEdit->EditBuffer.layer(layer), edited.layer(layer), 0x29)) << layer;
 }

@@ -1,9 +1,7 @@
 // The Mixer page's rules without widgets: linked Vari sends, take-over, pan, mute, the solo
 // with its volumes and the performance volume with its mute.
 
-#include "editor/MixerRules.h"
-
-#include "shell/ProgramObjects.h"
+#include "cs1x/params/MixerRules.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +23,12 @@ Bytes commonParam(BYTE address, BYTE value) {
 class MixerRules : public ::testing::Test {
 protected:
     void SetUp() override {
-        SendWhileScrolling = false;
         edit.LoadDefaults();
+        edit.SendWhileScrollingRef = &SendWhileScrolling;
         for (int layer = 1; layer <= 4; ++layer)
             setVari(layer, false);
         edit.Send = [this](std::span<const BYTE> m) { sent.emplace_back(m.begin(), m.end()); };
     }
-    void TearDown() override { SendWhileScrolling = true; }
 
     void setLayerByte(int layer, BYTE address, BYTE value) {
         reinterpret_cast<BYTE*>(&edit.EditBuffer)[*editor::LayerOffset(layer, address)] = value;
@@ -40,6 +37,7 @@ protected:
 
     PerformanceEditor edit;
     std::vector<Bytes> sent;
+    bool SendWhileScrolling = false;
 };
 
 TEST(MixerPanText, CentreLeftAndRight) {

@@ -1,11 +1,11 @@
 // The editor's Mixer page in the running program: the knobs, buttons and sliders of the four
 // layers and the Common group, and what each user action puts on the wire.
 
-#include "editor/TPEdit.h"
+#include "windows/editor/TPEdit.h"
 
 #include "controls/TWheel.h"
+#include "cs1x/params/MixerRules.h"
 #include "editor/EditorWindowFixture.h"
-#include "editor/MixerRules.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
@@ -37,7 +37,7 @@ protected:
             return;
         PEdit->TabbedNotebook1->setCurrentIndex(1);
         // A known performance: default layers, all playing, no Vari layer.
-        PEdit->LoadDefaults();
+        PEdit->Model().LoadDefaults();
         for (int layer = 1; layer <= 4; ++layer) {
             setLayerByte(layer, editor::mixer::VariSendAddress, 0);
             setLayerByte(layer, editor::mixer::LayerSwitchAddress, 1);
@@ -99,8 +99,8 @@ TEST_F(MixerWireTest, ReverbOfAVariLayerMovesTheOtherVariLayersAndSendsAtRelease
     EXPECT_EQ(wire(2), (std::vector<Bytes>{layerParam(1, 0x0E, 90), layerParam(3, 0x0E, 90)}));
     EXPECT_EQ(knob("WRev", 2).Position(), 40);
     EXPECT_EQ(box("ERev", 2).text(), "40");
-    EXPECT_EQ(PEdit->LayerValue(2, 0x0E), 40);
-    EXPECT_EQ(PEdit->LayerValue(3, 0x0E), 90);
+    EXPECT_EQ(PEdit->Model().LayerValue(2, 0x0E), 40);
+    EXPECT_EQ(PEdit->Model().LayerValue(3, 0x0E), 90);
 
     // With SendWhileScrolling every movement goes out, for both layers; the release is a
     // step of its own and goes out too.
@@ -129,7 +129,7 @@ TEST_F(MixerWireTest, VariOnTakesOverTheSendsOfTheHighestOtherVariLayer) {
     for (int layer : {2, 3}) {
         EXPECT_EQ(knob("WCho", layer).Position(), 20) << layer;
         EXPECT_EQ(box("ERev", layer).text(), "70") << layer;
-        EXPECT_EQ(PEdit->LayerValue(layer, 0x0E), 70) << layer;
+        EXPECT_EQ(PEdit->Model().LayerValue(layer, 0x0E), 70) << layer;
     }
     EXPECT_EQ(knob("WRev", 1).Position(), 40) << "layer 1 is no Vari layer";
 
@@ -156,7 +156,7 @@ TEST_F(MixerWireTest, SoloOfLayerTwoThenFourRestoresFourFirstAndSilencesTheRest)
     EXPECT_FALSE(button("BSolo", 2).isDown());
     EXPECT_TRUE(button("BSolo", 4).isDown());
     EXPECT_EQ(PEdit->SoloLayer, 4);
-    EXPECT_EQ(PEdit->LayerValue(2, 0x07), 0) << "the silenced volume is in the buffer";
+    EXPECT_EQ(PEdit->Model().LayerValue(2, 0x07), 0) << "the silenced volume is in the buffer";
 }
 
 TEST_F(MixerWireTest, AVolumeMovedDuringAnotherLayersSoloGoesOutWhenTheSoloEnds) {

@@ -1,11 +1,11 @@
 // The comparison of the edit buffer with a stored performance: each test edit lists exactly the
 // parameters it changed, by page and name, with both values as the editor shows them.
 
-#include "editor/PerformanceCompare.h"
+#include "cs1x/params/PerformanceCompare.h"
 
 #include "cs1x/LoadConstantTables.h"
-#include "editor/EffectTypes.h"
-#include "editor/PerformanceEditor.h"
+#include "cs1x/params/EffectTypes.h"
+#include "cs1x/params/PerformanceEditor.h"
 
 #include <gtest/gtest.h>
 

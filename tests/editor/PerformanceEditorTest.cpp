@@ -1,10 +1,9 @@
 // The editor's data side: where each parameter lies, what each operation writes and sends.
 
-#include "editor/PerformanceEditor.h"
+#include "cs1x/params/PerformanceEditor.h"
 
 #include "cs1x/DefaultImages.h"
 #include "cs1x/PerformanceData.h"
-#include "shell/ProgramObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +18,9 @@ using editor::PerformanceEditor;
 class EditorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        SendWhileScrolling = false;
+        edit.SendWhileScrollingRef = &SendWhileScrolling;
         edit.Send = [this](std::span<const BYTE> m) { sent.emplace_back(m.begin(), m.end()); };
     }
-    void TearDown() override { SendWhileScrolling = true; }
 
     BYTE bufferByte(std::size_t offset) const {
         return reinterpret_cast<const BYTE*>(&edit.EditBuffer)[offset];
@@ -34,6 +32,7 @@ protected:
         return {0xF0, 0x43, 0x10, 0x4B, 0x60, mid, low, v1, v2, 0xF7};
     }
 
+    bool SendWhileScrolling = false;
     PerformanceEditor edit;
     std::vector<Bytes> sent;
 };

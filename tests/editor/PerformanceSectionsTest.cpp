@@ -1,11 +1,11 @@
 // Sections taken from a stored performance into the edit buffer, without a window: which bytes
 // change, what goes out, and that the edit history takes it back as one step.
 
-#include "editor/PerformanceSections.h"
+#include "cs1x/params/PerformanceSections.h"
 
-#include "editor/EditHistory.h"
-#include "editor/PerformanceEditor.h"
-#include "shell/ProgramObjects.h"
+#include "cs1x/params/EditHistory.h"
+#include "cs1x/params/PerformanceEditor.h"
+#include "windows/ProgramObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,17 @@
 // section taken puts on the wire and into the virtual CS1x, its undo, and a performance read
 // from a SysEx file to compare with and take from.
 
-#include "editor/TPEdit.h"
+#include "windows/editor/TPEdit.h"
 
+#include "core/Core.h"
 #include "cs1x/BulkDump.h"
 #include "cs1x/PerformanceData.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "editor/EditHistory.h"
+#include "cs1x/params/EditHistory.h"
 #include "editor/EditorWindowFixture.h"
-#include "editor/TCompare.h"
-#include "shell/TForm1.h"
 #include "sim/SynthMemory.h"
+#include "windows/editor/TCompare.h"
+#include "windows/panel/TForm1.h"
+#include "windows/transfer/TFormSysEx.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -258,10 +259,10 @@ protected:
 };
 
 TEST_F(CompareSectionsOnVirtualCS1xTest, TheSynthesizerFollowsEverySectionAndItsUndo) {
-    PEdit->LoadDefaults();
+    PEdit->Model().LoadDefaults();
     ++RefreshSerial;
     PEdit->RequestRefresh(0);
-    FormSysEx->SendCurrent();
+    core::Core::current().SendCurrent();
     deliver();
     PEdit->UndoHistory1->setChecked(true);
     const sim::PerformanceData original = synthMemory().edit;

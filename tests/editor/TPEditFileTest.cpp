@@ -6,10 +6,10 @@
 #include "EditorWindowFixture.h"
 
 #include "cs1x/files/SysExFiles.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "cs1x/ui/TQuestion.h"
-#include "cs1x/ui/TSelect.h"
-#include "shell/TForm1.h"
+#include "windows/panel/TForm1.h"
+#include "windows/transfer/TFormSysEx.h"
+#include "windows/transfer/TQuestion.h"
+#include "windows/transfer/TSelect.h"
 
 #include <QComboBox>
 #include <QLabel>

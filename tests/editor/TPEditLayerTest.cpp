@@ -1,16 +1,17 @@
 // The Layer page in the running program: what the user does on it and what goes out on the
 // wire.
 
-#include "editor/TPEdit.h"
+#include "windows/editor/TPEdit.h"
 
 #include "controls/TMidiKeyb.h"
-#include "cs1x/ui/TFormSysEx.h"
+#include "core/Core.h"
 #include "editor/EditorWindowFixture.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
 #include "shell/ControlPanelSupport.h"
-#include "shell/TForm1.h"
+#include "windows/panel/TForm1.h"
+#include "windows/transfer/TFormSysEx.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,7 +39,7 @@ protected:
         showLayer(1);
         loopback->clearSent();
     }
-    void beforeShow() override { PEdit->LoadDefaults(); }
+    void beforeShow() override { PEdit->Model().LoadDefaults(); }
 
     // The tab of layer 1..4 chosen.
     void showLayer(int layer) {
@@ -136,7 +137,7 @@ TEST_F(LayerPageTest, StoredBankBytesShowTheirEntryAndLimitTheProgram) {
         EXPECT_EQ(child<QComboBox>("CBBank").currentText(), row.bank);
         EXPECT_EQ(child<QComboBox>("CBProgram").count(), row.programs) << row.bank;
         EXPECT_EQ(child<QComboBox>("CBProgram").currentIndex(), row.entry) << row.bank;
-        EXPECT_EQ(PEdit->LayerValue(2, 0x01), row.lsb) << "the display changes no byte";
+        EXPECT_EQ(PEdit->Model().LayerValue(2, 0x01), row.lsb) << "the display changes no byte";
     }
     EXPECT_TRUE(wire(0).empty());
 }
@@ -234,18 +235,18 @@ TEST_F(LayerPageTest, PasteKeepsTheVoiceAndSendsTheEditBuffer) {
     showLayer(2);
     pick(child<QComboBox>("CBBank"), 3);
     wire(3);
-    const BYTE program = PEdit->LayerValue(2, 0x02);
+    const BYTE program = PEdit->Model().LayerValue(2, 0x02);
     PEdit->PasteLayer1->trigger();
-    EXPECT_EQ(PEdit->LayerValue(2, 0x00), 63);
-    EXPECT_EQ(PEdit->LayerValue(2, 0x01), 3);
-    EXPECT_EQ(PEdit->LayerValue(2, 0x02), program);
-    EXPECT_EQ(PEdit->LayerValue(2, 0x11), 90);
+    EXPECT_EQ(PEdit->Model().LayerValue(2, 0x00), 63);
+    EXPECT_EQ(PEdit->Model().LayerValue(2, 0x01), 3);
+    EXPECT_EQ(PEdit->Model().LayerValue(2, 0x02), program);
+    EXPECT_EQ(PEdit->Model().LayerValue(2, 0x11), 90);
     EXPECT_EQ(child<ScrollLever>("SBFilterCutoff").value(), 90);
     EXPECT_EQ(child<QComboBox>("CBBank").currentText(), "PRE 3");
     EXPECT_EQ(wire(7).size(), 7u) << "the whole edit buffer goes to the synthesizer";
     PEdit->ResetLayer1->trigger();
     EXPECT_EQ(child<ScrollLever>("SBFilterCutoff").value(), 64);
-    EXPECT_EQ(PEdit->LayerValue(2, 0x01), 3);
+    EXPECT_EQ(PEdit->Model().LayerValue(2, 0x01), 3);
     EXPECT_EQ(wire(7).size(), 7u);
 }
 
@@ -301,7 +302,7 @@ TEST_F(LayerRoundTripTest, TheEditedLayerComesBackFromTheSynthesizer) {
     EXPECT_EQ(cs1x::dataByte(edited, 0x06), 200 % 16);
     EXPECT_EQ(cs1x::dataByte(edited, 0x1A), 127 - 20);
     PEdit->EditBuffer.layer(3) = cs1x::TLayerImage{};
-    ASSERT_TRUE(FormSysEx->ReceiveCurrent());
+    ASSERT_TRUE(core::Core::current().ReceiveCurrent());
     const cs1x::TLayerImage received = PEdit->EditBuffer.layer(3);
     for (BYTE address = 0; address <= 0x28; ++address)
         EXPECT_EQ(cs1x::dataByte(received, address), cs1x::dataByte(edited, address))

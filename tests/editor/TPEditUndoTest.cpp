@@ -1,21 +1,22 @@
 // Undo, redo and compare in the editor window of the running program: what goes out on the
 // wire, what the virtual CS1x keeps, which questions are asked, what the Compare window lists.
 
-#include "editor/TPEdit.h"
+#include "windows/editor/TPEdit.h"
 
 #include "controls/TWheel.h"
-#include "cs1x/ui/TFormSysEx.h"
+#include "core/Core.h"
+#include "cs1x/params/LayerRules.h"
 #include "editor/EditorWindowFixture.h"
-#include "editor/LayerRules.h"
-#include "editor/TCompare.h"
 #include "platform/ProfileFile.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
-#include "shell/TForm1.h"
 #include "sim/Simulator.h"
 #include "sim/SynthMemory.h"
 #include "support/ProgramFixture.h"
+#include "windows/editor/TCompare.h"
+#include "windows/panel/TForm1.h"
+#include "windows/transfer/TFormSysEx.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -96,7 +97,7 @@ TEST_F(UndoWireTest, ADragIsOneStepAndUndoSendsTheStartValueAsTheSliderWould) {
 
 TEST_F(UndoWireTest, TypingANameIsOneStepPerWord) {
     auto& name = child<ValueBox>("EName");
-    const std::string original = PEdit->ShownName();
+    const std::string original = PEdit->Model().ShownName();
     name.setFocus();
     name.clear();
     QTest::keyClicks(&name, "Big Pad");
@@ -113,7 +114,7 @@ TEST_F(UndoWireTest, TypingANameIsOneStepPerWord) {
     EXPECT_EQ(sent[3], param(0, 3, ' '));
     PEdit->Undo1->trigger();
     processEvents();
-    EXPECT_EQ(PEdit->ShownName(), original);
+    EXPECT_EQ(PEdit->Model().ShownName(), original);
     EXPECT_EQ(PEdit->History().UndoCount(), 0u);
 }
 
@@ -204,14 +205,14 @@ TEST_F(UndoWireTest, APasteIsOneStepUndoneWithThePerformance) {
     PEdit->PasteLayer1->trigger();
     processEvents();
     ASSERT_EQ(wire(7).size(), 7u);
-    ASSERT_EQ(PEdit->LayerValue(3, 0x12), 3);
+    ASSERT_EQ(PEdit->Model().LayerValue(3, 0x12), 3);
     EXPECT_EQ(PEdit->History().UndoCount(), 1u);
     PEdit->Undo1->trigger();
     processEvents();
     EXPECT_TRUE(editor::SameData(PEdit->EditBuffer, before));
     EXPECT_EQ(wire(7).size(), 7u);
     EXPECT_EQ(PEdit->LayerHoriBox(5)->text().toStdString(),
-              editor::LayerHoriText(5, PEdit->LayerValue(3, 0x12)));
+              editor::LayerHoriText(5, PEdit->Model().LayerValue(3, 0x12)));
 }
 
 TEST_F(UndoWireTest, TurningAPanelKnobIntoAKnobSetIsOneStep) {
@@ -219,7 +220,7 @@ TEST_F(UndoWireTest, TurningAPanelKnobIntoAKnobSetIsOneStep) {
     PEdit->BEditKnobsClick(1);
     processEvents();
     PEdit->History().Clear();
-    const BYTE before = PEdit->CommonValue(0x0A);
+    const BYTE before = PEdit->Model().CommonValue(0x0A);
     TWheel& knob = *Form1->Wheel(1);
     for (int position : {70, 80, 90}) {
         knob.SetPosition(position);
@@ -228,11 +229,11 @@ TEST_F(UndoWireTest, TurningAPanelKnobIntoAKnobSetIsOneStep) {
     }
     knob.DoSelect();
     processEvents();
-    ASSERT_EQ(PEdit->CommonValue(0x0A), 90);
+    ASSERT_EQ(PEdit->Model().CommonValue(0x0A), 90);
     EXPECT_EQ(PEdit->History().UndoCount(), 1u);
     PEdit->Undo1->trigger();
     processEvents();
-    EXPECT_EQ(PEdit->CommonValue(0x0A), before);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x0A), before);
 }
 
 // A parameter the synthesizer reports changed is a step of its own: undo takes it back on the
@@ -263,7 +264,7 @@ TEST_F(UndoWireTest, ThousandStepsAreKept) {
 // The compare list and its picture; Swap sends the stored performance and back.
 TEST_F(UndoWireTest, CompareListsTheChangesAgainstTheRememberedSnapshot) {
     PEdit->RememberCompare1->trigger();
-    const BYTE rememberedArp = PEdit->CommonValue(0x2D);
+    const BYTE rememberedArp = PEdit->Model().CommonValue(0x2D);
     child<SpeedButton>("SBArp").click();
     slowDrag(child<ScrollLever>("SBPitchRange"), {50});
     PEdit->Compare1->trigger();
@@ -324,7 +325,7 @@ TEST_F(UndoWireTest, TheCompareListFollowsTheEditsAlsoWithTheHistoryOff) {
 TEST_F(UndoWireTest, CompareWithAUserPerformance) {
     TForm1& panel = *Form1;
     panel.UserBank[9] = PEdit->EditBuffer;
-    PEdit->SetCommon(0x51, 20);
+    PEdit->Model().SetCommon(0x51, 20);
     PEdit->Compare1->trigger();
     TCompare* compare = PEdit->CompareWindow();
     compare->CBSource->setCurrentIndex(TCompare::SourceUser);
@@ -371,10 +372,10 @@ protected:
 };
 
 TEST_F(UndoOnVirtualCS1xTest, EditsOnSeveralPagesUndoneStepByStepGiveTheOriginalBytes) {
-    PEdit->LoadDefaults();
+    PEdit->Model().LoadDefaults();
     ++RefreshSerial;
     PEdit->RequestRefresh(0);
-    FormSysEx->SendCurrent();
+    core::Core::current().SendCurrent();
     deliver();
     PEdit->UndoHistory1->setChecked(true);
     const sim::PerformanceData original = synthEdit();
@@ -432,20 +433,20 @@ TEST_F(UndoOnVirtualCS1xTest, EditsOnSeveralPagesUndoneStepByStepGiveTheOriginal
 }
 
 TEST_F(UndoOnVirtualCS1xTest, AReceiveIsOneStepAndUndoingItSendsTheEarlierPerformance) {
-    PEdit->LoadDefaults();
+    PEdit->Model().LoadDefaults();
     ++RefreshSerial;
     PEdit->RequestRefresh(0);
-    FormSysEx->SendCurrent();
+    core::Core::current().SendCurrent();
     deliver();
     PEdit->UndoHistory1->setChecked(true);
     const sim::PerformanceData original = synthEdit();
     // The synthesizer's own edit: its edit buffer changes, then the editor receives it.
     backend->synth().withSimulator([](sim::Simulator& s) { s.memory().edit.layers[1][0x12] = 9; });
-    ASSERT_TRUE(FormSysEx->ReceiveCurrent());
+    ASSERT_TRUE(core::Core::current().ReceiveCurrent());
     ++RefreshSerial;
     PEdit->RequestRefresh(0);
     processEvents();
-    EXPECT_EQ(PEdit->LayerValue(2, 0x12), 9);
+    EXPECT_EQ(PEdit->Model().LayerValue(2, 0x12), 9);
     EXPECT_EQ(PEdit->History().UndoCount(), 1u);
 
     PEdit->Undo1->trigger();

@@ -1,16 +1,16 @@
 // The performance editor in the running program: what the user does on its Common page and
 // what goes out on the wire, and how it redraws when the edit buffer is replaced.
 
-#include "editor/TPEdit.h"
+#include "windows/editor/TPEdit.h"
 
 #include "cs1x/LoadConstantTables.h"
-#include "cs1x/ui/TQuestion.h"
+#include "cs1x/params/EffectDisplay.h"
 #include "editor/EditorWindowFixture.h"
-#include "editor/EffectDisplay.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
 #include "shell/ControlPanelSupport.h"
+#include "windows/transfer/TQuestion.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -58,7 +58,7 @@ TEST_F(EditorWireTest, WithoutSendWhileScrollingOneMessageGoesOutAtRelease) {
     bar.setSliderDown(false);
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.rect().center());
     EXPECT_EQ(wire(1), (std::vector<Bytes>{param(0x50, 0x50)}));
-    EXPECT_EQ(PEdit->CommonValue(0x50), 0x50);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x50), 0x50);
 }
 
 TEST_F(EditorWireTest, WithSendWhileScrollingEveryStepGoesOut) {
@@ -103,7 +103,7 @@ TEST_F(EditorWireTest, TypingANameSendsEightMessagesPerKeyRelease) {
     EXPECT_EQ(wire(8),
               (std::vector<Bytes>{param(0, 'A'), param(1, 'B'), param(2, ' '), param(3, ' '),
                                   param(4, ' '), param(5, ' '), param(6, ' '), param(7, ' ')}));
-    EXPECT_EQ(PEdit->ShownName(), "AB");
+    EXPECT_EQ(PEdit->Model().ShownName(), "AB");
 }
 
 TEST_F(EditorWireTest, TempoBoxTakesNumbersWithinItsRange) {

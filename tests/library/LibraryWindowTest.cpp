@@ -2,7 +2,7 @@
 // the file dialog, duplicates, the report when the library is off, and its pictures at 1x and
 // 2x in <build>/pictures/library/.
 
-#include "shell/TLibraryWindow.h"
+#include "windows/library/TLibraryWindow.h"
 
 #include "cs1x/PerformanceData.h"
 #include "library/Library.h"

@@ -1,14 +1,14 @@
 // The library's two menu items in the running program: View > Library shows the window, and
 // File > Undo Last Overwrite asks, then gives a file saved over its old contents back.
 
-#include "banktools/TRandomizer.h"
-#include "cs1x/ui/TFormSysEx.h"
+#include "core/Core.h"
 #include "library/Library.h"
 #include "library/LibraryModel.h"
 #include "shell/ProgramLibrary.h"
-#include "shell/ProgramObjects.h"
-#include "shell/TLibraryWindow.h"
 #include "support/ProgramFixture.h"
+#include "windows/ProgramObjects.h"
+#include "windows/banktools/TRandomizer.h"
+#include "windows/library/TLibraryWindow.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -37,11 +37,11 @@ protected:
 TEST_F(ProgramMenuTest, ViewLibraryShowsTheWindowAndUndoPutsASavedOverFileBack) {
     startProgram();
     ASSERT_FALSE(HasFatalFailure());
-    shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
+    shell::ProgramLibrary library(shell::libraryFilePath(), core::Core::find());
     ASSERT_TRUE(library.ProblemText().empty()) << library.ProblemText();
     // A fresh settings file: whole-bank sends are verified, no fresh receive before a send.
-    EXPECT_TRUE(FormSysEx->VerifyBankSends);
-    EXPECT_FALSE(FormSysEx->FreshSnapshots);
+    EXPECT_TRUE(core::Core::current().VerifyBankSends);
+    EXPECT_FALSE(core::Core::current().FreshSnapshots);
     EXPECT_EQ(QString::fromStdString(library.Library().Path()).left(settings.folder().size()),
               settings.folder())
         << "the library is the test's own";
@@ -51,18 +51,19 @@ TEST_F(ProgramMenuTest, ViewLibraryShowsTheWindowAndUndoPutsASavedOverFileBack) 
     EXPECT_TRUE(library.Window()->isVisible());
     // What a file gives shows in the open window at once.
     const int before = library.Window()->Model().MatchCount();
-    cs1x::TPerformanceImage opened = (*FormSysEx->UserBank)[0];
+    cs1x::TPerformanceImage opened = core::Core::current().UserBank()[0];
     cs1x::dataByte(opened.Common, 0) = 'Q';
     const cs1x::CarriedItem carried{0, &opened, nullptr};
-    FormSysEx->ItemsOpened("/somewhere/q.syx", std::span(&carried, 1));
+    emit core::Core::current().itemsOpened("/somewhere/q.syx", {carried});
     EXPECT_EQ(library.Window()->Model().MatchCount(), before + 1);
 
     const std::string path = QDir(settings.folder()).filePath("all.syx").toStdString();
     std::ofstream(path, std::ios::binary) << "old contents";
-    FormSysEx->Selected.fill(false);
-    FormSysEx->Selected[0] = true;
+    core::Core::current().Transfer().Selected.fill(false);
+    core::Core::current().Transfer().Selected[0] = true;
     dialogs.files.push_back(path);
-    ASSERT_TRUE(FormSysEx->SaveItems(true, true, cs1x::FileKindAll));
+    ASSERT_TRUE(core::Core::current().SaveItems(
+        core::ItemSet::Of(core::Core::current().Transfer().Selected), true, cs1x::FileKindAll));
     ASSERT_NE(contents(path), "old contents");
 
     // Asked first: No leaves the file as it is.
@@ -90,7 +91,7 @@ TEST_F(ProgramMenuTest, ViewLibraryShowsTheWindowAndUndoPutsASavedOverFileBack) 
 TEST_F(ProgramMenuTest, ARandomBankIsKeptWithTheRandomizerAsItsSource) {
     startProgram();
     ASSERT_FALSE(HasFatalFailure());
-    shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
+    shell::ProgramLibrary library(shell::libraryFilePath(), core::Core::find());
     ASSERT_TRUE(library.Library().IsOpen());
     // Yes to the random bank, No to sending it.
     dialogs.answers = {platform::ui::Answer::Yes, platform::ui::Answer::No};
@@ -110,8 +111,8 @@ TEST_F(ProgramMenuTest, ARandomBankIsKeptWithTheRandomizerAsItsSource) {
 TEST_F(ProgramMenuTest, SendToASlotAndListenHandThePerformanceToTheProgram) {
     startProgram();
     ASSERT_FALSE(HasFatalFailure());
-    shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
-    cs1x::TPerformanceImage kept = (*FormSysEx->UserBank)[0];
+    shell::ProgramLibrary library(shell::libraryFilePath(), core::Core::find());
+    cs1x::TPerformanceImage kept = core::Core::current().UserBank()[0];
     for (std::size_t i = 0; i < cs1x::NameLength; ++i)
         cs1x::dataByte(kept.Common, i) = BYTE("Keeper  "[i]);
     cs1x::dataByte(kept.layer(1), cs1x::LayerProgram) = 77;
@@ -125,11 +126,11 @@ TEST_F(ProgramMenuTest, SendToASlotAndListenHandThePerformanceToTheProgram) {
 
     window->SESlot->setValue(5);
     window->BSendToSlot->click();
-    EXPECT_EQ(library::DataOf((*FormSysEx->UserBank)[4]), library::DataOf(kept));
+    EXPECT_EQ(library::DataOf(core::Core::current().UserBank()[4]), library::DataOf(kept));
 
     window->BListen->click();
-    EXPECT_EQ(cs1x::dataByte(FormSysEx->EditBuffer->layer(1), cs1x::LayerProgram), 77);
-    EXPECT_EQ(cs1x::dataByte(FormSysEx->EditBuffer->Common, 0), 'K');
+    EXPECT_EQ(cs1x::dataByte(core::Core::current().EditBuffer().layer(1), cs1x::LayerProgram), 77);
+    EXPECT_EQ(cs1x::dataByte(core::Core::current().EditBuffer().Common, 0), 'K');
 }
 
 } // namespace

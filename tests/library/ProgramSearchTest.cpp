@@ -2,16 +2,16 @@
 // loopback: each hit goes to the edit buffer as a performance dump, then the phrase plays on
 // the transmit channel, note off for every note on.
 
+#include "core/Core.h"
 #include "cs1x/PerformanceData.h"
-#include "cs1x/ui/TFormSysEx.h"
 #include "library/Library.h"
 #include "library/LibraryModel.h"
 #include "library/search/PlayThrough.h"
 #include "shell/ProgramLibrary.h"
-#include "shell/ProgramObjects.h"
-#include "shell/TLibraryWindow.h"
 #include "support/MidiTestSupport.h"
 #include "support/ProgramFixture.h"
+#include "windows/ProgramObjects.h"
+#include "windows/library/TLibraryWindow.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,8 +29,8 @@ TEST_F(ProgramSearchTest, PlayThroughSendsEachHitThenThePhraseOnTheTransmitChann
     closePorts();
     openPortsNamed("Loopback", "Loopback");
     ASSERT_FALSE(HasFatalFailure());
-    shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
-    cs1x::TPerformanceImage bright = (*FormSysEx->UserBank)[0];
+    shell::ProgramLibrary library(shell::libraryFilePath(), core::Core::find());
+    cs1x::TPerformanceImage bright = core::Core::current().UserBank()[0];
     cs1x::TPerformanceImage dark = bright;
     for (std::size_t i = 0; i < cs1x::NameLength; ++i) {
         cs1x::dataByte(bright.Common, i) = BYTE("Bright  "[i]);
@@ -52,7 +52,8 @@ TEST_F(ProgramSearchTest, PlayThroughSendsEachHitThenThePhraseOnTheTransmitChann
     window->BPlayThrough->click();
     ASSERT_TRUE(window->PlayThrough().Running());
     ASSERT_TRUE(testing_support::pumpUntil([&] { return !window->PlayThrough().Running(); }, 5000));
-    EXPECT_EQ(cs1x::dataByte(FormSysEx->EditBuffer->Common, 0), 'D') << "the hit, in the buffer";
+    EXPECT_EQ(cs1x::dataByte(core::Core::current().EditBuffer().Common, 0), 'D')
+        << "the hit, in the buffer";
     std::vector<std::vector<BYTE>> notes;
     bool dumpFirst = false;
     for (const auto& sent : loopback->sent()) {

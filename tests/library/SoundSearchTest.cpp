@@ -8,12 +8,12 @@
 
 #include "cs1x/LoadConstantTables.h"
 #include "cs1x/PerformanceData.h"
-#include "editor/EffectTypes.h"
-#include "editor/PerformanceEditor.h"
+#include "cs1x/params/EffectTypes.h"
+#include "cs1x/params/PerformanceEditor.h"
 #include "library/Library.h"
 #include "library/LibraryModel.h"
 #include "platform/LoopbackBackend.h"
-#include "shell/TLibraryWindow.h"
+#include "windows/library/TLibraryWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "shell/ControlPanelSupport.h"
 
 #include "midi/TMidiOutput.h"
-#include "monitor/TMidiMonitor.h"
 #include "platform/ui/Dialogs.h"
-#include "player/TPlayer.h"
-#include "shell/ProgramObjects.h"
+#include "windows/ProgramObjects.h"
+#include "windows/monitor/TMidiMonitor.h"
+#include "windows/player/TPlayer.h"
 
 #include <QAction>
 #include <QCheckBox>

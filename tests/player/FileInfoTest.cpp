@@ -2,10 +2,10 @@
 // are listed, the summary, the dialog's note values and start times, the steps of parameter
 // changes written into the file and where they go.
 
-#include "player/engine/FileInfo.h"
+#include "player/FileInfo.h"
 #include "platform/Error.h"
-#include "player/engine/ScrollingMessage.h"
-#include "player/engine/SetupData.h"
+#include "player/ScrollingMessage.h"
+#include "player/SetupData.h"
 #include "smf/EventMask.h"
 #include "smf/TSMF.h"
 #include "smf/TTrack.h"

@@ -6,7 +6,7 @@
 
 #include "platform/Error.h"
 #include "platform/mmsystem.h"
-#include "player/engine/PlayerControl.h"
+#include "player/PlayerControl.h"
 
 #include <gtest/gtest.h>
 

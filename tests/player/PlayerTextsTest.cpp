@@ -1,7 +1,7 @@
 // The player's display texts and its list of recent files.
 
-#include "player/engine/PlayerTexts.h"
-#include "player/engine/RecentFiles.h"
+#include "player/PlayerTexts.h"
+#include "player/RecentFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -5,21 +5,21 @@
 // Pictures of the three windows are saved for people to look at.
 
 #include "cs1x/PerformanceData.h"
-#include "editor/TPEdit.h"
 #include "midi/TMidiOutput.h"
 #include "platform/ui/Dialogs.h"
-#include "player/TPlayer.h"
-#include "player/TSMFInfo.h"
-#include "player/TScrMsg.h"
-#include "player/TSetSMFInit.h"
-#include "player/engine/ScrollingMessage.h"
-#include "shell/ProgramObjects.h"
+#include "player/ScrollingMessage.h"
 #include "sim/Simulator.h"
 #include "smf/EventMask.h"
 #include "smf/TSMF.h"
 #include "smf/TTrack.h"
 #include "support/Pictures.h"
 #include "support/ProgramFixture.h"
+#include "windows/ProgramObjects.h"
+#include "windows/editor/TPEdit.h"
+#include "windows/player/TPlayer.h"
+#include "windows/player/TSMFInfo.h"
+#include "windows/player/TScrMsg.h"
+#include "windows/player/TSetSMFInit.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -11,8 +11,8 @@
 #include "platform/mmsystem.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ScrollLever.h"
-#include "player/TPlayer.h"
-#include "shell/ProgramObjects.h"
+#include "windows/ProgramObjects.h"
+#include "windows/player/TPlayer.h"
 
 #include <QAction>
 #include <QCheckBox>

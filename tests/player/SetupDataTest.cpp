@@ -2,7 +2,7 @@
 // and the move of dumps behind program changes, the device numbers, what is sent, what the
 // dialog is shown, and what its OK removes and inserts.
 
-#include "player/engine/SetupData.h"
+#include "player/SetupData.h"
 #include "cs1x/PerformanceData.h"
 #include "platform/Error.h"
 #include "smf/EventMask.h"

@@ -4,7 +4,7 @@
 #include "PlayerTestSupport.h"
 
 #include "cs1x/files/ReplacingFile.h"
-#include "player/engine/SongFile.h"
+#include "player/SongFile.h"
 #include "smf/ESMF.h"
 #include "smf/TSMF.h"
 
@@ -63,11 +63,11 @@ TEST_F(SongFileTest, ACompleteSaveReplacesTheFileAndNamesTheSong) {
 // A file whose dropped stray message leaves two events further apart than a delta time can say
 // reads with both times kept; it cannot be written again, and the file saved over stays.
 TEST_F(SongFileTest, ASongTheFormatCannotHoldLeavesTheOldFile) {
-    const Bytes damaged{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                        'M', 'T', 'r', 'k', 0, 0, 0, 15,
-                        char(0xFF), char(0xFF), char(0xFF), 0x7F, char(0xF8), // dropped
-                        char(0xFF), char(0xFF), char(0xFF), 0x7F, char(0x90), 60, 100,
-                        0, char(0xFF), 0x2F, 0};
+    const Bytes damaged{
+        'M',        'T',        'h',        'd',  0,          0,   0,   6, 0,          0,    0,
+        1,          0,          96,         'M',  'T',        'r', 'k', 0, 0,          0,    15,
+        char(0xFF), char(0xFF), char(0xFF), 0x7F, char(0xF8), // dropped
+        char(0xFF), char(0xFF), char(0xFF), 0x7F, char(0x90), 60,  100, 0, char(0xFF), 0x2F, 0};
     const fs::path source = folder / "damaged.mid";
     writeFile(source, damaged);
     TSMF song;

@@ -1,7 +1,7 @@
 // The program's command line: what each form of it does, and the texts it prints.
 
 #include "shell/CommandLine.h"
-#include "shell/VersionStamp.h"
+#include "core/VersionStamp.h"
 
 #include <gtest/gtest.h>
 
@@ -88,10 +88,10 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndWhereTheSettingsAre) {
 }
 
 TEST(CommandLineTest, VersionCarriesTheAboutBoxStampAndTheCommit) {
-    const std::string commit = shell::buildCommit();
+    const std::string commit = core::buildCommit();
     ASSERT_FALSE(commit.empty());
-    EXPECT_EQ(shell::versionText().toStdString(), std::string("Lorimbel ") + shell::StampVersion +
-                                                      " (build date " + shell::StampDate +
+    EXPECT_EQ(shell::versionText().toStdString(), std::string("Lorimbel ") + core::StampVersion +
+                                                      " (build date " + core::StampDate +
                                                       ")\ncommit " + commit + "\n");
 }
 

@@ -3,11 +3,11 @@
 
 #include "ControlPanelSupport.h"
 
-#include "shell/PerformancePopup.h"
-#include "shell/PictureWidget.h"
-#include "shell/TAboutBox.h"
-#include "shell/TDateStamp.h"
-#include "shell/TWelcome.h"
+#include "windows/about/TAboutBox.h"
+#include "windows/about/TDateStamp.h"
+#include "windows/about/TWelcome.h"
+#include "windows/common/PictureWidget.h"
+#include "windows/panel/PerformancePopup.h"
 
 #include <QDir>
 #include <QLabel>

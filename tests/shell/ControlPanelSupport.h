@@ -3,8 +3,8 @@
 // own, with both ports open on a recording loopback device, for tests that look at the bytes
 // on the wire.
 
-#include "shell/ProgramObjects.h"
 #include "support/ProgramFixture.h"
+#include "windows/ProgramObjects.h"
 
 #include <QTest>
 #include <QWidget>

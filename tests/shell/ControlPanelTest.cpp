@@ -7,11 +7,11 @@
 #include "controls/TWheel.h"
 #include "cs1x/LoadConstantTables.h"
 #include "cs1x/PerformanceData.h"
-#include "editor/TPEdit.h"
 #include "platform/mmsystem.h"
 #include "platform/ui/ScrollLever.h"
-#include "shell/PerformancePopup.h"
-#include "shell/PictureWidget.h"
+#include "windows/common/PictureWidget.h"
+#include "windows/editor/TPEdit.h"
+#include "windows/panel/PerformancePopup.h"
 
 #include <QAction>
 #include <QLabel>

@@ -3,12 +3,12 @@
 // carries set-up dumps among its notes in the player.
 
 #include "shell/DesktopFiles.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "player/TPlayer.h"
-#include "player/engine/PlayerControl.h"
-#include "shell/ProgramObjects.h"
+#include "core/Core.h"
+#include "player/PlayerControl.h"
 #include "smf/TSMF.h"
 #include "support/ProgramFixture.h"
+#include "windows/ProgramObjects.h"
+#include "windows/player/TPlayer.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -68,10 +68,11 @@ protected:
     // User performance 5 saved alone into `name` through File/Save As.
     std::string saveSlot5(const char* name) {
         const std::string path = dir.filePath(name).toStdString();
-        FormSysEx->Selected.fill(false);
-        FormSysEx->Selected[5] = true;
+        core::Core::current().Transfer().Selected.fill(false);
+        core::Core::current().Transfer().Selected[5] = true;
         dialogs.files = {path};
-        EXPECT_TRUE(FormSysEx->SaveItems(true, true, cs1x::FileKindAll));
+        EXPECT_TRUE(core::Core::current().SaveItems(
+            core::ItemSet::Of(core::Core::current().Transfer().Selected), true, cs1x::FileKindAll));
         dialogs.fileDialogs.clear();
         return path;
     }
@@ -130,8 +131,9 @@ TEST_F(DesktopFilesTest, ASysExFileOpensWithTheItemSelectionAndNoFileDialog) {
         EXPECT_TRUE(std::equal(loaded.begin() + 9, loaded.end() - 2, saved.Common.begin() + 9))
             << name << ": loaded from the file";
         // The next File/Open starts from it, as after a dialog.
-        EXPECT_EQ(FormSysEx->FileName[0], path);
-        EXPECT_EQ(FormSysEx->FilterIndex[0], std::string(name) == "bank.syx" ? 1 : 2);
+        EXPECT_EQ(core::Core::current().Files().FileName[0], path);
+        EXPECT_EQ(core::Core::current().Files().FilterIndex[0],
+                  std::string(name) == "bank.syx" ? 1 : 2);
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include "controls/TMidiKeyb.h"
 #include "shell/ControlPanelSupport.h"
-#include "shell/ProgramObjects.h"
+#include "windows/ProgramObjects.h"
 
 #include <QTest>
 #include <QToolButton>

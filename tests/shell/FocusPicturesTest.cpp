@@ -3,7 +3,7 @@
 
 #include "ControlPanelSupport.h"
 
-#include "shell/TSettingForm.h"
+#include "windows/settings/TSettingForm.h"
 
 #include <QDir>
 #include <QPushButton>

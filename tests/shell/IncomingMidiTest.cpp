@@ -6,16 +6,16 @@
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
 #include "controls/TWheel.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "cs1x/ui/TUtility.h"
-#include "editor/TPEdit.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
-#include "player/TPlayer.h"
 #include "shell/ControlPanelSupport.h"
-#include "shell/ProgramObjects.h"
 #include "support/SynthData.h"
+#include "windows/ProgramObjects.h"
+#include "windows/editor/TPEdit.h"
+#include "windows/player/TPlayer.h"
+#include "windows/transfer/TFormSysEx.h"
+#include "windows/utility/TUtility.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -207,7 +207,7 @@ TEST_F(IncomingMidiTest, ANoteSetsTheFocusedNoteLimit) {
     loopback->clearSent();
     receive({{0x91, 0x48, 0x40}});
     EXPECT_EQ(high->value(), 0x48);
-    EXPECT_EQ(PEdit->LayerValue(2, 0x0C), 0x48);
+    EXPECT_EQ(PEdit->Model().LayerValue(2, 0x0C), 0x48);
     const std::vector<Bytes> sent = wire(1);
     ASSERT_EQ(sent.size(), 1u) << "the limit is sent as the user's end of scroll";
     EXPECT_EQ(sent[0][5], 0x02);
@@ -249,7 +249,7 @@ TEST_F(IncomingMidiTest, LayerParametersShowOnTheShownLayerAndASoloGoesOn) {
              {0xF0, 0x43, 0x10, 0x4B, 0x60, 0x00, 0x28, 0x05, 0xF7}});
     EXPECT_NE(before, 0x50);
     EXPECT_EQ(high->value(), 0x50) << "layer 2 is shown";
-    EXPECT_EQ(PEdit->LayerValue(3, 0x0C), 0x51);
+    EXPECT_EQ(PEdit->Model().LayerValue(3, 0x0C), 0x51);
     EXPECT_EQ(PEdit->SBVol[2]->value(), 127 - 0x11);
     EXPECT_EQ(PEdit->CBAssign1Type->currentIndex(), 5);
     EXPECT_EQ(PEdit->SoloLayer, 1) << "a received parameter is no new performance";
@@ -261,7 +261,7 @@ TEST_F(IncomingMidiTest, ArpeggiatorSwitchAtItsSystemAddressShowsAndIsRecordedAs
     PEdit->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(PEdit));
     receive({{0xF0, 0x43, 0x10, 0x4B, 0x50, 0x00, 0x2D, 0x01, 0xF7}});
-    EXPECT_EQ(PEdit->CommonValue(0x2D), 0x01);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x2D), 0x01);
     EXPECT_TRUE(PEdit->SBArp->isDown());
     receive({{0xF0, 0x43, 0x10, 0x4B, 0x50, 0x00, 0x2D, 0x00, 0xF7}});
     EXPECT_FALSE(PEdit->SBArp->isDown());
@@ -398,7 +398,7 @@ TEST_F(PanelMovesTest, ProgramChangeKnobAndParameterEditShowEverywhere) {
     EXPECT_TRUE(Form1->BUser->isChecked());
     EXPECT_TRUE(std::equal(Form1->UserBank[12].Common.begin(), Form1->UserBank[12].Common.end() - 1,
                            PEdit->EditBuffer.Common.begin()));
-    EXPECT_EQ(PEdit->EName->text().toStdString(), PEdit->ShownName());
+    EXPECT_EQ(PEdit->EName->text().toStdString(), PEdit->Model().ShownName());
 
     panel([](sim::VirtualSynth& v) { v.panelKnob(4, 32); });
     ASSERT_TRUE(pumpUntil([] { return Form1->Wheel(4)->Position() == 32; }));
@@ -411,7 +411,7 @@ TEST_F(PanelMovesTest, ProgramChangeKnobAndParameterEditShowEverywhere) {
     panel([](sim::VirtualSynth& v) { v.panelParameterChange(0x50, 0x00, 0x17, 0x01); });
     ASSERT_TRUE(pumpUntil([] { return Form1->SBScene1->isChecked(); }));
     settle();
-    EXPECT_EQ(PEdit->CommonValue(0x09), 0x30);
+    EXPECT_EQ(PEdit->Model().CommonValue(0x09), 0x30);
     EXPECT_EQ(PEdit->SBCommonVol->value(), 127 - 0x30);
     EXPECT_EQ(PEdit->SBVol[1]->value(), 127 - 0x20);
     EXPECT_FALSE(Form1->SBScene2->isChecked());

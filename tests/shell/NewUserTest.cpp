@@ -3,11 +3,11 @@
 // and performance 1, and what the user does on the panel changes the synthesizer's state.
 
 #include "controls/TWheel.h"
-#include "shell/ProgramObjects.h"
-#include "shell/TForm1.h"
-#include "shell/TSettingForm.h"
 #include "sim/SynthMemory.h"
 #include "support/ProgramFixture.h"
+#include "windows/ProgramObjects.h"
+#include "windows/panel/TForm1.h"
+#include "windows/settings/TSettingForm.h"
 
 #include <QAction>
 #include <QDialog>

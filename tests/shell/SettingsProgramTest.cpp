@@ -2,26 +2,26 @@
 // damaged file gives, what is written at exit, port matching by cleaned name, the questions
 // when no port is chosen, and the start-up that finds the virtual CS1x and stays online.
 
-#include "banktools/TRandomizer.h"
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "cs1x/ui/TUtility.h"
-#include "editor/TPEdit.h"
+#include "core/Core.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/MidiBackend.h"
 #include "platform/ProfileFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ScrollLever.h"
-#include "player/TPlayer.h"
-#include "shell/Hints.h"
-#include "shell/ProgramObjects.h"
-#include "shell/TForm1.h"
-#include "shell/TSettingForm.h"
 #include "shell/TSettings.h"
 #include "sim/VirtualCS1xBackend.h"
 #include "support/ProgramFixture.h"
+#include "windows/ProgramObjects.h"
+#include "windows/banktools/TRandomizer.h"
+#include "windows/common/Hints.h"
+#include "windows/editor/TPEdit.h"
+#include "windows/panel/TForm1.h"
+#include "windows/player/TPlayer.h"
+#include "windows/settings/TSettingForm.h"
+#include "windows/utility/TUtility.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,9 +56,9 @@ TEST_F(SettingsProgramTest, AMissingFileGivesEveryDefaultAndAsksOnceForPorts) {
     startProgram();
     EXPECT_EQ(DeviceNumber, 0);
     EXPECT_TRUE(AutoFindDevice);
-    EXPECT_EQ(FormSysEx->SendSpeed, 100);
-    EXPECT_EQ(FormSysEx->MidiFileSpeed, 100);
-    EXPECT_EQ(FormSysEx->SelfReceiveWait, 2);
+    EXPECT_EQ(core::Core::current().Transfer().SendSpeed, 100);
+    EXPECT_EQ(core::Core::current().Files().MidiFileSpeed, 100);
+    EXPECT_EQ(core::Core::current().Transfer().SelfReceiveWait, 2);
     EXPECT_TRUE(Form1->ShowHelp);
     EXPECT_FALSE(Form1->IsOnline());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -86,13 +86,13 @@ TEST_F(SettingsProgramTest, DamagedValuesGiveDefaultsAndTheRestIsKeptInOrder) {
         "[Last]\nMKChord=99\nRandomizer=abc\nFilterIndex2=2\n");
     dialogs.defaultAnswer = Answer::No;
     startProgram();
-    EXPECT_EQ(FormSysEx->SendSpeed, 100);
+    EXPECT_EQ(core::Core::current().Transfer().SendSpeed, 100);
     EXPECT_EQ(DeviceNumber, 0);
-    EXPECT_EQ(FormSysEx->MidiFileSpeed, 80);
+    EXPECT_EQ(core::Core::current().Files().MidiFileSpeed, 80);
     EXPECT_FALSE(AutoFindDevice);
-    EXPECT_EQ(FormSysEx->SelfReceiveWait, 2);
-    EXPECT_EQ(FormSysEx->FilterIndex[1], 2);
-    FormSysEx->SendSpeed = 100;
+    EXPECT_EQ(core::Core::current().Transfer().SelfReceiveWait, 2);
+    EXPECT_EQ(core::Core::current().Files().FilterIndex[1], 2);
+    core::Core::current().Transfer().SendSpeed = 100;
     closeProgram();
     platform::ProfileFile file = settings.read();
     EXPECT_FALSE(file.value("Settings", "SendSpeed"));
@@ -221,13 +221,13 @@ TEST_F(SettingsProgramTest, TheDialogAppliesOnlyWhatChanged) {
     };
     EXPECT_TRUE(SettingForm->Execute(TSettingForm::Ports::IfChanged));
     EXPECT_FALSE(shell::hintsShown());
-    EXPECT_EQ(FormSysEx->SendSpeed, 100) << "not a number";
-    EXPECT_EQ(FormSysEx->MidiFileSpeed, 120);
+    EXPECT_EQ(core::Core::current().Transfer().SendSpeed, 100) << "not a number";
+    EXPECT_EQ(core::Core::current().Files().MidiFileSpeed, 120);
     EXPECT_EQ(MidiOutPort->Handle, handle);
     shell::setHintsShown(true);
 
     // Offline, a new choice of ports is stored but not opened.
-    Settings->CloseMidiPorts();
+    core::Core::current().CloseMidiPorts();
     modal->answer = [](QDialog&) {
         SettingForm->ListMidiIn->clearSelection();
         return int(QDialog::Accepted);
@@ -438,7 +438,7 @@ TEST_F(SettingsProgramTest, TheDoctorsProposalGoesIntoTheSendSpeed) {
     EXPECT_TRUE(SettingForm->Execute(TSettingForm::Ports::IfChanged));
     EXPECT_EQ(modal->shown, (std::vector<std::string>{"Settings", "Transfer Doctor"}));
     EXPECT_EQ(shownSpeed, "231") << "nothing is lost on the virtual CS1x";
-    EXPECT_EQ(FormSysEx->SendSpeed, 231);
+    EXPECT_EQ(core::Core::current().Transfer().SendSpeed, 231);
     EXPECT_TRUE(dialogs.boxes.empty());
     closeProgram();
     EXPECT_EQ(settings.read().readString("Settings", "SendSpeed", ""), "231");

@@ -1,18 +1,18 @@
 // Start-up and shut-down of the whole program, in-process on the offscreen platform: the
 // window order, the failure reports with their numbers, the first showing of windows.
 
-#include "banktools/TRandomizer.h"
 #include "controls/TMidiKeyb.h"
-#include "editor/TPEdit.h"
+#include "core/StartupSeam.h"
 #include "midi/TMidiOutput.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
-#include "player/TPlayer.h"
-#include "shell/ProgramObjects.h"
-#include "shell/StartupSeam.h"
-#include "shell/TForm1.h"
-#include "shell/TWelcome.h"
 #include "support/ProgramFixture.h"
+#include "windows/ProgramObjects.h"
+#include "windows/about/TWelcome.h"
+#include "windows/banktools/TRandomizer.h"
+#include "windows/editor/TPEdit.h"
+#include "windows/panel/TForm1.h"
+#include "windows/player/TPlayer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,7 +31,7 @@ protected:
     StartupTest() : ProgramFixture({.scriptedModals = false}) {}
     void TearDown() override {
         ProgramFixture::TearDown();
-        shell::startupSeam() = {};
+        core::startupSeam() = {};
     }
 };
 
@@ -50,7 +50,7 @@ TEST_F(StartupTest, FailureWhileAWindowIsCreatedReportsItsNumberAndAborts) {
     for (Row row : {Row{10, "Main init error number: 10\r\nno editor\n\rProgram aborted."},
                     Row{2, "Main init error number: 2\r\nno editor\n\rProgram aborted."}}) {
         dialogs.boxes.clear();
-        failAt(shell::startupSeam().beforeWindowStep, row.code, "no editor");
+        failAt(core::startupSeam().beforeWindowStep, row.code, "no editor");
         EXPECT_EQ(runProgram(), 0);
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text, row.expected);
@@ -62,7 +62,7 @@ TEST_F(StartupTest, FailureWhileAWindowIsCreatedReportsItsNumberAndAborts) {
 }
 
 TEST_F(StartupTest, FailureWhileBankSlotFiveIsFilledReportsCode1005) {
-    failAt(shell::startupSeam().beforeInitStep, 1005, "slot trouble");
+    failAt(core::startupSeam().beforeInitStep, 1005, "slot trouble");
     ASSERT_NO_FATAL_FAILURE(createWindows());
     Form1->StartControlPanel();
     EXPECT_TRUE(Form1->AbortStart);
@@ -154,7 +154,7 @@ TEST_F(StartupTest, HelpThatCannotBeShownSaysWhy) {
 }
 
 TEST_F(StartupTest, FailureWhileClosingIsReportedAndTheProgramStillEnds) {
-    failAt(shell::startupSeam().beforeCloseStep, 30, "port stuck");
+    failAt(core::startupSeam().beforeCloseStep, 30, "port stuck");
     // Closes the main window as soon as it shows, as a user would.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {

@@ -6,16 +6,17 @@
 
 #include "controls/TMidiKeyb.h"
 #include "controls/TWheel.h"
+#include "core/Core.h"
+#include "core/StartupSeam.h"
 #include "cs1x/Messages.h"
-#include "cs1x/ui/TFormSysEx.h"
-#include "cs1x/ui/TUtility.h"
-#include "editor/TPEdit.h"
 #include "platform/ui/Help.h"
 #include "shell/QuitOnSignal.h"
-#include "shell/StartupSeam.h"
-#include "shell/TSettingForm.h"
 #include "shell/TSettings.h"
-#include "shell/TWelcome.h"
+#include "windows/about/TWelcome.h"
+#include "windows/editor/TPEdit.h"
+#include "windows/settings/TSettingForm.h"
+#include "windows/transfer/TFormSysEx.h"
+#include "windows/utility/TUtility.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -111,16 +112,16 @@ protected:
     TopLevelStartupTest() : ProgramFixture({.scriptedModals = false}) {}
     void TearDown() override {
         ProgramFixture::TearDown();
-        shell::startupSeam() = {};
+        core::startupSeam() = {};
     }
 };
 
 TEST_F(TopLevelStartupTest, InitialisationRunsStepNineAfter1750AndBefore11) {
     std::vector<int> steps;
-    shell::startupSeam().beforeInitStep = [&](int code) { steps.push_back(code); };
+    core::startupSeam().beforeInitStep = [&](int code) { steps.push_back(code); };
     ASSERT_NO_FATAL_FAILURE(createWindows());
     Form1->StartControlPanel();
-    shell::startupSeam() = {};
+    core::startupSeam() = {};
     ASSERT_GE(steps.size(), 3u);
     EXPECT_EQ((std::vector<int>{steps[0], steps[1], steps[2]}), (std::vector<int>{1750, 9, 11}));
     EXPECT_EQ(Utility->ParameterChangeMessage,
@@ -130,13 +131,13 @@ TEST_F(TopLevelStartupTest, InitialisationRunsStepNineAfter1750AndBefore11) {
     // A failure in that step is reported with its own number.
     endProgram();
     dialogs.boxes.clear();
-    shell::startupSeam().beforeInitStep = [](int code) {
+    core::startupSeam().beforeInitStep = [](int code) {
         if (code == 9)
             throw std::runtime_error("no templates");
     };
     ASSERT_NO_FATAL_FAILURE(createWindows());
     Form1->StartControlPanel();
-    shell::startupSeam() = {};
+    core::startupSeam() = {};
     EXPECT_TRUE(Form1->AbortStart);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "You just found error nr 9:\r\nno templates\n\rPress help "
@@ -206,9 +207,7 @@ TEST_F(TopLevelProgramTest, FixedWindowsOfferNoMaximizeAndDialogsOpenCentredOnTh
 }
 
 TEST_F(TopLevelProgramTest, GoingOnlineAsksForTheMasterTuneBetweenVolumeAndThru) {
-    ASSERT_NE(Settings, nullptr);
-    ASSERT_TRUE(Settings->AfterOnline);
-    Settings->AfterOnline();
+    emit core::Core::current().synthesizerFound();
     auto sent = wire(5);
     ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[0], (Bytes{0xB0, 0x00, 0x3F}));

@@ -4,8 +4,8 @@
 // program's windows created in the program's order and freed when the test ends.
 
 #include "shell/Program.h"
-#include "shell/TForm1.h"
 #include "support/ProgramParts.h"
+#include "windows/panel/TForm1.h"
 
 #include <QApplication>
 

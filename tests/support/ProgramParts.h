@@ -13,11 +13,11 @@
 #include "platform/MidiBackend.h"
 #include "platform/ProfileFile.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/ProgramObjects.h"
 #include "sim/SimOptions.h"
 #include "sim/SynthMemory.h"
 #include "sim/VirtualCS1xBackend.h"
 #include "support/MidiTestSupport.h"
+#include "windows/ProgramObjects.h"
 
 #include <QTemporaryDir>
 

@@ -8,7 +8,7 @@
 #include "cs1x/ECs1xError.h"
 #include "cs1x/PerformanceData.h"
 #include "cs1x/files/ReplacingFile.h"
-#include "cs1x/transfer/DumpTransfer.h"
+#include "cs1x/store/DumpStore.h"
 #include "smf/ESMF.h"
 #include "smf/EventMask.h"
 #include "smf/StatusText.h"
@@ -85,7 +85,7 @@ private:
 // performances 0..127, the current performance. Each image is completed as a bulk dump first;
 // `marker` comes before the first block of each item.
 template <typename Marker, typename Write>
-void forEachSelectedBlock(DumpTransfer& t, Marker&& marker, Write&& write) {
+void forEachSelectedBlock(DumpStore& t, Marker&& marker, Write&& write) {
     auto block = [&](BYTE kind, int layer, BYTE low, int number, std::span<BYTE> image) {
         const WORD length = BuildBulkDump(kind, layer, low, number, image);
         if (length > 0)
@@ -231,8 +231,7 @@ void CopyBlockFromSMF(const TTrackEvent* event, int blockKind, std::span<BYTE> t
 
 // The file operations -------------------------------------------------------------------------
 
-SysExFiles::SysExFiles(DumpTransfer& transfer, FileView& view)
-    : m_transfer(transfer), m_view(view) {}
+SysExFiles::SysExFiles(DumpStore& store, FileView& view) : m_store(store), m_view(view) {}
 
 bool SysExFiles::SaveItems(bool saveAs, bool noDialog, int kind) {
     const std::size_t memory = memoryOf(kind);
@@ -249,7 +248,7 @@ bool SysExFiles::SaveItems(bool saveAs, bool noDialog, int kind) {
         }
         if (!noDialog && !m_view.ChooseItemsToSave())
             return false;
-        if (std::none_of(m_transfer.Selected.begin(), m_transfer.Selected.end(),
+        if (std::none_of(m_store.Selected.begin(), m_store.Selected.end(),
                          [](bool s) { return s; }))
             return false;
         WriteItems(FileName[memory], FilterIndex[memory]);
@@ -261,7 +260,7 @@ bool SysExFiles::SaveItems(bool saveAs, bool noDialog, int kind) {
 }
 
 void SysExFiles::WriteItems(const std::string& path, int filterIndex) {
-    if (!m_transfer.UserBank || !m_transfer.EditBuffer || !m_transfer.UtilityImage)
+    if (!m_store.UserBank || !m_store.EditBuffer || !m_store.UtilityImage)
         return;
     Busy busy(m_view);
     if (filterIndex == FilterMidi)
@@ -273,7 +272,7 @@ void SysExFiles::WriteItems(const std::string& path, int filterIndex) {
 void SysExFiles::writeSysEx(const std::string& path) {
     std::vector<BYTE> bytes;
     forEachSelectedBlock(
-        m_transfer, [](const std::string&) {},
+        m_store, [](const std::string&) {},
         [&](std::span<const BYTE> dump) { bytes.insert(bytes.end(), dump.begin(), dump.end()); });
     ReplacingFile file(path);
     if (!file.created())
@@ -292,10 +291,10 @@ void SysExFiles::writeMidi(const std::string& path) {
             throw ESMF(smfstatus::MemoryError);
     }
     TTrack& track = *smf.GetTrack(0);
-    const int speed = m_transfer.MidiFileSpeed;
+    const int speed = MidiFileSpeed;
     std::size_t previous = 0;
     forEachSelectedBlock(
-        m_transfer, [&](const std::string& text) { track.AddMarker(0, text); },
+        m_store, [&](const std::string& text) { track.AddMarker(0, text); },
         [&](std::span<const BYTE> dump) {
             std::int32_t delta = 0;
             if (previous > 0 && speed <= UnspacedSpeed) {
@@ -346,7 +345,7 @@ std::unique_ptr<TSMF> SysExFiles::OpenSmfFile(int kind, const std::string& name)
 }
 
 void SysExFiles::setListSwitches(int kind) {
-    DumpTransfer& t = m_transfer;
+    DumpStore& t = m_store;
     t.AcceptCurrent = t.AcceptUser = t.KeepNumbers = true;
     t.ExpectedCount = 0;
     t.TargetSlot = 0;
@@ -356,7 +355,7 @@ void SysExFiles::setListSwitches(int kind) {
 }
 
 void SysExFiles::ListFileItems(TSMF& smf, int kind, FileItemLines& lines) {
-    DumpTransfer& t = m_transfer;
+    DumpStore& t = m_store;
     lines.clear();
     for (auto& flags : t.RecvFlags)
         flags.fill(false);
@@ -399,7 +398,7 @@ void SysExFiles::ListFileItems(TSMF& smf, int kind, FileItemLines& lines) {
 }
 
 void SysExFiles::LoadFileItems(TSMF& smf, int kind) {
-    DumpTransfer& t = m_transfer;
+    DumpStore& t = m_store;
     setListSwitches(kind);
     t.Complete.fill(false);
     std::copy_n(t.Selected.begin(), ItemUtility, t.Complete.begin());
@@ -435,7 +434,7 @@ void SysExFiles::LoadFileItems(TSMF& smf, int kind) {
 }
 
 bool SysExFiles::OpenItems(int kind, const std::string& name) {
-    DumpTransfer& t = m_transfer;
+    DumpStore& t = m_store;
     try {
         if (!name.empty())
             rememberChoice(kind, name);

@@ -24,7 +24,7 @@ class TSMF;
 
 namespace cs1x {
 
-class DumpTransfer;
+class DumpStore;
 struct CarriedItem;
 
 // File kinds: who saves or opens.
@@ -99,7 +99,7 @@ public:
         static_cast<void>(choice);
         return std::nullopt;
     }
-    // The selection dialog as for sending, captioned for saving; sets the transfer's Selected.
+    // The selection dialog as for sending, captioned for saving; sets the store's Selected.
     // False when the user does not go on.
     virtual bool ChooseItemsToSave() { return false; }
     // The item selection over a file's lines: several lines (all selected at first) for
@@ -112,7 +112,7 @@ public:
     }
     // "Do you want to update the CS1x ?"; true for Yes.
     virtual bool AskUpdate() { return false; }
-    // Sends the items in the transfer's Selected without a dialog.
+    // Sends the items in the store's Selected without a dialog.
     virtual void SendSelected() {}
     // An error box with the message, OK and Help at `helpTopic`.
     virtual void ShowError(const std::string& message, int helpTopic) {
@@ -125,11 +125,12 @@ public:
 
 class SysExFiles {
 public:
-    SysExFiles(DumpTransfer& transfer, FileView& view);
+    // Files store into and take their items from `store` (its Selected and stores).
+    SysExFiles(DumpStore& store, FileView& view);
     SysExFiles(const SysExFiles&) = delete;
     SysExFiles& operator=(const SysExFiles&) = delete;
 
-    // Saves the items in the transfer's Selected (`noDialog`), or those the user picks, into
+    // Saves the items in the store's Selected (`noDialog`), or those the user picks, into
     // the kind's remembered file, asking for one first when `saveAs` or none is remembered.
     // A failure is shown in an error box; an existing file is replaced only by a complete one.
     // True when the file was written.
@@ -146,11 +147,11 @@ public:
     // Lists the items of a file into `lines`: the performances and the utility the kind takes,
     // each once. Throws ECs1xError "The file contains no ..." when there is none.
     void ListFileItems(TSMF& smf, int kind, FileItemLines& lines);
-    // Stores the items chosen in the transfer's Selected from the file (blocks the file lacks
+    // Stores the items chosen in the store's Selected from the file (blocks the file lacks
     // keep their contents) and offers to send them.
     void LoadFileItems(TSMF& smf, int kind);
 
-    // Writes the items in the transfer's Selected to `path` in the form `filterIndex` gives
+    // Writes the items in the store's Selected to `path` in the form `filterIndex` gives
     // (2 a MIDI file, else raw SysEx), through a temporary file in the same folder that
     // replaces `path` only when complete. Throws platform::Error or ESMF.
     void WriteItems(const std::string& path, int filterIndex);
@@ -160,6 +161,8 @@ public:
     std::array<int, 3> FilterIndex{FilterSysEx, FilterSysEx, FilterSysEx};
     std::array<std::string, 3> InitialDir;
     std::array<std::string, 3> FileName;
+    // The spacing of the dumps in a saved MIDI file (ini key MidiFileSpeed).
+    std::int16_t MidiFileSpeed = 100;
 
     // Hooks of the program after a kind-1 open. Each may be empty.
     std::function<void(int p)> SelectPerformance; // user performance p became the selected one
@@ -174,7 +177,7 @@ private:
     void setListSwitches(int kind);
     void rememberChoice(int kind, const std::string& path);
 
-    DumpTransfer& m_transfer;
+    DumpStore& m_store;
     FileView& m_view;
     // The path of the file OpenSmfFile read last, for ItemsOpened.
     std::string m_openedPath;

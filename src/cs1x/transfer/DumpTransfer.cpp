@@ -29,11 +29,6 @@ constexpr DWORD PanelDumpTimeMs = 41000;
 // (a whole bank at wire speed takes about 30 s).
 constexpr DWORD PlayOutLimitMs = 60000;
 
-template <std::size_t Size>
-void copyInto(TBlockImage<Size>& image, std::span<const BYTE> message, std::size_t limit) {
-    std::copy_n(message.begin(), std::min({message.size(), limit, Size}), image.begin());
-}
-
 int nextSelected(const std::array<bool, ItemCount>& selected, int after) {
     for (int i = after + 1; i < ItemCount; ++i)
         if (selected[static_cast<std::size_t>(i)])
@@ -91,20 +86,6 @@ int DumpTransfer::PaceMs(int sendSpeed, int length) {
     // nearbyint rounds half to even in the default rounding mode.
     const double ms = std::nearbyint(16.0 * length / std::exp(sendSpeed / 34.0)) - 4;
     return ms > 0 ? static_cast<int>(ms) : 0;
-}
-
-void DumpTransfer::SelectOnly(int item) {
-    Selected.fill(false);
-    Selected[static_cast<std::size_t>(item)] = true;
-}
-
-void DumpTransfer::setSwitches(bool acceptCurrent, bool acceptUser, bool acceptUtility,
-                               bool userToCurrent, bool keepNumbers) {
-    AcceptCurrent = acceptCurrent;
-    AcceptUser = acceptUser;
-    AcceptUtility = acceptUtility;
-    UserToCurrent = userToCurrent;
-    KeepNumbers = keepNumbers;
 }
 
 // Listening -------------------------------------------------------------------------------------
@@ -166,33 +147,8 @@ void DumpTransfer::noteCounting(std::span<const BYTE> message) {
     CountArrival(message);
 }
 
-std::optional<DumpBlock> DumpTransfer::CountArrival(std::span<const BYTE> message) {
-    auto block = intactBulkDump(message);
-    if (!block)
-        return std::nullopt;
-    if (block->item == ItemUtility) {
-        ArrivedItem = ItemUtility;
-        if (UtilityReceived)
-            return std::nullopt;
-        UtilityReceived = true;
-        ++ReceivedCount;
-        if (ReceivedCount == ExpectedCount)
-            m_view.ShowProgress(100);
-        return block;
-    }
-    const bool user = block->item < PerformanceCount;
-    if ((user && !AcceptUser) || (!user && !AcceptCurrent)) {
-        ArrivedItem = ItemUtility;
-        return std::nullopt;
-    }
-    ArrivedItem = static_cast<std::int16_t>(block->item);
-    bool& flag =
-        RecvFlags[static_cast<std::size_t>(block->item)][static_cast<std::size_t>(block->index())];
-    if (flag)
-        return std::nullopt;
-    flag = true;
-    ++ReceivedCount;
-    return block;
+void DumpTransfer::AllCounted() {
+    m_view.ShowProgress(100);
 }
 
 void DumpTransfer::noteSearch(std::span<const BYTE> message) {
@@ -204,7 +160,7 @@ void DumpTransfer::noteSearch(std::span<const BYTE> message) {
         return;
     FoundDevice = message[2] & 0x0F;
     if (UtilityImage)
-        copyInto(*UtilityImage, message, UtilityImageSize);
+        CopyIntoImage(*UtilityImage, message, UtilityImageSize);
 }
 
 void DumpTransfer::emptyQueue() {
@@ -258,11 +214,7 @@ void DumpTransfer::WaitUntilPlayed(DWORD ms) {
 // Storing ---------------------------------------------------------------------------------------
 
 void DumpTransfer::StoreQueued() {
-    Complete.fill(false);
-    Complete[ItemUtility] = UtilityReceived;
-    for (std::size_t item = 0; item <= ItemCurrent; ++item)
-        Complete[item] = std::all_of(RecvFlags[item].begin(), RecvFlags[item].end(),
-                                     [](bool arrived) { return arrived; });
+    DecideComplete();
     if (!UserBank || !EditBuffer || !UtilityImage) {
         m_queue.clear();
         return;
@@ -301,92 +253,6 @@ void DumpTransfer::StoreQueued() {
     }
 }
 
-std::vector<CarriedItem> DumpTransfer::CarriedItems(const std::array<bool, ItemCount>& items,
-                                                    bool received) const {
-    std::vector<CarriedItem> carried;
-    if (!UserBank || !EditBuffer || !UtilityImage)
-        return carried;
-    for (int i = 0; i < ItemCount; ++i) {
-        if (!items[static_cast<std::size_t>(i)])
-            continue;
-        if (i == ItemUtility) {
-            carried.push_back({i, nullptr, UtilityImage});
-        } else if (i == ItemCurrent || (received && UserToCurrent)) {
-            carried.push_back({i, EditBuffer, nullptr});
-        } else {
-            const int slot = received && !KeepNumbers ? TargetSlot % PerformanceCount : i;
-            carried.push_back({i, &(*UserBank)[static_cast<std::size_t>(slot)], nullptr});
-        }
-    }
-    return carried;
-}
-
-void DumpTransfer::StoreMessage(std::span<const BYTE> message) {
-    StoreMessages(std::span<const std::span<const BYTE>>(&message, 1));
-}
-
-void DumpTransfer::StoreMessages(std::span<const std::span<const BYTE>> messages) {
-    if (!UserBank || !EditBuffer || !UtilityImage)
-        return;
-    StoreTargets targets{*UserBank, *EditBuffer, *UtilityImage};
-    bool utilityStored = false;
-    for (std::span<const BYTE> message : messages)
-        utilityStored |= storeInto(message, targets);
-    *UserBank = targets.bank;
-    *EditBuffer = targets.current;
-    *UtilityImage = targets.utility;
-    if (utilityStored && UtilityChanged)
-        UtilityChanged();
-}
-
-bool DumpTransfer::storeInto(std::span<const BYTE> message, StoreTargets& to) const {
-    const std::size_t len = message.size();
-    if (len < 8 || message[1] != YamahaId || message[3] != Cs1xModelId || (message[2] & 0xF0) != 0)
-        return false;
-    if (len < BlockHeaderSize)
-        return false;
-    const BYTE high = message[6], mid = message[7], low = message[8];
-    if (high == AddressUtility && mid == 0 && low == 0) {
-        if (!AcceptUtility)
-            return false;
-        copyInto(to.utility, message, UtilityImageSize);
-        return true;
-    }
-    if (high == AddressCurrent) {
-        if (!AcceptCurrent || !Complete[ItemCurrent])
-            return false;
-        if (mid == 0) {
-            if (low == LowCommon)
-                copyInto(to.current.Common, message, CommonImageSize);
-            else if (low == LowEffect)
-                copyInto(to.current.Effect, message, EffectImageSize);
-            else if (low == LowController)
-                copyInto(to.current.Controller, message, ControllerImageSize);
-        } else if (mid >= 1 && mid <= 4 && low == LowCommon) {
-            copyInto(to.current.layer(mid), message, LayerImageSize);
-        }
-        return false;
-    }
-    if ((high >> 4) == (AddressUser >> 4) && mid < PerformanceCount) {
-        if (!AcceptUser || !Complete[mid])
-            return false;
-        const int layer = high & 0x0F;
-        TPerformanceImage& target =
-            UserToCurrent ? to.current : to.bank[KeepNumbers ? mid : TargetSlot % 128];
-        if (layer == 0) {
-            if (low == LowCommon)
-                copyInto(target.Common, message, CommonImageSize);
-            else if (low == LowEffect)
-                copyInto(target.Effect, message, UserEffectImageSize);
-            else if (low == LowController)
-                copyInto(target.Controller, message, ControllerImageSize);
-        } else if (layer <= 4 && low == LowCommon) {
-            copyInto(target.layer(layer), message, LayerImageSize);
-        }
-    }
-    return false;
-}
-
 // Receiving -------------------------------------------------------------------------------------
 
 void DumpTransfer::sendRequest(int item, int block, bool layerPhase) {
@@ -413,7 +279,7 @@ bool DumpTransfer::ReceiveItems(SelectionDialog dialog, Continuation continuatio
     }
     if (dialog == SelectionDialog::Show) {
         UtilityReceived = false;
-        setSwitches(true, true, true, false, true);
+        SetSwitches(true, true, true, false, true);
         TargetSlot = 0;
         if (!m_view.ChooseItemsToReceive())
             return false;
@@ -509,7 +375,7 @@ bool DumpTransfer::ReceiveItems(SelectionDialog dialog, Continuation continuatio
 }
 
 bool DumpTransfer::ReceiveCurrent() {
-    setSwitches(true, false, false, true, false);
+    SetSwitches(true, false, false, true, false);
     TargetSlot = 0;
     SelectOnly(ItemCurrent);
     // Only a performance that arrived whole counts as received.
@@ -517,13 +383,13 @@ bool DumpTransfer::ReceiveCurrent() {
 }
 
 bool DumpTransfer::ReceiveUserToCurrent(int p) {
-    setSwitches(false, true, false, true, false);
+    SetSwitches(false, true, false, true, false);
     SelectOnly(std::clamp(p, 0, PerformanceCount - 1));
     return ReceiveItems(SelectionDialog::Skip);
 }
 
 bool DumpTransfer::ReceiveUtility() {
-    setSwitches(false, false, true, false, true);
+    SetSwitches(false, false, true, false, true);
     SelectOnly(ItemUtility);
     return ReceiveItems(SelectionDialog::Skip);
 }
@@ -541,7 +407,7 @@ bool DumpTransfer::ReceiveBulkAll() {
         UtilityReceived = false;
         UtilityRequestAllowed = false;
         ExpectedCount = WholeDumpBlocks;
-        setSwitches(false, true, true, false, true);
+        SetSwitches(false, true, true, false, true);
         TargetSlot = 0;
         m_view.ShowProgress(0);
         ReceivedCount = 0;

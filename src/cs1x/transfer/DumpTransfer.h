@@ -11,6 +11,7 @@
 #include "cs1x/DumpClassifier.h"
 #include "cs1x/SysExConstants.h"
 #include "cs1x/TPerformanceImage.h"
+#include "cs1x/store/DumpStore.h"
 
 #include "platform/Types.h"
 
@@ -34,9 +35,13 @@ namespace cs1x {
 class TransferView {
 public:
     virtual ~TransferView() = default;
-    // Whether the transfer may go on: `online` says whether both ports are open; a window
+    // Whether the transfer may go on: `online` says whether both ports are open; the program
     // offers to go online when they are not.
     virtual bool IsOnlineOrGoOnline(bool online) { return online; }
+    // "You are not online. Do you want to go online now ?"; true for Yes.
+    virtual bool AskToGoOnline() { return false; }
+    // A sent whole bank was verified and these slots are still wrong (the text names them).
+    virtual void ShowStillWrong(const std::string& text) { static_cast<void>(text); }
     // Asks which items to receive or to send (Selected, and for a receive the switches, are
     // set through the engine); false when the user does not go on.
     virtual bool ChooseItemsToReceive() { return false; }
@@ -57,16 +62,7 @@ public:
     virtual void ClearKeyDisplay() {}
 };
 
-// An item a transfer carried, as it lies in the program's stores afterwards: `item` is the
-// synthesizer's (0..127 a user slot, 128 the current performance, 129 the utility); exactly one
-// of the pointers is set.
-struct CarriedItem {
-    int item = -1;
-    const TPerformanceImage* performance = nullptr;
-    const TUtilityImage* utility = nullptr;
-};
-
-class DumpTransfer {
+class DumpTransfer : public DumpStore {
 public:
     enum class SelectionDialog { Show, Skip };
     enum class Continuation { No, Yes };
@@ -94,16 +90,6 @@ public:
     // The 128 preset performances into the user bank, through the current performance.
     void ReceivePresets();
 
-    // Stores one message (or one of a file) into the utility, the current performance or the
-    // bank, as the switches and Complete say.
-    void StoreMessage(std::span<const BYTE> message);
-    // Stores the messages in order as StoreMessage does, all into copies of the stores that
-    // replace them together, so no window sees an item half stored.
-    void StoreMessages(std::span<const std::span<const BYTE>> messages);
-    // The counting step of the passive receive on one message (a file's too): an intact dump
-    // of an accepted kind is noted as arrived, a repeated block counting once. The block when
-    // this was its first arrival, else nothing.
-    std::optional<DumpBlock> CountArrival(std::span<const BYTE> message);
     // Puts a message that arrived into the transfer's queue and notes it as the installed
     // handler does.
     void Arrived(std::span<const BYTE> message);
@@ -119,7 +105,6 @@ public:
     // Waits until the output port has played everything it was given (at most `ms`, or until
     // Cancelled).
     void WaitUntilPlayed(DWORD ms);
-    void SelectOnly(int item);
     // True when both ports are open.
     bool PortsOpen() const;
 
@@ -145,20 +130,8 @@ public:
         std::function<void(TMidiInput*)> m_previous;
     };
 
-    // Transfer state.
-    std::array<std::array<bool, 7>, 129> RecvFlags{};
-    std::array<bool, ItemCount> Complete{};
-    std::array<bool, ItemCount> Selected{};
-    bool UtilityReceived = false;
-    std::int16_t ExpectedCount = 0;
-    std::int32_t ReceivedCount = 0;
-    bool AcceptCurrent = false, AcceptUser = false, AcceptUtility = false;
-    bool UserToCurrent = false;
-    bool KeepNumbers = true;
-    BYTE TargetSlot = 0;
     bool UtilityRequestAllowed = true;
     bool Cancelled = false;
-    std::int16_t ArrivedItem = -1;
     std::int16_t ArrivedBlock = -1;
     std::int16_t FoundDevice = -1;
     // CS1x bulk dumps that arrived as answers to requests but damaged (count, address or
@@ -166,21 +139,14 @@ public:
     std::int32_t DamagedDumps = 0;
     // Settings (ini keys of the same names).
     std::int16_t SendSpeed = 100;
-    std::int16_t MidiFileSpeed = 100;
     std::int16_t SelfReceiveWait = 2;
 
     // The ports the transfer uses; not owned. Either may be missing.
     TMidiInput* InPort = nullptr;
     TMidiOutput* OutPort = nullptr;
-    // Where received data goes and sent data comes from; not owned.
-    TBank* UserBank = nullptr;
-    TPerformanceImage* EditBuffer = nullptr;
-    TUtilityImage* UtilityImage = nullptr;
-
     // Hooks of the program around the transfers. Each may be empty.
     std::function<void()> RefreshControlPanel;    // redraw the panel, editor pages too
     std::function<void(int p)> SelectPerformance; // select user performance p on the synth
-    std::function<void()> UtilityChanged;         // scene buttons and utility window
     // Shows user or preset performance p selected on the panel (ReceivePresets).
     std::function<void(int p)> ShowPresetSelected;
     // The panel's bank buttons go to the preset bank (ReceivePresets).
@@ -193,22 +159,11 @@ public:
     // After a send, the items that went out whole (a cancelled send too):
     std::function<void(std::span<const CarriedItem> items)> ItemsSent;
 
-    // The items in `items` as they lie in the stores: received (or opened from a file) by the
-    // switches UserToCurrent, KeepNumbers and TargetSlot; else as a send takes them.
-    std::vector<CarriedItem> CarriedItems(const std::array<bool, ItemCount>& items,
-                                          bool received) const;
-
 private:
-    // Copies of the stores that a transfer fills before they replace the real ones.
-    struct StoreTargets {
-        TBank bank;
-        TPerformanceImage current;
-        TUtilityImage utility;
-    };
     // The view shows the transfer for the object's lifetime.
     class Shown;
 
-    bool storeInto(std::span<const BYTE> message, StoreTargets& to) const;
+    void AllCounted() override;
     void takeArrivals(TMidiInput* port);
     void noteRequested(std::span<const BYTE> message);
     void noteCounting(std::span<const BYTE> message);
@@ -217,8 +172,6 @@ private:
     void sendBlock(BYTE kind, int layer, BYTE low, int number, std::span<BYTE> image, bool pace);
     void sendPerformance(TPerformanceImage& source, BYTE kind, int number, int& k, int count);
     void sendRequest(int item, int block, bool layerPhase);
-    void setSwitches(bool acceptCurrent, bool acceptUser, bool acceptUtility, bool userToCurrent,
-                     bool keepNumbers);
 
     TransferView& m_view;
     Handler m_handler = Handler::Requested;

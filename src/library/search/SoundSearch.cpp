@@ -1,8 +1,8 @@
 #include "library/search/SoundSearch.h"
 
-#include "editor/EffectTypes.h"
-#include "editor/PerformanceCompare.h"
-#include "editor/PerformanceEditor.h"
+#include "cs1x/params/EffectTypes.h"
+#include "cs1x/params/PerformanceCompare.h"
+#include "cs1x/params/PerformanceEditor.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,3 +1,0 @@
-#include "shell/TDateStamp.h"
-
-TDateStamp::TDateStamp(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "windows/about/TDateStamp.h"
+
+TDateStamp::TDateStamp(QObject* parent) : QObject(parent) {}

@@ -1,20 +1,20 @@
 #!/usr/bin/env python3
 """Fails when an include in src/ goes against the layers of the program.
 
-  platform <- callbacks <- midi <- smf, cs1x, sim, library <- controls <- the windows
-  (cs1x/ui, editor, banktools, player, monitor, shell); library/search sits with the windows
-  because it reads performances with the editor's parameter tables, but has no widgets
+  platform <- callbacks <- midi <- the engine (smf, cs1x and its parts, sim, library, player,
+  monitor) <- core <- controls and the platform's widget adapters (platform/ui) <- the windows
+  (windows/ and one folder per window) <- shell
 
 - A file includes nothing of a higher layer (modules of one layer may use each other).
-- The engine (callbacks, midi, smf, cs1x outside cs1x/ui, sim, library and library/search)
-  includes no Qt Widgets header and none of the platform's widget adapters (platform/ui), so it
-  builds and is tested without a window.
-- The windows reach each other through the program-wide objects of shell/ProgramObjects.h: a
-  window's header includes no other window's header (it names the others by the forward
-  declarations there), and a window outside the shell includes no shell header but that one.
-  The shell itself makes the windows, so its .cpp files may include theirs.
-- An engine library links no widget library (Qt6::Widgets, the platform's widget adapters, the
-  controls).
+- Below the windows nothing includes Qt Widgets, the platform's widget adapters
+  (platform/ui), a window's header or the window globals (windows/ProgramObjects.h), so the
+  engine and the core build and are tested without a window.
+- The windows include the core and the window globals, never the shell: the shell is the
+  composition root that makes them.
+- The module include graph has no cycle (a module is a folder: cs1x/store, windows/editor,
+  ...; a window folder may include another only one way).
+- An engine library links no widget library (Qt6::Widgets, the platform's widget adapters,
+  the controls).
 
 Usage: check-layers.py SOURCE-ROOT [QT-WIDGETS-INCLUDE-DIR]
 """
@@ -23,30 +23,46 @@ import os
 import re
 import sys
 
+# Layers by top folder; a module is a folder below src/ (two levels for cs1x, library and
+# windows).
 LAYERS = {
     "platform": 0,
     "callbacks": 1,
     "midi": 2,
-    "smf": 3, "cs1x": 3, "sim": 3, "library": 3,
-    "controls": 4,
-    # The search by sound reads performances with the editor's widget-free parameter tables.
-    "library/search": 5,
-    "cs1x/ui": 5, "editor": 5, "banktools": 5, "player": 5, "monitor": 5, "shell": 5,
+    "smf": 3, "cs1x": 3, "sim": 3, "library": 3, "player": 3, "monitor": 3,
+    "core": 4,
+    "controls": 5,
+    "windows": 6,
+    "shell": 7,
 }
-ENGINE = {"callbacks", "midi", "smf", "cs1x", "sim", "library", "library/search"}
-WINDOWS = {"cs1x/ui", "editor", "banktools", "player", "monitor", "shell"}
-PROGRAM_OBJECTS = "shell/ProgramObjects.h"
+# The platform's widget adapters sit with the controls, above everything without widgets.
+MODULE_LAYERS = {"platform/ui": LAYERS["controls"]}
+NESTED = {"cs1x", "library", "windows", "platform"}
+WINDOW_GLOBALS = "windows/ProgramObjects.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
 def module_of(path):
-    """The module of a path relative to src/ (or of an include such as "cs1x/ui/X.h")."""
+    """The module of a path relative to src/ (or of an include such as "cs1x/store/X.h")."""
     parts = path.split("/")
-    if len(parts) >= 3 and parts[0] == "cs1x" and parts[1] == "ui":
-        return "cs1x/ui"
-    if len(parts) >= 3 and parts[0] == "library" and parts[1] == "search":
-        return "library/search"
-    return parts[0] if len(parts) >= 2 and parts[0] in LAYERS else None
+    if len(parts) < 2 or parts[0] not in LAYERS:
+        return None
+    if parts[0] in NESTED and len(parts) >= 3:
+        return parts[0] + "/" + parts[1]
+    return parts[0]
+
+
+def top_of(module):
+    return module.split("/")[0]
+
+
+def layer_of(module):
+    return MODULE_LAYERS.get(module, LAYERS[top_of(module)])
+
+
+def below_windows(module):
+    """Modules that build without widgets: everything under the controls."""
+    return layer_of(module) < LAYERS["controls"]
 
 
 def widgets_headers(qt_dir):
@@ -58,61 +74,108 @@ def widgets_headers(qt_dir):
     return {name for name in os.listdir(qt_dir) if not name.endswith(".h")}
 
 
-def problems(src, widgets):
+def includes(src):
+    """(file relative to src/, line number, bracket, target) of every include."""
     for root, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
             path = os.path.join(root, name)
             rel = os.path.relpath(path, src).replace(os.sep, "/")
-            here = module_of(rel)
-            if here is None:
-                continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    bracket, target = m.groups()
-                    where = f"src/{rel}:{number}: {here} includes {target}"
-                    if here in ENGINE:
-                        base = target.split("/")[-1]
-                        if (target.startswith("QtWidgets") or target.startswith("platform/ui/")
-                                or (bracket == "<" and "/" not in target and base in widgets)):
-                            yield f"{where} (Qt Widgets in the engine)"
-                            continue
-                    other = module_of(target) if bracket == '"' else None
-                    if other is None or other == here:
-                        continue
-                    if LAYERS[other] > LAYERS[here]:
-                        yield f"{where} (a higher layer)"
-                    elif here in WINDOWS and other in WINDOWS:
-                        if other == "shell" and target != PROGRAM_OBJECTS:
-                            yield f"{where} (windows reach the shell through {PROGRAM_OBJECTS})"
-                        elif other != "shell" and rel.endswith(".h"):
-                            yield (f"{where} (a window's header names other windows by the "
-                                   f"declarations in {PROGRAM_OBJECTS})")
+                    if m:
+                        yield rel, number, m.group(1), m.group(2)
+
+
+def problems(src, widgets, graph):
+    for rel, number, bracket, target in includes(src):
+        here = module_of(rel)
+        if here is None:
+            continue
+        where = f"src/{rel}:{number}: {here} includes {target}"
+        if below_windows(here):
+            base = target.split("/")[-1]
+            if (target.startswith("QtWidgets") or target.startswith("platform/ui/")
+                    or (bracket == "<" and "/" not in target and base in widgets)):
+                yield f"{where} (Qt Widgets below the windows)"
+                continue
+        other = module_of(target) if bracket == '"' else None
+        if other is None or other == here:
+            continue
+        if os.path.exists(os.path.join(src, target)):
+            graph.setdefault(here, set()).add(other)
+        if layer_of(other) > layer_of(here):
+            yield f"{where} (a higher layer)"
+        elif top_of(here) == "windows" and top_of(other) == "shell":
+            yield f"{where} (windows reach the program through the core and {WINDOW_GLOBALS})"
+
+
+def cycles(graph):
+    """The strongly connected groups of more than one module (Tarjan)."""
+    index, low, stack, on, found = {}, {}, [], set(), []
+    counter = [0]
+
+    def visit(v):
+        index[v] = low[v] = counter[0]
+        counter[0] += 1
+        stack.append(v)
+        on.add(v)
+        for w in sorted(graph.get(v, ())):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            group = []
+            while True:
+                w = stack.pop()
+                on.discard(w)
+                group.append(w)
+                if w == v:
+                    break
+            if len(group) > 1:
+                found.append(sorted(group))
+
+    sys.setrecursionlimit(10000)
+    for v in sorted(graph):
+        if v not in index:
+            visit(v)
+    return found
 
 
 def link_problems(src):
-    """An engine library links no widget library either (the includes would follow)."""
-    for module in sorted(ENGINE):
-        path = os.path.join(src, module, "CMakeLists.txt")
-        if not os.path.exists(path):
+    """A library below the windows links no widget library either (the includes would follow).
+    The platform's widget adapters are the one library of such a folder that may."""
+    link = re.compile(r"target_link_libraries\(\s*(\S+)([^)]*)\)", re.S)
+    for path in sorted(glob.glob(os.path.join(src, "**", "CMakeLists.txt"), recursive=True)):
+        rel = os.path.relpath(os.path.dirname(path), src).replace(os.sep, "/")
+        module = module_of(rel + "/x")
+        if module is None or not below_windows(module):
             continue
         with open(path, encoding="utf-8") as f:
-            for number, line in enumerate(f, 1):
-                code = line.split("#", 1)[0]
-                for widgets in ("Qt6::Widgets", "lorimbel_platform_ui", "lorimbel_controls"):
-                    if widgets in code:
-                        yield f"src/{module}/CMakeLists.txt:{number}: {module} links {widgets}"
+            text = "\n".join(line.split("#", 1)[0] for line in f)
+        for m in link.finditer(text):
+            target, libraries = m.group(1), m.group(2)
+            if target == "lorimbel_platform_ui":
+                continue
+            number = text.count("\n", 0, m.start()) + 1
+            for widgets in ("Qt6::Widgets", "lorimbel_platform_ui", "lorimbel_controls",
+                            "lorimbel_windows", "lorimbel_program_objects"):
+                if re.search(r"(?<![\w:])" + re.escape(widgets) + r"\b", libraries):
+                    yield f"src/{rel}/CMakeLists.txt:{number}: {target} links {widgets}"
 
 
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     src = os.path.join(sys.argv[1], "src")
-    found = list(problems(src, widgets_headers(sys.argv[2] if len(sys.argv) > 2 else None)))
+    graph = {}
+    found = list(problems(src, widgets_headers(sys.argv[2] if len(sys.argv) > 2 else None), graph))
+    for group in cycles(graph):
+        found.append("a circle of includes between the modules " + ", ".join(group))
     found += link_problems(src)
     for p in found:
         print(p)

@@ -9,13 +9,10 @@
 #include "smf/TSMF.h"
 
 #include <QApplication>
-#include <QTimer>
 
 namespace shell {
 
 namespace {
-
-constexpr int BusyRetryMs = 500;
 
 void bringUp(QWidget* window) {
     window->show();
@@ -43,13 +40,11 @@ DesktopFileUse desktopFileUse(const std::string& path) {
     }
 }
 
-void openDesktopFile(const std::string& path) {
+bool openDesktopFile(const std::string& path) {
     if (!Form1)
-        return;
-    if (busy()) {
-        QTimer::singleShot(BusyRetryMs, Form1, [path] { openDesktopFile(path); });
-        return;
-    }
+        return true;
+    if (busy())
+        return false;
     try {
         bringUp(Form1);
         if (desktopFileUse(path) == DesktopFileUse::Player) {
@@ -63,6 +58,7 @@ void openDesktopFile(const std::string& path) {
     } catch (const std::exception& e) {
         platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
     }
+    return true;
 }
 
 } // namespace shell

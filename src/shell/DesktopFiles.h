@@ -11,8 +11,9 @@ namespace shell {
 enum class DesktopFileUse { Player, Items };
 DesktopFileUse desktopFileUse(const std::string& path);
 
-// Opens `path` in the running program's windows; while a transfer runs or a dialog is open, a
-// little later. A failure shows its message.
-void openDesktopFile(const std::string& path);
+// Opens `path` in the running program's windows; a failure shows its message. False, and
+// nothing done, while a transfer runs or a modal dialog is open: the caller offers it again
+// later.
+bool openDesktopFile(const std::string& path);
 
 } // namespace shell

@@ -8,6 +8,7 @@
 #include "platform/ProfileFile.h"
 #include "shell/SettingsRecord.h"
 #include "support/ProgramParts.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +22,7 @@
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* before = std::getenv(name))
-            m_before = before;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_before)
-            setenv(m_name, m_before->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_before;
-};
+using testing_support::ScopedEnv;
 
 std::string contents(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

@@ -20,12 +20,11 @@ void bringUp(QWidget* window) {
     window->activateWindow();
 }
 
-// A transfer or a modal dialog has the user's attention: the file waits for it to end.
-bool busy() {
+} // namespace
+
+bool programBusy() {
     return QApplication::activeModalWidget() != nullptr || (FormSysEx && FormSysEx->isVisible());
 }
-
-} // namespace
 
 DesktopFileUse desktopFileUse(const std::string& path) {
     if (cs1x::FilterIndexOfName(path) != cs1x::FilterMidi)
@@ -43,7 +42,7 @@ DesktopFileUse desktopFileUse(const std::string& path) {
 bool openDesktopFile(const std::string& path) {
     if (!Form1)
         return true;
-    if (busy())
+    if (programBusy())
         return false;
     try {
         bringUp(Form1);

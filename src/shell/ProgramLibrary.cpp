@@ -10,12 +10,14 @@
 #include "library/search/SoundSearch.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/DataFiles.h"
+#include "shell/DesktopFiles.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TLibraryWindow.h"
 #include "shell/TSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -41,14 +43,26 @@ std::string libraryFilePath() {
     return QDir(data).filePath(QStringLiteral("Lorimbel/") + FileName).toStdString();
 }
 
-ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers)
-    : m_library(std::make_unique<library::Library>(path)),
-      m_recorder(std::make_unique<library::Recorder>(*m_library)), m_transfers(transfers) {
+ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers,
+                               const library::OpenOptions& options)
+    : m_library(std::make_unique<library::Library>(
+          path, library::Library::InBackground{}, options,
+          // Every performance kept is searchable by sound, those kept before as well.
+          library::SoundParameterReader(cs1x::ConstantTables), [this] { opened(); })),
+      m_recorder(std::make_unique<library::Recorder>(*m_library)), m_transfers(transfers),
+      m_retry(std::make_unique<QTimer>()), m_noticeTimer(std::make_unique<QTimer>()) {
     current = this;
-    if (!m_library->IsOpen())
-        return;
-    // Every performance kept is searchable by sound, those kept before as well.
-    m_library->SetParameterReader(library::SoundParameterReader(cs1x::ConstantTables));
+    m_noticeTimer->setSingleShot(true);
+    QObject::connect(m_noticeTimer.get(), &QTimer::timeout, [this] { showNotices(); });
+    QObject::connect(m_retry.get(), &QTimer::timeout, [this] {
+        if (m_recorder->Failing())
+            m_recorder->Flush();
+    });
+    m_recorder->WriteFailed = [this](const std::string& problem) {
+        tell("The library " + m_library->Path() + " cannot be written at the moment:\n" + problem +
+             "\nWhat comes in meanwhile is kept and written to it as soon as it can be written "
+             "again.");
+    };
     library::Recorder& r = *m_recorder;
     if (m_transfers) {
         // A Library window that is open shows what came in at once.
@@ -92,13 +106,60 @@ ProgramLibrary::~ProgramLibrary() {
         m_transfers->ItemsSent = nullptr;
         m_transfers->ItemsOpened = nullptr;
     }
+    // What is still kept gets a last chance: the opening is finished now (without waiting for
+    // another program's lock) and the entries written.
+    if (m_recorder->Kept() > 0) {
+        m_library->FinishOpening();
+        m_recorder->Flush();
+    }
     if (current == this)
         current = nullptr;
+}
+
+bool ProgramLibrary::Ready() const {
+    return m_library->CurrentState() != library::Library::State::Opening;
+}
+
+void ProgramLibrary::opened() {
+    if (!m_library->IsOpen()) {
+        tell(ProblemText());
+        return;
+    }
+    m_recorder->Flush();
+    m_retry->start(RetryMs);
+    refreshWindow();
+}
+
+// A report is shown from the event loop once no dialog or transfer has the user's attention,
+// never from inside the operation that found it.
+void ProgramLibrary::tell(std::string text) {
+    m_notices.push_back(std::move(text));
+    if (!m_noticeTimer->isActive())
+        m_noticeTimer->start(0);
+}
+
+void ProgramLibrary::showNotices() {
+    if (programBusy()) {
+        m_noticeTimer->start(NoticeRetryMs);
+        return;
+    }
+    while (!m_notices.empty()) {
+        const std::string text = std::move(m_notices.front());
+        m_notices.pop_front();
+        try {
+            platform::ui::messageBox(text, platform::ui::Icon::Warning, platform::ui::Ok);
+        } catch (const std::exception&) {
+            // A report that cannot be shown leaves the program as it is.
+        }
+    }
 }
 
 std::string ProgramLibrary::ProblemText() const {
     if (m_library->IsOpen())
         return {};
+    if (!Ready())
+        return "The library " + m_library->Path() +
+               " is being opened and checked; it is ready in a moment.";
     std::string text = "The library " + m_library->Path() +
                        " cannot be used, so Lorimbel works on without it:\n" + m_library->Problem();
     if (!m_library->DamagedCopy().empty())

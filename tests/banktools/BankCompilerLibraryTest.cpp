@@ -12,6 +12,7 @@
 #include "shell/LibraryList.h"
 #include "shell/ProgramLibrary.h"
 #include "shell/TLibraryWindow.h"
+#include "support/LibraryReady.h"
 #include "support/SynthData.h"
 
 #include <QAction>
@@ -41,6 +42,7 @@ protected:
         if (HasFatalFailure())
             return;
         library = std::make_unique<shell::ProgramLibrary>(shell::libraryFilePath(), FormSysEx);
+        ASSERT_TRUE(testing_support::waitForLibrary(*library));
         ASSERT_TRUE(library->Library().IsOpen()) << library->ProblemText();
         FormSysEx->SendSpeed = 231; // no pauses between the blocks
     }

@@ -8,6 +8,7 @@
 #include "shell/ProgramLibrary.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TLibraryWindow.h"
+#include "support/LibraryReady.h"
 #include "support/ProgramFixture.h"
 
 #include <QAction>
@@ -38,6 +39,7 @@ TEST_F(ProgramMenuTest, ViewLibraryShowsTheWindowAndUndoPutsASavedOverFileBack) 
     startProgram();
     ASSERT_FALSE(HasFatalFailure());
     shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
+    ASSERT_TRUE(testing_support::waitForLibrary(library));
     ASSERT_TRUE(library.ProblemText().empty()) << library.ProblemText();
     // A fresh settings file: whole-bank sends are verified, no fresh receive before a send.
     EXPECT_TRUE(FormSysEx->VerifyBankSends);
@@ -91,6 +93,7 @@ TEST_F(ProgramMenuTest, ARandomBankIsKeptWithTheRandomizerAsItsSource) {
     startProgram();
     ASSERT_FALSE(HasFatalFailure());
     shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
+    ASSERT_TRUE(testing_support::waitForLibrary(library));
     ASSERT_TRUE(library.Library().IsOpen());
     // Yes to the random bank, No to sending it.
     dialogs.answers = {platform::ui::Answer::Yes, platform::ui::Answer::No};
@@ -111,6 +114,7 @@ TEST_F(ProgramMenuTest, SendToASlotAndListenHandThePerformanceToTheProgram) {
     startProgram();
     ASSERT_FALSE(HasFatalFailure());
     shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
+    ASSERT_TRUE(testing_support::waitForLibrary(library));
     cs1x::TPerformanceImage kept = (*FormSysEx->UserBank)[0];
     for (std::size_t i = 0; i < cs1x::NameLength; ++i)
         cs1x::dataByte(kept.Common, i) = BYTE("Keeper  "[i]);

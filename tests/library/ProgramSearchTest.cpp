@@ -10,6 +10,7 @@
 #include "shell/ProgramLibrary.h"
 #include "shell/ProgramObjects.h"
 #include "shell/TLibraryWindow.h"
+#include "support/LibraryReady.h"
 #include "support/MidiTestSupport.h"
 #include "support/ProgramFixture.h"
 
@@ -30,6 +31,7 @@ TEST_F(ProgramSearchTest, PlayThroughSendsEachHitThenThePhraseOnTheTransmitChann
     openPortsNamed("Loopback", "Loopback");
     ASSERT_FALSE(HasFatalFailure());
     shell::ProgramLibrary library(shell::libraryFilePath(), FormSysEx);
+    ASSERT_TRUE(testing_support::waitForLibrary(library));
     cs1x::TPerformanceImage bright = (*FormSysEx->UserBank)[0];
     cs1x::TPerformanceImage dark = bright;
     for (std::size_t i = 0; i < cs1x::NameLength; ++i) {

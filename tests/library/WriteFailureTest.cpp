@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <string>
@@ -99,6 +102,33 @@ TEST(WriteFailureTest, WhatCannotBeWrittenIsKeptToldOnceAndWrittenWhenThereIsRoo
     ASSERT_TRUE(next.IsOpen()) << next.Problem();
     EXPECT_EQ(next.PerformanceCount(), 4);
     EXPECT_EQ(next.BankCount(), 2) << "the bank received, and the synthesizer's snapshot";
+}
+
+// A connection that can only read (the file was read-only when it was opened; here the
+// connection is made so) fails every write: before the next try the file is opened again, and a
+// file that can be written now takes what was kept.
+TEST(WriteFailureTest, ALibraryThatCouldOnlyBeReadIsOpenedAgainBeforeTheNextWrite) {
+    QTemporaryDir dir;
+    Library lib(dir.filePath(QStringLiteral("Lorimbel.sqlite")).toStdString());
+    ASSERT_TRUE(lib.IsOpen()) << lib.Problem();
+    const QStringList names = QSqlDatabase::connectionNames();
+    ASSERT_EQ(names.size(), 1) << names.join(", ").toStdString();
+    ASSERT_TRUE(QSqlQuery(QSqlDatabase::database(names.front()))
+                    .exec(QStringLiteral("PRAGMA query_only = ON")));
+    library::Recorder recorder(lib);
+    std::vector<std::string> told;
+    recorder.WriteFailed = [&told](const std::string& problem) { told.push_back(problem); };
+    const cs1x::TPerformanceImage one = performance("One");
+    const cs1x::CarriedItem items[] = {{0, &one, nullptr}};
+    recorder.Received(items);
+    EXPECT_EQ(recorder.Kept(), 1u);
+    EXPECT_EQ(lib.PerformanceCount(), 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front(), "attempt to write a readonly database Unable to fetch row");
+    recorder.Flush();
+    EXPECT_EQ(recorder.Kept(), 0u);
+    EXPECT_FALSE(recorder.Failing());
+    EXPECT_EQ(lib.PerformanceCount(), 1);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <exception>
 
 namespace shell {
 namespace {
@@ -55,8 +56,12 @@ ProgramLibrary::ProgramLibrary(const std::string& path, TFormSysEx* transfers,
     m_noticeTimer->setSingleShot(true);
     QObject::connect(m_noticeTimer.get(), &QTimer::timeout, [this] { showNotices(); });
     QObject::connect(m_retry.get(), &QTimer::timeout, [this] {
-        if (m_recorder->Failing())
-            m_recorder->Flush();
+        try {
+            if (m_recorder->Failing())
+                m_recorder->Flush();
+        } catch (const std::exception&) {
+            // What is kept stays kept; the next round tries again.
+        }
     });
     m_recorder->WriteFailed = [this](const std::string& problem) {
         tell("The library " + m_library->Path() + " cannot be written at the moment:\n" + problem +
@@ -148,7 +153,7 @@ void ProgramLibrary::showNotices() {
         m_notices.pop_front();
         try {
             platform::ui::messageBox(text, platform::ui::Icon::Warning, platform::ui::Ok);
-        } catch (const std::exception&) {
+        } catch (...) {
             // A report that cannot be shown leaves the program as it is.
         }
     }

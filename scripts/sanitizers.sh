@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the tests where the threads are under ThreadSanitizer and AddressSanitizer+UBSan: the
 # MIDI path (ring, ports, input, posted messages), the virtual CS1x's device thread, the
-# backend contract, the transfers and the JACK transport (CTest starts the JACK server they
-# need). Under AddressSanitizer the program is also started and ended, to find leaks at exit.
+# backend contract, the transfers, the JACK transport (CTest starts the JACK server they need)
+# and the library's opening on a thread of its own. Under AddressSanitizer the program is also started and ended, to find leaks at exit.
 # Each build is a folder of its own beside build/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +14,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/
 
 tests=(midi_tests callbacks_tests platform_tests backend_contract_tests jack_transport_tests
        sim_device_test sim_contract_test cs1x_transfer_tests cs1x_ui_tests player_tests
-       monitor_tests)
+       monitor_tests library_program_tests)
 werror=()
 [ "${CI:-}" = true ] && werror=(-DLORIMBEL_WERROR=ON)
 

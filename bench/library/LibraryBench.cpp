@@ -1,6 +1,10 @@
-// Fills a library in a scratch folder with 20,000 performances (each seen twice), then times
-// opening the Library window to its first paint and applying several filters with the repaint
-// after each. Offscreen unless QT_QPA_PLATFORM says otherwise. Prints only.
+// Fills a library in a scratch folder with 20,000 performances (or as many as the first argument
+// says; each seen twice), then times
+// the program's start with it: the check of the whole file on the window thread (an opening
+// there) against the opening in the background, with the longest time the window thread could
+// not answer its events meanwhile; then opening the Library window to its first paint and
+// applying several filters with the repaint after each. Offscreen unless QT_QPA_PLATFORM says
+// otherwise. Prints only.
 
 #include "windows/library/TLibraryWindow.h"
 
@@ -11,9 +15,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -49,7 +56,8 @@ int main(int argc, char** argv) {
         std::printf("library: %s\n", lib.Problem().c_str());
         return 1;
     }
-    constexpr int Count = 20000;
+    // Another count as the first argument (a larger library for the start-up figures).
+    const int Count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
     auto t = Clock::now();
     lib.InTransaction([&] {
         for (int n = 0; n < Count; ++n) {
@@ -60,6 +68,39 @@ int main(int argc, char** argv) {
     });
     std::printf("fill %d performances, %d sightings: %.0f ms\n", Count, 2 * Count,
                 ms(Clock::now() - t));
+
+    // Start-up. The window thread's events come every millisecond; the longest gap between two
+    // is the longest the program could not answer.
+    {
+        const std::string path = lib.Path();
+        t = Clock::now();
+        { library::Library here(path); }
+        const double onThisThread = ms(Clock::now() - t);
+        Clock::duration longest{};
+        auto last = Clock::now();
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        tick.start();
+        bool ready = false;
+        t = last = Clock::now();
+        library::Library background(path, library::Library::InBackground{}, {}, nullptr,
+                                    [&ready] { ready = true; });
+        const double returned = ms(Clock::now() - t);
+        while (!ready)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double total = ms(Clock::now() - t);
+        tick.stop();
+        std::printf("start: opened on the window thread %.1f ms; in the background %.1f ms to "
+                    "ready, the window thread free after %.2f ms, longest without an answer "
+                    "%.2f ms (%s)\n",
+                    onThisThread, total, returned, ms(longest),
+                    background.IsOpen() ? "open" : background.Problem().c_str());
+    }
 
     t = Clock::now();
     TLibraryWindow window(lib);

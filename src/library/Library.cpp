@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -17,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <thread>
 
 namespace library {
 namespace {
@@ -45,15 +47,41 @@ QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Why the last statement on this thread failed, in SQLite's words and number.
+struct StatementFailure {
+    std::string text;
+    int code = 0;
+};
+thread_local StatementFailure lastFailure;
+
+void noteFailure(const QSqlError& error) {
+    lastFailure.text = error.text().toStdString();
+    bool number = false;
+    lastFailure.code = error.nativeErrorCode().toInt(&number);
+    if (!number)
+        lastFailure.code = 0;
+}
+
 // The library's queries: each prepared with bound values only.
 class Statement {
 public:
-    Statement(QSqlDatabase& db, const char* sql) : m_query(db) { m_ok = m_query.prepare(sql); }
+    Statement(QSqlDatabase& db, const char* sql) : m_query(db) {
+        m_ok = m_query.prepare(sql);
+        if (!m_ok)
+            noteFailure(m_query.lastError());
+    }
     Statement& bind(const QVariant& value) {
         m_query.addBindValue(value);
         return *this;
     }
-    bool run() { return m_ok && m_query.exec(); }
+    bool run() {
+        if (!m_ok)
+            return false;
+        if (m_query.exec())
+            return true;
+        noteFailure(m_query.lastError());
+        return false;
+    }
     bool next() { return m_query.next(); }
     QVariant value(int column) const { return m_query.value(column); }
     std::int64_t lastId() const { return m_query.lastInsertId().toLongLong(); }
@@ -62,6 +90,23 @@ private:
     QSqlQuery m_query;
     bool m_ok = false;
 };
+
+// SQLite's primary result codes the library acts on.
+constexpr int SqliteBusy = 5;     // another connection holds a lock
+constexpr int SqliteLocked = 6;   // a table is locked within the process
+constexpr int SqliteReadOnly = 8; // the file is open for reading only
+constexpr int SqliteCorrupt = 11; // the file is damaged
+constexpr int SqliteNotADb = 26;  // the file is no database at all
+
+int primaryCode(const QSqlError& error) {
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    return number ? code & 0xFF : 0;
+}
+
+bool isLockedOut(int code) {
+    return code == SqliteBusy || code == SqliteLocked;
+}
 
 // The statements of the schema, version 1.
 constexpr const char* Schema[] = {
@@ -160,19 +205,141 @@ std::string PerformanceCategory(const cs1x::TPerformanceImage& image) {
 
 // Opening ---------------------------------------------------------------------------------------
 
-Library::Library(const std::string& path) : m_path(path) {
+struct Library::Opening {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> waiting{false};
+    // Written by the opening's thread before it posts its end; read here after the join.
+    bool open = false;
+    bool locked = false;
+    std::string problem;
+    std::string damagedCopy;
+};
+
+namespace {
+
+QString newConnectionName() {
     static std::atomic<int> serial{0};
-    m_connection = QStringLiteral("lorimbel-library-%1").arg(++serial);
+    return QStringLiteral("lorimbel-library-%1").arg(++serial);
+}
+
+// How often a locked file is tried again while opening waits for it.
+constexpr std::chrono::milliseconds LockRetry{100};
+// How long a statement of the open library waits for another program's lock.
+constexpr int BusyTimeoutMs = 500;
+
+} // namespace
+
+Library::Library(const std::string& path, OpenOptions options) : Library(path, options, nullptr) {}
+
+Library::Library(const std::string& path, OpenOptions options, Opening* opening)
+    : m_path(path), m_options(options), m_connection(newConnectionName()), m_openingHere(opening) {
     m_open = open();
     if (!m_open && m_db.isOpen())
         m_db.close();
+    m_state = m_open ? State::Open : State::Off;
+}
+
+Library::Library(const std::string& path, InBackground, OpenOptions options, ParameterReader reader,
+                 std::function<void()> ready)
+    : m_path(path), m_options(options), m_connection(newConnectionName()),
+      m_parameterReader(std::move(reader)), m_opening(std::make_shared<Opening>()),
+      m_context(std::make_unique<QObject>()), m_ready(std::move(ready)) {
+    QObject* context = m_context.get();
+    m_thread = std::thread(
+        [this, path, options, opening = m_opening, reader = m_parameterReader, context] {
+            {
+                // A library of the thread's own: checked, upgraded, its missing parameters read,
+                // and closed again before the library opens its own connection on its thread.
+                Library probe(path, options, opening.get());
+                if (probe.IsOpen() && reader && !opening->cancel)
+                    probe.SetParameterReader(reader);
+                opening->open = probe.IsOpen();
+                opening->locked = probe.Locked();
+                opening->problem = probe.Problem();
+                opening->damagedCopy = probe.DamagedCopy();
+            }
+            QMetaObject::invokeMethod(
+                context,
+                [this] {
+                    if (m_state != State::Opening)
+                        return;
+                    finishOpening();
+                    if (!m_ready)
+                        return;
+                    try {
+                        m_ready();
+                    } catch (...) {
+                        // What the program does when the library is ready is its own to report.
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 Library::~Library() {
+    if (m_thread.joinable()) {
+        m_opening->cancel = true;
+        m_thread.join();
+    }
+    // The end of the opening that may still be posted goes with the object it was posted to.
+    m_context.reset();
     if (m_db.isValid())
         m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool Library::WaitingForLock() const noexcept {
+    return m_state == State::Opening && m_opening && m_opening->waiting;
+}
+
+void Library::FinishOpening() {
+    if (m_state != State::Opening)
+        return;
+    // Another program's lock is not waited for any longer; a check under way ends first.
+    m_opening->cancel = true;
+    finishOpening();
+}
+
+void Library::finishOpening() {
+    if (m_thread.joinable())
+        m_thread.join();
+    m_locked = m_opening->locked;
+    m_problem = m_opening->problem;
+    m_damagedCopy = m_opening->damagedCopy;
+    m_open = m_opening->open && attach();
+    if (!m_open && m_db.isOpen())
+        m_db.close();
+    m_state = m_open ? State::Open : State::Off;
+}
+
+// Opens this thread's connection to a file that was checked and upgraded already.
+bool Library::attach() {
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(text(m_path));
+    // A second copy of the program writing at the same moment is waited for briefly rather
+    // than losing the entry.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    if (!m_db.open()) {
+        m_problem = lastErrorText(m_db);
+        return false;
+    }
+    int version = 0;
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next())
+            version = query.value(0).toInt();
+    }
+    if (version != SchemaVersion) {
+        m_problem = "The library file changed while it was being opened.";
+        return false;
+    }
+    QSqlQuery pragma(m_db);
+    pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // Some 200 parameter rows a performance: a larger page cache keeps a bank or an upgrade
+    // from spilling to the file before it commits.
+    pragma.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+    return true;
 }
 
 bool Library::open() {
@@ -192,44 +359,85 @@ bool Library::open() {
     }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     m_db.setDatabaseName(text(m_path));
-    // A second copy of the program writing at the same moment is waited for briefly rather
-    // than losing the entry.
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=500"));
+    // Another program's lock is waited for here, a try every LockRetry, not inside SQLite.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!m_db.open()) {
         m_problem = lastErrorText(m_db);
         return false;
     }
-    // An intact database answers the check with one row "ok"; anything else is damage.
-    bool intact = false;
+    const auto deadline = std::chrono::steady_clock::now() + m_options.lockWait;
+    for (;;) {
+        const Step step = checkAndUpgrade(existed);
+        if (step != Step::Busy) {
+            if (step == Step::Done)
+                QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs));
+            return step == Step::Done;
+        }
+        if (m_openingHere)
+            m_openingHere->waiting = true;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if ((m_openingHere && m_openingHere->cancel) || left <= left.zero()) {
+            m_locked = true;
+            const auto seconds =
+                std::chrono::ceil<std::chrono::seconds>(m_options.lockWait).count();
+            m_problem = "Another program holds the library file locked, and it stayed locked "
+                        "for " +
+                        std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+                        ". The file is left as it is; the next start opens it again.";
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(LockRetry, left));
+    }
+}
+
+// One try at checking the file and bringing it to this program's schema. Busy when another
+// program's lock was in the way: nothing is concluded from that, the caller tries again.
+Library::Step Library::checkAndUpgrade(bool existed) {
+    // An intact database answers the check with one row "ok". Rows of another answer, or an
+    // error that says the file is damaged or no database, are damage; any other error is not.
     {
         QSqlQuery check(m_db);
-        if (check.exec(QStringLiteral("PRAGMA quick_check")) && check.next())
-            intact = check.value(0).toString() == QStringLiteral("ok");
-        if (!intact)
-            m_problem = "The library file is damaged: " +
-                        (check.lastError().isValid() ? check.lastError().text().toStdString()
-                                                     : check.value(0).toString().toStdString());
-    }
-    if (!intact) {
-        m_db.close();
-        if (existed) {
-            const QString aside =
-                text(m_path) + QStringLiteral(".damaged-") +
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-            if (QFile::rename(text(m_path), aside))
-                m_damagedCopy = aside.toStdString();
+        const bool answered = check.exec(QStringLiteral("PRAGMA quick_check")) && check.next();
+        const QSqlError error = check.lastError();
+        const int code = error.isValid() ? primaryCode(error) : 0;
+        if (error.isValid() && isLockedOut(code))
+            return Step::Busy;
+        if (error.isValid() && code != SqliteCorrupt && code != SqliteNotADb) {
+            m_problem = "The library file cannot be read: " + error.text().toStdString();
+            return Step::Failed;
         }
-        return false;
+        const bool intact = answered && check.value(0).toString() == QStringLiteral("ok");
+        if (!intact) {
+            m_problem = "The library file is damaged: " +
+                        (error.isValid() ? error.text().toStdString()
+                                         : check.value(0).toString().toStdString());
+            check.finish();
+            m_db.close();
+            if (existed) {
+                const QString aside =
+                    text(m_path) + QStringLiteral(".damaged-") +
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+                if (QFile::rename(text(m_path), aside))
+                    m_damagedCopy = aside.toStdString();
+            }
+            return Step::Failed;
+        }
     }
     int version = 0;
     {
         QSqlQuery query(m_db);
-        if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next())
-            version = query.value(0).toInt();
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+            if (isLockedOut(primaryCode(query.lastError())))
+                return Step::Busy;
+            m_problem =
+                "The library file cannot be read: " + query.lastError().text().toStdString();
+            return Step::Failed;
+        }
+        version = query.value(0).toInt();
     }
     if (version > SchemaVersion) {
         m_problem = "The library file was made by a later version of Lorimbel.";
-        return false;
+        return Step::Failed;
     }
     {
         QSqlQuery pragma(m_db);
@@ -238,15 +446,15 @@ bool Library::open() {
         // upgrade from spilling to the file before it commits.
         pragma.exec(QStringLiteral("PRAGMA cache_size = -32768"));
     }
-    if (version == 0 && !migrateSchema(0)) {
-        m_problem = "The library file cannot be written: " + lastErrorText(m_db);
-        return false;
+    if (version < SchemaVersion && !migrateSchema(version)) {
+        if (isLockedOut(lastFailure.code & 0xFF))
+            return Step::Busy;
+        m_problem = (version == 0 ? "The library file cannot be written: "
+                                  : "The library file cannot be upgraded: ") +
+                    lastFailure.text;
+        return Step::Failed;
     }
-    if (version > 0 && version < SchemaVersion && !migrateSchema(version)) {
-        m_problem = "The library file cannot be upgraded: " + lastErrorText(m_db);
-        return false;
-    }
-    return true;
+    return Step::Done;
 }
 
 // Brings the file from schema version `from` (0: a new file) to SchemaVersion in one
@@ -254,40 +462,112 @@ bool Library::open() {
 // performances already kept are read when the program sets its reader (SetParameterReader):
 // the library itself does not know the editor's names.
 bool Library::migrateSchema(int from) {
-    if (!m_db.transaction())
+    if (!m_db.transaction()) {
+        noteFailure(m_db.lastError());
         return false;
+    }
     QSqlQuery query(m_db);
-    const auto run = [&query](std::span<const char* const> statements) {
-        return std::all_of(statements.begin(), statements.end(), [&query](const char* statement) {
-            return query.exec(QString::fromLatin1(statement));
+    const auto exec = [&query](const QString& statement) {
+        if (query.exec(statement))
+            return true;
+        noteFailure(query.lastError());
+        return false;
+    };
+    const auto run = [&exec](std::span<const char* const> statements) {
+        return std::all_of(statements.begin(), statements.end(), [&exec](const char* statement) {
+            return exec(QString::fromLatin1(statement));
         });
     };
     const bool done = (from >= 1 || run(Schema)) && (from >= 2 || run(SchemaVersion2)) &&
-                      query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
+                      exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
     if (!done) {
         m_db.rollback();
         return false;
     }
-    return m_db.commit();
+    if (m_db.commit())
+        return true;
+    noteFailure(m_db.lastError());
+    m_db.rollback();
+    return false;
 }
 
-std::int64_t Library::now() {
+std::int64_t Library::now(std::int64_t when) {
     // Strictly increasing, so the order of sightings is the order they were made.
-    m_lastTime = std::max<std::int64_t>(m_lastTime + 1, QDateTime::currentMSecsSinceEpoch());
+    m_lastTime = std::max<std::int64_t>(m_lastTime + 1,
+                                        when != 0 ? when : QDateTime::currentMSecsSinceEpoch());
     return m_lastTime;
+}
+
+// Writing ---------------------------------------------------------------------------------------
+
+bool Library::WriteAll(const std::function<bool()>& work) {
+    if (!m_open) {
+        m_writeProblem = m_problem;
+        return false;
+    }
+    if (m_writing)
+        return work();
+    // A file that could only be read may be writable now: it is opened again first.
+    if (m_reopenBeforeWrite && !Reconnect()) {
+        m_writeProblem = m_problem;
+        return false;
+    }
+    lastFailure = {};
+    if (!m_db.transaction()) {
+        noteFailure(m_db.lastError());
+        m_writeProblem = lastFailure.text;
+        return false;
+    }
+    m_writing = true;
+    bool done = false;
+    try {
+        done = work();
+    } catch (...) {
+        m_writing = false;
+        m_db.rollback();
+        m_parameterNames.clear();
+        throw;
+    }
+    m_writing = false;
+    if (done && m_db.commit())
+        return true;
+    if (done)
+        noteFailure(m_db.lastError());
+    m_writeProblem = lastFailure.text.empty() ? lastErrorText(m_db) : lastFailure.text;
+    m_reopenBeforeWrite = (lastFailure.code & 0xFF) == SqliteReadOnly;
+    m_db.rollback();
+    // Names stored in what was rolled back are not in the file: they are looked up again.
+    m_parameterNames.clear();
+    return false;
+}
+
+bool Library::Reconnect() {
+    if (m_state == State::Opening)
+        return false;
+    if (m_db.isValid())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+    m_parameterNames.clear();
+    m_reopenBeforeWrite = false;
+    m_open = attach();
+    if (!m_open && m_db.isOpen())
+        m_db.close();
+    m_state = m_open ? State::Open : State::Off;
+    return m_open;
 }
 
 // Recording -------------------------------------------------------------------------------------
 
 std::int64_t Library::insertSighting(const char* column, std::int64_t id, Source source,
-                                     const std::string& sourceText, int slot) {
+                                     const std::string& sourceText, int slot, std::int64_t when) {
     const bool performance = std::string_view(column) == "performance";
     Statement insert(m_db, performance ? "INSERT INTO sightings (performance, at, source, "
                                          "source_text, slot) VALUES (?, ?, ?, ?, ?)"
                                        : "INSERT INTO sightings (utility, at, source, "
                                          "source_text, slot) VALUES (?, ?, ?, ?, ?)");
     insert.bind(QVariant::fromValue<qlonglong>(id))
-        .bind(QVariant::fromValue<qlonglong>(now()))
+        .bind(QVariant::fromValue<qlonglong>(now(when)))
         .bind(static_cast<int>(source))
         .bind(text(sourceText))
         .bind(slot);
@@ -295,7 +575,8 @@ std::int64_t Library::insertSighting(const char* column, std::int64_t id, Source
 }
 
 std::int64_t Library::RecordPerformance(const cs1x::TPerformanceImage& image, Source source,
-                                        const std::string& sourceText, int slot) {
+                                        const std::string& sourceText, int slot,
+                                        std::int64_t when) {
     if (!m_open)
         return 0;
     const PerformanceData data = DataOf(image);
@@ -319,11 +600,11 @@ std::int64_t Library::RecordPerformance(const cs1x::TPerformanceImage& image, So
         id = insert.lastId();
         storeParameters(id, image);
     }
-    return insertSighting("performance", id, source, sourceText, slot);
+    return insertSighting("performance", id, source, sourceText, slot, when);
 }
 
 std::int64_t Library::RecordUtility(const cs1x::TUtilityImage& image, Source source,
-                                    const std::string& sourceText) {
+                                    const std::string& sourceText, std::int64_t when) {
     if (!m_open)
         return 0;
     const auto data = std::span(image).subspan(BlockHeaderSize, cs1x::UtilityDataSize);
@@ -342,15 +623,16 @@ std::int64_t Library::RecordUtility(const cs1x::TUtilityImage& image, Source sou
             return 0;
         id = insert.lastId();
     }
-    return insertSighting("utility", id, source, sourceText, cs1x::ItemUtility);
+    return insertSighting("utility", id, source, sourceText, cs1x::ItemUtility, when);
 }
 
 std::int64_t Library::RecordBank(Source source, const std::string& sourceText,
-                                 std::span<const std::pair<int, std::int64_t>> entries) {
+                                 std::span<const std::pair<int, std::int64_t>> entries,
+                                 std::int64_t when) {
     if (!m_open)
         return 0;
     Statement insert(m_db, "INSERT INTO banks (at, source, source_text) VALUES (?, ?, ?)");
-    insert.bind(QVariant::fromValue<qlonglong>(now()))
+    insert.bind(QVariant::fromValue<qlonglong>(now(when)))
         .bind(static_cast<int>(source))
         .bind(text(sourceText));
     if (!insert.run())
@@ -389,9 +671,12 @@ std::optional<cs1x::TPerformanceImage> Library::LastOnSynthesizer(int slot) {
     return ImageOf(data);
 }
 
-bool Library::NoteSynthesizerOverwrite(std::span<const int> entries) {
+Library::Noted Library::NoteSynthesizerOverwrite(std::span<const int> entries, std::int64_t when) {
     if (!m_open)
-        return false;
+        return Noted::Failed;
+    // What the synthesizer held: the latest sighting of each slot stored so far. Entries kept
+    // for a later write are written in the order they were made, so "so far" is the moment of
+    // the send even then.
     std::vector<std::pair<int, std::int64_t>> known;
     for (int slot : entries) {
         Statement find(m_db, "SELECT s.performance FROM sightings s WHERE s.slot = ? AND "
@@ -400,37 +685,41 @@ bool Library::NoteSynthesizerOverwrite(std::span<const int> entries) {
         find.bind(slot)
             .bind(static_cast<int>(Source::Received))
             .bind(static_cast<int>(Source::Sent));
-        if (find.run() && find.next())
+        if (!find.run())
+            return Noted::Failed;
+        if (find.next())
             known.emplace_back(slot, find.value(0).toLongLong());
     }
     if (known.empty())
-        return false;
-    bool done = false;
-    InTransaction([&] {
-        const std::int64_t bank = RecordBank(Source::Snapshot, "CS1x", known);
+        return Noted::NothingKnown;
+    const bool written = WriteAll([&] {
+        const std::int64_t bank = RecordBank(Source::Snapshot, "CS1x", known, when);
         if (bank == 0)
-            return;
+            return false;
         Statement insert(m_db,
                          "INSERT INTO overwrites (at, target, bank, path) VALUES (?, ?, ?, ?)");
-        insert.bind(QVariant::fromValue<qlonglong>(now()))
+        insert.bind(QVariant::fromValue<qlonglong>(now(when)))
             .bind(static_cast<int>(Overwrite::Target::Synthesizer))
             .bind(QVariant::fromValue<qlonglong>(bank))
             .bind(QStringLiteral(""));
-        done = insert.run();
+        return insert.run();
     });
-    return done;
+    return written ? Noted::Written : Noted::Failed;
 }
 
-bool Library::NoteFileOverwrite(const std::string& path, std::span<const BYTE> contents) {
+bool Library::NoteFileOverwrite(const std::string& path, std::span<const BYTE> contents,
+                                std::int64_t when) {
     if (!m_open)
         return false;
-    Statement insert(m_db,
-                     "INSERT INTO overwrites (at, target, path, contents) VALUES (?, ?, ?, ?)");
-    insert.bind(QVariant::fromValue<qlonglong>(now()))
-        .bind(static_cast<int>(Overwrite::Target::File))
-        .bind(text(path))
-        .bind(bytesOf(contents));
-    return insert.run();
+    return WriteAll([&] {
+        Statement insert(m_db,
+                         "INSERT INTO overwrites (at, target, path, contents) VALUES (?, ?, ?, ?)");
+        insert.bind(QVariant::fromValue<qlonglong>(now(when)))
+            .bind(static_cast<int>(Overwrite::Target::File))
+            .bind(text(path))
+            .bind(bytesOf(contents));
+        return insert.run();
+    });
 }
 
 std::optional<Overwrite> Library::LastOverwrite() {
@@ -546,9 +835,14 @@ void Library::SetParameterReader(ParameterReader reader) {
             missing.push_back(find.value(0).toLongLong());
     }
     InTransaction([&] {
-        for (std::int64_t id : missing)
+        for (std::int64_t id : missing) {
+            // An opening that is given up (the program ends) stops here; the rest are read
+            // the next time.
+            if (m_openingHere && m_openingHere->cancel)
+                break;
             if (auto entry = Performance(id))
                 storeParameters(id, ImageOf(entry->data));
+        }
     });
 }
 

@@ -5,21 +5,31 @@
 // performances; and, before every overwrite, what was there (the slots the synthesizer held,
 // or a file's old contents), so the last overwrite can be undone. A database that cannot be
 // opened leaves the library off: every call then does nothing and the rest of the program
-// works. A damaged database file is moved aside, never written over.
+// works. Only a file that SQLite's check finds damaged is moved aside, never written over; one
+// that another program holds locked is waited for, and if it stays locked it is left where it
+// is and the library is off for this run. The program opens it in the background: the file is
+// checked (which reads all of it) on a thread of its own while the window thread goes on.
 
 #include "cs1x/TPerformanceImage.h"
+#include "library/OpenOptions.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+class QObject;
 
 namespace library {
 
@@ -107,37 +117,75 @@ public:
     // Version 2 adds the parameters of each performance, for the search by sound.
     static constexpr int SchemaVersion = 2;
 
-    // Opens the database at `path`, creating it and its folder when missing. When that fails
-    // the library is off and Problem() says why; a file that is not an intact database is
-    // first renamed to `path` + ".damaged-<date>" (DamagedCopy()).
-    explicit Library(const std::string& path);
+    enum class State { Opening, Open, Off };
+
+    // Opens the database at `path` now, on this thread, creating it and its folder when
+    // missing. When that fails the library is off and Problem() says why; a file that is not
+    // an intact database is first renamed to `path` + ".damaged-<date>" (DamagedCopy()); a file
+    // that stays locked for `options.lockWait` is left as it is (Locked()).
+    explicit Library(const std::string& path, OpenOptions options = {});
+    // Opens the database at `path` in the background: it is opened, checked, upgraded and the
+    // parameters of its performances that lack them are read through `reader` on a thread of
+    // its own, while the library is Opening and every call does nothing, as when it is off.
+    // Then the library is Open or Off on this thread and `ready` is called from this thread's
+    // event loop (it must not throw).
+    struct InBackground {};
+    Library(const std::string& path, InBackground, OpenOptions options, ParameterReader reader,
+            std::function<void()> ready);
     ~Library();
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
     bool IsOpen() const noexcept { return m_open; }
+    State CurrentState() const noexcept { return m_state; }
     const std::string& Problem() const noexcept { return m_problem; }
     const std::string& DamagedCopy() const noexcept { return m_damagedCopy; }
+    // The file stayed locked by another program: it is left as it is and the library is off.
+    bool Locked() const noexcept { return m_locked; }
     const std::string& Path() const noexcept { return m_path; }
+    // While opening: another program holds the file locked and opening waits for it. Safe from
+    // any thread.
+    bool WaitingForLock() const noexcept;
+    // Finishes an opening in the background now, waiting for its thread but no longer for
+    // another program's lock (at exit, with entries still to write); `ready` is then not
+    // called. Nothing while not Opening.
+    void FinishOpening();
+
+    // Writing -------------------------------------------------------------------------------
+    // Runs `work` as one transaction: what it wrote is kept only when it returns true and the
+    // commit succeeds, else all of it is rolled back. False then (and when the library is not
+    // open), with WriteProblem() saying why. Inside another WriteAll, that one decides.
+    bool WriteAll(const std::function<bool()>& work);
+    // Why the last write failed, in SQLite's words.
+    const std::string& WriteProblem() const noexcept { return m_writeProblem; }
+    // Opens the file again without checking it (a file that was read-only may have become
+    // writable). False, and the library off, when it cannot be opened again.
+    bool Reconnect();
 
     // Records one sighting of a performance (stored when its content is new); its id, 0 when
-    // the library is off or the write failed.
+    // the library is off or the write failed. `when` (ms since the epoch) is the time of the
+    // sighting, 0 for now; times are kept strictly increasing.
     std::int64_t RecordPerformance(const cs1x::TPerformanceImage& image, Source source,
-                                   const std::string& text, int slot);
+                                   const std::string& text, int slot, std::int64_t when = 0);
     std::int64_t RecordUtility(const cs1x::TUtilityImage& image, Source source,
-                               const std::string& text);
+                               const std::string& text, std::int64_t when = 0);
     // Records a bank: the performances in order, each with its slot. The bank's id, 0 when off.
     std::int64_t RecordBank(Source source, const std::string& text,
-                            std::span<const std::pair<int, std::int64_t>> entries);
+                            std::span<const std::pair<int, std::int64_t>> entries,
+                            std::int64_t when = 0);
 
     // What user slot p last held on the synthesizer as far as the program knows: the latest
     // performance received from it or sent to it. Nothing when never seen.
     std::optional<cs1x::TPerformanceImage> LastOnSynthesizer(int slot);
-    // Before the user slots in `entries` are sent: stores what the synthesizer held in those
-    // that are known, as an overwrite. False when nothing was known or the library is off.
-    bool NoteSynthesizerOverwrite(std::span<const int> entries);
-    // Before the file at `path` is saved over: stores its current contents.
-    bool NoteFileOverwrite(const std::string& path, std::span<const BYTE> contents);
+    // What noting an overwrite came to.
+    enum class Noted { Written, NothingKnown, Failed };
+    // Before the user slots in `entries` are sent at `when` (0: now): stores what the
+    // synthesizer held in those that are known then, as an overwrite. NothingKnown when no slot
+    // was known, Failed when the library is not open or the write failed.
+    Noted NoteSynthesizerOverwrite(std::span<const int> entries, std::int64_t when = 0);
+    // Before the file at `path` is saved over at `when` (0: now): stores its current contents.
+    bool NoteFileOverwrite(const std::string& path, std::span<const BYTE> contents,
+                           std::int64_t when = 0);
     // The latest overwrite not yet undone.
     std::optional<Overwrite> LastOverwrite();
     void MarkUndone(std::int64_t overwriteId);
@@ -183,23 +231,43 @@ public:
     }
 
 private:
+    // What the opening in the background shares with its thread.
+    struct Opening;
+    Library(const std::string& path, OpenOptions options, Opening* opening);
     bool open();
+    enum class Step { Done, Busy, Failed };
+    Step checkAndUpgrade(bool existed);
+    bool attach();
+    void finishOpening();
     bool migrateSchema(int from);
     bool storeParameters(std::int64_t id, const cs1x::TPerformanceImage& image);
     std::int64_t parameterNameId(const std::string& name);
-    std::int64_t now();
+    std::int64_t now(std::int64_t when = 0);
     std::int64_t insertSighting(const char* column, std::int64_t id, Source source,
-                                const std::string& text, int slot);
+                                const std::string& text, int slot, std::int64_t when);
 
     std::string m_path;
+    OpenOptions m_options;
     QString m_connection;
     QSqlDatabase m_db;
+    std::atomic<State> m_state{State::Opening};
     bool m_open = false;
+    bool m_locked = false;
+    bool m_writing = false;           // inside WriteAll
+    bool m_reopenBeforeWrite = false; // the last write failed on a file open for reading only
     std::string m_problem;
     std::string m_damagedCopy;
+    std::string m_writeProblem;
     std::int64_t m_lastTime = 0; // the last time handed out
     ParameterReader m_parameterReader;
     std::map<std::string, std::int64_t> m_parameterNames; // the numbers of the names stored
+    // The opening in the background: its shared state, the thread, and the object on this
+    // thread its end is posted to.
+    std::shared_ptr<Opening> m_opening;
+    Opening* m_openingHere = nullptr; // the state of the opening this object runs for
+    std::unique_ptr<QObject> m_context;
+    std::thread m_thread;
+    std::function<void()> m_ready;
 };
 
 } // namespace library

@@ -42,26 +42,86 @@ private:
 
 } // namespace
 
-void Recorder::record(Source source, const std::string& text,
-                      std::span<const cs1x::CarriedItem> items) {
-    if (!m_library.IsOpen())
+void Recorder::keep(Entry entry) {
+    // Nothing is kept for a library that is off for the run.
+    if (m_library.CurrentState() == Library::State::Off)
         return;
-    m_library.InTransaction([&] {
+    entry.when = QDateTime::currentMSecsSinceEpoch();
+    m_kept.push_back(std::move(entry));
+    Flush();
+}
+
+void Recorder::Flush() {
+    if (!m_library.IsOpen()) {
+        if (m_library.CurrentState() == Library::State::Off)
+            m_kept.clear();
+        return;
+    }
+    while (!m_kept.empty()) {
+        if (!write(m_kept.front())) {
+            m_failing = true;
+            if (!m_told) {
+                m_told = true;
+                if (WriteFailed)
+                    WriteFailed(m_library.WriteProblem());
+            }
+            return;
+        }
+        m_kept.pop_front();
+    }
+    m_failing = false;
+}
+
+bool Recorder::write(const Entry& entry) {
+    switch (entry.kind) {
+    case Entry::Kind::SendStarting:
+        return m_library.NoteSynthesizerOverwrite(entry.userSlots, entry.when) !=
+               Library::Noted::Failed;
+    case Entry::Kind::FileContents:
+        return m_library.NoteFileOverwrite(entry.text, entry.contents, entry.when);
+    case Entry::Kind::Items:
+        break;
+    }
+    return m_library.WriteAll([&] {
         std::vector<std::pair<int, std::int64_t>> bank;
-        for (const cs1x::CarriedItem& item : items) {
+        for (const Entry::Item& item : entry.items) {
             if (item.utility) {
-                m_library.RecordUtility(*item.utility, source, text);
+                if (m_library.RecordUtility(*item.utility, entry.source, entry.text, entry.when) ==
+                    0)
+                    return false;
             } else if (item.performance) {
-                const auto id =
-                    m_library.RecordPerformance(*item.performance, source, text, item.item);
-                if (id != 0 && item.item < cs1x::PerformanceCount)
+                const auto id = m_library.RecordPerformance(*item.performance, entry.source,
+                                                            entry.text, item.item, entry.when);
+                if (id == 0)
+                    return false;
+                if (item.item < cs1x::PerformanceCount)
                     bank.emplace_back(item.item, id);
             }
         }
         // Several user performances at once are a bank.
-        if (bank.size() > 1)
-            m_library.RecordBank(source, text, bank);
+        return bank.size() <= 1 ||
+               m_library.RecordBank(entry.source, entry.text, bank, entry.when) != 0;
     });
+}
+
+void Recorder::record(Source source, const std::string& text,
+                      std::span<const cs1x::CarriedItem> items) {
+    Entry entry;
+    entry.kind = Entry::Kind::Items;
+    entry.source = source;
+    entry.text = text;
+    for (const cs1x::CarriedItem& item : items) {
+        Entry::Item copy;
+        copy.item = item.item;
+        if (item.utility)
+            copy.utility = *item.utility;
+        else if (item.performance)
+            copy.performance = *item.performance;
+        else
+            continue;
+        entry.items.push_back(std::move(copy));
+    }
+    keep(std::move(entry));
 }
 
 void Recorder::Received(std::span<const cs1x::CarriedItem> items) {
@@ -80,8 +140,12 @@ void Recorder::Made(Source source, const cs1x::TBank& bank, int count) {
 }
 
 void Recorder::SendStarting(std::span<const int> items) {
-    if (!m_undoing)
-        m_library.NoteSynthesizerOverwrite(items);
+    if (m_undoing)
+        return;
+    Entry entry;
+    entry.kind = Entry::Kind::SendStarting;
+    entry.userSlots.assign(items.begin(), items.end());
+    keep(std::move(entry));
 }
 
 void Recorder::Sent(std::span<const cs1x::CarriedItem> items) {
@@ -92,19 +156,26 @@ void Recorder::Sent(std::span<const cs1x::CarriedItem> items) {
 }
 
 void Recorder::FileReplacing(const std::string& path) {
-    if (m_undoing || !m_library.IsOpen())
+    if (m_undoing || m_library.CurrentState() == Library::State::Off)
         return;
+    // The old contents are read now: the file is replaced as soon as this returns.
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return;
-    const std::vector<BYTE> contents((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
+    Entry entry;
+    entry.kind = Entry::Kind::FileContents;
+    entry.text = path;
+    entry.contents.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (file.bad())
         return;
-    m_library.NoteFileOverwrite(path, contents);
+    keep(std::move(entry));
 }
 
 std::string Recorder::UndoQuestion() {
+    // The last overwrite may be among the entries still kept: then there is none to offer yet.
+    Flush();
+    if (!m_kept.empty())
+        return {};
     const auto last = m_library.LastOverwrite();
     if (!last)
         return {};
@@ -123,8 +194,14 @@ std::string Recorder::UndoQuestion() {
 }
 
 Recorder::UndoResult Recorder::UndoLast(SendStores stores, const std::function<void()>& send) {
+    if (m_library.CurrentState() == Library::State::Opening)
+        return {false, "The library is still being opened; try again in a moment."};
     if (!m_library.IsOpen())
         return {false, "The library is off, so there is nothing to undo."};
+    Flush();
+    if (!m_kept.empty())
+        return {false, "The library cannot be written at the moment (" + m_library.WriteProblem() +
+                           "), so the last overwrite cannot be undone yet."};
     auto last = m_library.LastOverwrite();
     if (!last)
         return {false, "There is no overwrite to undo."};

@@ -3,21 +3,40 @@
 // leaves its performances, utility and bank in the library; before a send the slots the
 // synthesizer held, and before a save over a file its old contents, are kept as an overwrite;
 // and the last overwrite can be undone (sent back, or written back). With the library off
-// every step does nothing.
+// every step does nothing. While the library is still opening, and after a write to it failed
+// (a full disk, a file that can only be read), what comes is kept in memory, in order and with
+// the time it came, and written when the library is ready or can be written again; the first
+// failure of a run is told once.
 
 #include "cs1x/store/DumpStore.h"
 #include "library/Library.h"
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace library {
 
 class Recorder {
 public:
     explicit Recorder(Library& library) : m_library(library) {}
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Called once a run, the first time a write to the library fails, with SQLite's reason.
+    std::function<void(const std::string& problem)> WriteFailed;
+    // Writes what is kept, in order, as far as the library takes it (when it has become ready,
+    // or to try again after a failure).
+    void Flush();
+    // The entries kept for a later write.
+    std::size_t Kept() const noexcept { return m_kept.size(); }
+    // A write failed and what it held is still kept.
+    bool Failing() const noexcept { return m_failing; }
 
     // The hooks of the transfer engine and the files, in the program's terms.
     void Received(std::span<const cs1x::CarriedItem> items);
@@ -61,9 +80,29 @@ public:
     }
 
 private:
+    // One thing to write, with copies of what it holds and the time it came.
+    struct Entry {
+        enum class Kind { Items, SendStarting, FileContents } kind = Kind::Items;
+        std::int64_t when = 0;
+        Source source = Source::Received;
+        std::string text; // the source text, or the file's path
+        struct Item {
+            int item = -1;
+            std::optional<cs1x::TPerformanceImage> performance;
+            std::optional<cs1x::TUtilityImage> utility;
+        };
+        std::vector<Item> items;
+        std::vector<int> userSlots; // the slots about to be sent
+        std::vector<BYTE> contents;
+    };
     void record(Source source, const std::string& text, std::span<const cs1x::CarriedItem> items);
+    void keep(Entry entry);
+    bool write(const Entry& entry);
 
     Library& m_library;
+    std::deque<Entry> m_kept;
+    bool m_failing = false;
+    bool m_told = false;
     // While an undo runs, its own send and write are not overwrites to keep.
     bool m_undoing = false;
     std::array<bool, cs1x::ItemCount> m_sentDuringUndo{};

@@ -1,11 +1,11 @@
 #include "platform/ProfileFile.h"
 
 #include "platform/Error.h"
+#include "platform/ReplacingFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -143,24 +145,60 @@ namespace {
 ProfileSaveFailure g_saveFailure;
 
 // Rewrites the file where it is: its old contents are overwritten from the start and cut to the
-// new length, then flushed and synced, so that a completed save is on the disk.
-bool writeInPlace(const QString& path, const std::string& content, std::string& reason) {
+// new length, then synced, so that a completed save is on the disk. The room for the new text
+// is taken first: where the disk has none, the file is left as it was.
+bool writeInPlace(const std::string& path, const std::string& content, std::string& reason) {
     if (g_saveFailure.inPlace) {
         reason = std::strerror(EACCES);
         return false;
     }
-    QFile file(path);
-    const auto size = static_cast<qint64>(content.size());
-    if (!file.open(QIODevice::ReadWrite) || file.write(content.data(), size) != size ||
-        !file.flush() || !file.resize(size)) {
-        reason = file.errorString().toStdString();
-        return false;
-    }
-    if (::fsync(file.handle()) != 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
         reason = std::strerror(errno);
         return false;
     }
-    file.close();
+    struct Closing {
+        int fd;
+        ~Closing() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closing{fd};
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const auto size = static_cast<off_t>(content.size());
+    if (size > 0) {
+        if (const int refused = ::posix_fallocate(fd, 0, size); refused != 0) {
+            // Whatever room was taken goes again: the old text stays, nothing is added to it.
+            [[maybe_unused]] const int restored = ::ftruncate(fd, before.st_size);
+            reason = std::strerror(refused);
+            return false;
+        }
+    }
+    off_t at = 0;
+    while (at < size) {
+        const ssize_t n =
+            ::pwrite(fd, content.data() + at, static_cast<std::size_t>(size - at), at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            reason = std::strerror(errno);
+            return false;
+        }
+        at += n;
+    }
+    if (::ftruncate(fd, size) != 0 || ::fsync(fd) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    closing.fd = -1;
+    if (::close(fd) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
     return true;
 }
 
@@ -171,29 +209,28 @@ void failProfileSaves(ProfileSaveFailure failure) noexcept {
 }
 
 void ProfileFile::save() const {
-    const QString path = QString::fromStdString(m_path);
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = QFileInfo(QString::fromStdString(m_path)).absolutePath();
     QDir().mkpath(folder);
+    const std::string where = QDir::toNativeSeparators(folder).toStdString();
     const std::string content = text();
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!g_saveFailure.temporaryFile && file.open(QIODevice::WriteOnly)) {
-        if (file.write(content.data(), static_cast<qint64>(content.size())) ==
-                static_cast<qint64>(content.size()) &&
-            file.commit())
-            return;
-        std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
-        throw Error("Cannot write " + m_path + ": " + reason);
+    std::string noTemporary = std::strerror(EACCES);
+    if (!g_saveFailure.temporaryFile) {
+        ReplacingFile file(m_path);
+        if (file.created()) {
+            if (file.write(content.data(), content.size()) && file.replaceTarget())
+                return;
+            throw Error("Cannot write " + m_path + ": the new file in the folder " + where +
+                        " could not be written whole (" + std::strerror(file.error()) +
+                        "), so the file was left as it was.");
+        }
+        noTemporary = std::strerror(file.error());
     }
-    const std::string noTemporary =
-        g_saveFailure.temporaryFile ? std::strerror(EACCES) : file.errorString().toStdString();
     std::string notInPlace;
-    if (writeInPlace(path, content, notInPlace))
+    if (writeInPlace(m_path, content, notInPlace))
         return;
-    throw Error("Cannot write " + m_path + ": no new file can be made in the folder " +
-                QDir::toNativeSeparators(folder).toStdString() + " (" + noTemporary +
-                "), and the file itself cannot be written (" + notInPlace + ").");
+    throw Error("Cannot write " + m_path + ": no new file can be made in the folder " + where +
+                " (" + noTemporary + "), and the file itself cannot be written (" + notInPlace +
+                ").");
 }
 
 ProfileFile::Section* ProfileFile::find(const std::string& section) {

@@ -3,9 +3,10 @@
 // per line. Sections and keys are found regardless of case; keys keep the order they have in
 // the file, a written key keeps its place and a new one goes to the end of its section; a whole
 // section can be erased. Values are strings. Lines that are neither a section nor a key=value
-// line are ignored. Saving writes a temporary file beside the old one and renames it over the
-// old one only when it is complete, so a failed write leaves the old file as it was; where no
-// temporary file can be made (a folder that cannot be written), the file is written in place.
+// line are ignored. Saving writes a temporary file beside the old one (platform::ReplacingFile)
+// and renames it over the old one only when every byte reached the disk, so a failed write (a
+// full disk) leaves the old file as it was; where no temporary file can be made (a folder that
+// cannot be written), the file is written in place once the room for the new text is taken.
 
 #include <optional>
 #include <string>
@@ -29,9 +30,9 @@ public:
     // Takes `text` as the file's contents, as load() reads them.
     void loadText(std::string_view text);
     // Writes the profile (temporary file, then rename). Creates the folder if it is missing.
-    // When no temporary file can be made beside the file, the file itself is rewritten, flushed
-    // and synced. Throws platform::Error "Cannot write <path>: ..." saying in plain words what
-    // could not be written when neither works.
+    // When no temporary file can be made beside the file, the file itself is rewritten and
+    // synced. Throws platform::Error "Cannot write <path>: ..." saying in plain words where the
+    // text could not be written and why; the old file is then as it was.
     void save() const;
 
     const std::string& path() const { return m_path; }

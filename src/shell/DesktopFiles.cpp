@@ -9,13 +9,10 @@
 #include "windows/player/TPlayer.h"
 
 #include <QApplication>
-#include <QTimer>
 
 namespace shell {
 
 namespace {
-
-constexpr int BusyRetryMs = 500;
 
 void bringUp(QWidget* window) {
     window->show();
@@ -23,12 +20,12 @@ void bringUp(QWidget* window) {
     window->activateWindow();
 }
 
-// A transfer or a modal dialog has the user's attention: the file waits for it to end.
-bool busy() {
-    return QApplication::activeModalWidget() != nullptr || core::Core::current().Busy();
-}
-
 } // namespace
+
+bool programBusy() {
+    core::Core* c = core::Core::find();
+    return QApplication::activeModalWidget() != nullptr || (c && c->Busy());
+}
 
 DesktopFileUse desktopFileUse(const std::string& path) {
     if (cs1x::FilterIndexOfName(path) != cs1x::FilterMidi)
@@ -43,13 +40,11 @@ DesktopFileUse desktopFileUse(const std::string& path) {
     }
 }
 
-void openDesktopFile(const std::string& path) {
+bool openDesktopFile(const std::string& path) {
     if (!Form1)
-        return;
-    if (busy()) {
-        QTimer::singleShot(BusyRetryMs, Form1, [path] { openDesktopFile(path); });
-        return;
-    }
+        return true;
+    if (programBusy())
+        return false;
     try {
         bringUp(Form1);
         if (desktopFileUse(path) == DesktopFileUse::Player) {
@@ -63,6 +58,7 @@ void openDesktopFile(const std::string& path) {
     } catch (const std::exception& e) {
         platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
     }
+    return true;
 }
 
 } // namespace shell

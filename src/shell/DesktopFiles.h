@@ -11,8 +11,13 @@ namespace shell {
 enum class DesktopFileUse { Player, Items };
 DesktopFileUse desktopFileUse(const std::string& path);
 
-// Opens `path` in the running program's windows; while a transfer runs or a dialog is open, a
-// little later. A failure shows its message.
-void openDesktopFile(const std::string& path);
+// A transfer runs or a modal dialog is open: what would ask for the user's attention (a file
+// from the desktop, a report) waits for it to end.
+bool programBusy();
+
+// Opens `path` in the running program's windows; a failure shows its message. False, and
+// nothing done, while a transfer runs or a modal dialog is open: the caller offers it again
+// later.
+bool openDesktopFile(const std::string& path);
 
 } // namespace shell

@@ -2,13 +2,20 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QTimer>
 
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace shell {
 
@@ -18,8 +25,7 @@ constexpr int RequestTimeoutMs = 2000;
 const QByteArray Accepted = "OK\n";
 const QByteArray Rejected = "NO\n";
 
-// In the shared temporary folder another user could have made a socket of that name first:
-// only one of our own is spoken to.
+// A socket of that name that another user made is never spoken to (and never removed).
 bool ownSocketOrNone(const QString& serverName) {
     const QString path =
         QFileInfo(serverName).isAbsolute() ? serverName : QDir::tempPath() + "/" + serverName;
@@ -27,8 +33,8 @@ bool ownSocketOrNone(const QString& serverName) {
     return !info.exists() || info.ownerId() == ::geteuid();
 }
 
-// The connecting process runs as the same user (the socket's rights say so already; the
-// credentials say it once more).
+// The process at the other end of a connected socket runs as this user: its credentials as the
+// system gives them, whoever owns the socket's file.
 bool peerIsSameUser(const QLocalSocket& socket) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -36,6 +42,21 @@ bool peerIsSameUser(const QLocalSocket& socket) {
                      &size) != 0)
         return false;
     return credentials.uid == ::geteuid();
+}
+
+// A directory of this user's that no one else may enter, list or write.
+bool isPrivateFolder(const QByteArray& path, bool followLink) {
+    struct stat info {};
+    if ((followLink ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info)) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+QString homeFolder() {
+    if (const QString home = qEnvironmentVariable("HOME"); QDir::isAbsolutePath(home))
+        return home;
+    const passwd* user = ::getpwuid(::geteuid());
+    return user && user->pw_dir ? QFile::decodeName(user->pw_dir) : QString();
 }
 
 // An existing regular file named by an absolute path: the only thing a request may name.
@@ -46,27 +67,63 @@ bool openableFile(const QString& path) {
 
 } // namespace
 
-QString handOffServerName(const std::string& settingsPath) {
-    const QByteArray settings =
-        QFileInfo(QString::fromStdString(settingsPath)).absoluteFilePath().toUtf8();
-    const QString tag =
-        QString("lorimbel-%1-%2")
-            .arg(::geteuid())
-            .arg(QString::fromLatin1(
-                QCryptographicHash::hash(settings, QCryptographicHash::Sha1).toHex().left(12)));
+QString handOffFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return runtime + "/" + tag + ".socket";
-    return tag;
+    if (QDir::isAbsolutePath(runtime) && isPrivateFolder(QFile::encodeName(runtime), true))
+        return QDir::cleanPath(runtime);
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!QDir::isAbsolutePath(cache)) {
+        const QString home = homeFolder();
+        if (home.isEmpty())
+            return {};
+        cache = home + "/.cache";
+    }
+    const QString folder = QDir::cleanPath(cache + "/lorimbel");
+    const QByteArray name = QFile::encodeName(folder);
+    QDir().mkpath(cache);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    // A folder of the user's own that others may enter is closed to them; anything else (a
+    // link, another user's folder) is not used.
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid())
+        return {};
+    if ((info.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)
+        return {};
+    return isPrivateFolder(name, false) ? folder : QString();
+}
+
+QString handOffServerName(const std::string& settingsPath) {
+    const QString folder = handOffFolder();
+    if (folder.isEmpty())
+        return {};
+    // A home folder shared by several machines holds one socket for each.
+    const QByteArray key =
+        QSysInfo::machineHostName().toUtf8() + '\n' +
+        QFileInfo(QString::fromStdString(settingsPath)).absoluteFilePath().toUtf8();
+    const QString name =
+        folder + "/lorimbel-" +
+        QString::fromLatin1(
+            QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16)) +
+        ".socket";
+    // A path longer than a socket address holds cannot be listened at.
+    if (QFile::encodeName(name).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
+        return {};
+    return name;
 }
 
 HandOff handFileToRunningProgram(const QString& serverName, const QString& path, int timeoutMs) {
-    if (!ownSocketOrNone(serverName))
+    if (serverName.isEmpty() || !ownSocketOrNone(serverName))
         return HandOff::NoProgram;
     QLocalSocket socket;
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(timeoutMs))
         return HandOff::NoProgram;
+    if (!peerIsSameUser(socket)) {
+        socket.abort();
+        return HandOff::NoProgram;
+    }
     socket.write(path.toUtf8() + '\n');
     if (!socket.waitForBytesWritten(timeoutMs))
         return HandOff::NoProgram;
@@ -83,15 +140,16 @@ HandOff handFileToRunningProgram(const QString& serverName, const QString& path,
     return HandOff::NoProgram;
 }
 
-FileHandOffServer::FileHandOffServer(QString serverName, std::function<void(const QString&)> open,
-                                     QObject* parent)
+FileHandOffServer::FileHandOffServer(QString serverName, OpenHandedFile open, QObject* parent)
     : QObject(parent), m_name(std::move(serverName)), m_open(std::move(open)),
-      m_server(new QLocalServer(this)) {
+      m_server(new QLocalServer(this)), m_next(new QTimer(this)) {
+    m_next->setSingleShot(true);
+    connect(m_next, &QTimer::timeout, this, &FileHandOffServer::openNext);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &FileHandOffServer::accept);
     // A program that answers keeps its socket (listening would put a new one in its place); one
     // that does not has ended without removing it.
-    if (!ownSocketOrNone(m_name))
+    if (m_name.isEmpty() || !ownSocketOrNone(m_name))
         return;
     QLocalSocket probe;
     probe.connectToServer(m_name);
@@ -113,10 +171,39 @@ bool FileHandOffServer::IsListening() const {
 
 void FileHandOffServer::SetReady() {
     m_ready = true;
-    while (!m_waiting.empty()) {
-        deliver(m_waiting.front());
-        m_waiting.pop_front();
+    if (!m_waiting.empty())
+        m_next->start(0);
+}
+
+bool FileHandOffServer::Queue(const QString& path) {
+    if (m_waiting.size() >= MaxWaiting)
+        return false;
+    m_waiting.push_back(path);
+    // Opening may ask the user (the item selection): never from inside the caller, always from
+    // the event loop; while a file is being opened, the next waits for it.
+    if (m_ready && !m_opening && !m_next->isActive())
+        m_next->start(0);
+    return true;
+}
+
+void FileHandOffServer::openNext() {
+    if (!m_ready || m_opening || m_waiting.empty())
+        return;
+    bool opened = true;
+    m_opening = true;
+    try {
+        opened = m_open(m_waiting.front());
+    } catch (...) {
+        // What went wrong was the opening's to say; the file is not offered again.
     }
+    m_opening = false;
+    if (!opened) {
+        m_next->start(RetryMs);
+        return;
+    }
+    m_waiting.pop_front();
+    if (!m_waiting.empty())
+        m_next->start(0);
 }
 
 void FileHandOffServer::accept() {
@@ -146,22 +233,11 @@ void FileHandOffServer::read(QLocalSocket* socket) {
         return;
     }
     const QString path = QString::fromUtf8(line.chopped(1));
-    const bool taken = openableFile(path);
+    // A file is acknowledged only when it has its place in the queue.
+    const bool taken = openableFile(path) && Queue(path);
     socket->write(taken ? Accepted : Rejected);
     socket->flush();
     socket->disconnectFromServer();
-    if (taken)
-        deliver(path);
-}
-
-// Opening may ask the user (the item selection): never from inside the socket's handler.
-void FileHandOffServer::deliver(const QString& path) {
-    if (!m_ready) {
-        if (m_waiting.size() < MaxWaiting)
-            m_waiting.push_back(path);
-        return;
-    }
-    QTimer::singleShot(0, this, [this, path] { m_open(path); });
 }
 
 } // namespace shell

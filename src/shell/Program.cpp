@@ -146,12 +146,9 @@ bool Program::CreateWindows() {
 int Program::Run() {
     if (!CreateWindows())
         return 0;
-    // The library for the whole run; when it cannot be used the user is told once and
-    // everything else works without it.
+    // The library for the whole run, opened in the background; when it cannot be used the
+    // user is told once and everything else works without it.
     ProgramLibrary library(libraryFilePath(), m_core.get());
-    if (const std::string problem = library.ProblemText(); !problem.empty())
-        platform::ui::messageBox(problem, platform::ui::Icon::Warning, platform::ui::Ok);
-
     // A signal that came during creation or start-up ends the program as soon as start-up
     // has run its course, the way closing the main window does.
     auto endOnSignal = [] {

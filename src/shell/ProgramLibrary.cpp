@@ -8,6 +8,7 @@
 #include "library/Recorder.h"
 #include "library/search/SoundSearch.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/DesktopFiles.h"
 #include "shell/TSettings.h"
 #include "windows/ProgramObjects.h"
 #include "windows/banktools/TBankCompiler.h"
@@ -17,8 +18,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdlib>
+#include <exception>
 
 namespace shell {
 namespace {
@@ -42,9 +45,14 @@ std::string libraryFilePath() {
     return QDir(data).filePath(QStringLiteral("Lorimbel/") + FileName).toStdString();
 }
 
-ProgramLibrary::ProgramLibrary(const std::string& path, core::Core* transfers)
-    : m_library(std::make_unique<library::Library>(path)),
-      m_recorder(std::make_unique<library::Recorder>(*m_library)), m_transfers(transfers) {
+ProgramLibrary::ProgramLibrary(const std::string& path, core::Core* transfers,
+                               const library::OpenOptions& options)
+    : m_library(std::make_unique<library::Library>(
+          path, library::Library::InBackground{}, options,
+          // Every performance kept is searchable by sound, those kept before as well.
+          library::SoundParameterReader(cs1x::ConstantTables), [this] { opened(); })),
+      m_recorder(std::make_unique<library::Recorder>(*m_library)), m_transfers(transfers),
+      m_retry(std::make_unique<QTimer>()), m_noticeTimer(std::make_unique<QTimer>()) {
     current = this;
     // The control panel's library commands reach this library while it lives.
     if (Form1) {
@@ -52,10 +60,21 @@ ProgramLibrary::ProgramLibrary(const std::string& path, core::Core* transfers)
         Form1->Program.undoLastOverwrite = [this] { return UndoLastOverwrite(); };
         Form1->Program.showLibrary = [this] { ShowWindow(); };
     }
-    if (!m_library->IsOpen())
-        return;
-    // Every performance kept is searchable by sound, those kept before as well.
-    m_library->SetParameterReader(library::SoundParameterReader(cs1x::ConstantTables));
+    m_noticeTimer->setSingleShot(true);
+    QObject::connect(m_noticeTimer.get(), &QTimer::timeout, [this] { showNotices(); });
+    QObject::connect(m_retry.get(), &QTimer::timeout, [this] {
+        try {
+            if (m_recorder->Failing())
+                m_recorder->Flush();
+        } catch (const std::exception&) {
+            // What is kept stays kept; the next round tries again.
+        }
+    });
+    m_recorder->WriteFailed = [this](const std::string& problem) {
+        tell("The library " + m_library->Path() + " cannot be written at the moment:\n" + problem +
+             "\nWhat comes in meanwhile is kept and written to it as soon as it can be written "
+             "again.");
+    };
     library::Recorder& r = *m_recorder;
     if (m_transfers) {
         // A Library window that is open shows what came in at once.
@@ -64,18 +83,18 @@ ProgramLibrary::ProgramLibrary(const std::string& path, core::Core* transfers)
             r.Received(items);
             refreshWindow();
         }));
-        m_links.push_back(
-            QObject::connect(c, &core::Core::sendStarting,
-                             [&r](const std::vector<int>& items) { r.SendStarting(items); }));
+        m_links.push_back(QObject::connect(
+            c, &core::Core::sendStarting,
+            [&r](const std::vector<int>& items) { r.SendStarting(items); }));
         m_links.push_back(QObject::connect(c, &core::Core::itemsSent, [this, &r](auto items) {
             r.Sent(items);
             refreshWindow();
         }));
-        m_links.push_back(QObject::connect(c, &core::Core::itemsOpened,
-                                           [this, &r](const std::string& path, auto items) {
-                                               r.Opened(path, items);
-                                               refreshWindow();
-                                           }));
+        m_links.push_back(QObject::connect(
+            c, &core::Core::itemsOpened, [this, &r](const std::string& path, auto items) {
+                r.Opened(path, items);
+                refreshWindow();
+            }));
     }
     cs1x::ReplacingFile::BeforeReplace = [&r](const std::string& target) {
         r.FileReplacing(target);
@@ -104,13 +123,60 @@ ProgramLibrary::~ProgramLibrary() {
         BankCompiler->BankMade = nullptr;
     for (const QMetaObject::Connection& link : m_links)
         QObject::disconnect(link);
+    // What is still kept gets a last chance: the opening is finished now (without waiting for
+    // another program's lock) and the entries written.
+    if (m_recorder->Kept() > 0) {
+        m_library->FinishOpening();
+        m_recorder->Flush();
+    }
     if (current == this)
         current = nullptr;
+}
+
+bool ProgramLibrary::Ready() const {
+    return m_library->CurrentState() != library::Library::State::Opening;
+}
+
+void ProgramLibrary::opened() {
+    if (!m_library->IsOpen()) {
+        tell(ProblemText());
+        return;
+    }
+    m_recorder->Flush();
+    m_retry->start(RetryMs);
+    refreshWindow();
+}
+
+// A report is shown from the event loop once no dialog or transfer has the user's attention,
+// never from inside the operation that found it.
+void ProgramLibrary::tell(std::string text) {
+    m_notices.push_back(std::move(text));
+    if (!m_noticeTimer->isActive())
+        m_noticeTimer->start(0);
+}
+
+void ProgramLibrary::showNotices() {
+    if (programBusy()) {
+        m_noticeTimer->start(NoticeRetryMs);
+        return;
+    }
+    while (!m_notices.empty()) {
+        const std::string text = std::move(m_notices.front());
+        m_notices.pop_front();
+        try {
+            platform::ui::messageBox(text, platform::ui::Icon::Warning, platform::ui::Ok);
+        } catch (...) {
+            // A report that cannot be shown leaves the program as it is.
+        }
+    }
 }
 
 std::string ProgramLibrary::ProblemText() const {
     if (m_library->IsOpen())
         return {};
+    if (!Ready())
+        return "The library " + m_library->Path() +
+               " is being opened and checked; it is ready in a moment.";
     std::string text = "The library " + m_library->Path() +
                        " cannot be used, so Lorimbel works on without it:\n" + m_library->Problem();
     if (!m_library->DamagedCopy().empty())

@@ -1,14 +1,21 @@
 #pragma once
-// The program's library for the whole run: opened at start-up (a library that cannot be opened
-// is reported once and stays off), fed by the transfer window's hooks and by every save that
-// replaces a file, and the undo of the last overwrite.
+// The program's library for the whole run: opened at start-up in the background (the file is
+// checked off the window thread; what comes in meanwhile is kept and written once it is
+// ready), fed by the core's transfers and files and by every save that replaces a file, and the
+// undo of the last overwrite. A library that cannot be opened is reported once and stays off;
+// the first write that fails is reported once, and what could not be written is tried again.
+// Reports wait until no dialog or transfer has the user's attention.
+
+#include "library/OpenOptions.h"
 
 #include <QMetaObject>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QTimer;
 class TLibraryWindow;
 
 namespace core {
@@ -30,15 +37,19 @@ std::string libraryFilePath();
 
 class ProgramLibrary {
 public:
-    // Opens the library at `path` and attaches it to the core's transfers (may be null) and
-    // the saves.
-    ProgramLibrary(const std::string& path, core::Core* transfers);
+    // Starts opening the library at `path` and attaches it to the core's transfers (may be
+    // null), the saves and the control panel's library commands at once.
+    ProgramLibrary(const std::string& path, core::Core* transfers,
+                   const library::OpenOptions& options = {});
     ~ProgramLibrary();
     ProgramLibrary(const ProgramLibrary&) = delete;
     ProgramLibrary& operator=(const ProgramLibrary&) = delete;
 
     library::Library& Library() { return *m_library; }
-    // The text that tells the user the library is off, empty when it is open.
+    library::Recorder& Recorder() { return *m_recorder; }
+    // The opening has ended: the library is open or off.
+    bool Ready() const;
+    // The text that tells the user the library is off (or not open yet), empty when it is open.
     std::string ProblemText() const;
     // "Undo last overwrite": puts back what the last send or save replaced; the text of what
     // happened, for a box.
@@ -50,14 +61,25 @@ public:
     // Shows the Library window with what the library holds now, or says the library is off.
     void ShowWindow();
 
+    // How often entries that could not be written are tried again.
+    static constexpr int RetryMs = 30000;
+    // How often a report waits for a dialog or transfer to end.
+    static constexpr int NoticeRetryMs = 500;
+
 private:
+    void opened();
     void refreshWindow();
+    void tell(std::string text);
+    void showNotices();
 
     std::unique_ptr<library::Library> m_library;
     std::unique_ptr<library::Recorder> m_recorder;
     core::Core* m_transfers;
     // The core's signals the library follows.
     std::vector<QMetaObject::Connection> m_links;
+    std::unique_ptr<QTimer> m_retry;
+    std::unique_ptr<QTimer> m_noticeTimer;
+    std::deque<std::string> m_notices;
     // Goes before the library it shows.
     std::unique_ptr<TLibraryWindow> m_window;
 };

@@ -14,7 +14,6 @@
 #include <QIcon>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -123,14 +122,14 @@ int main(int argc, char** argv) {
     shell::addProgramMidiDevices();
     int code = 0;
     {
-        shell::FileHandOffServer handOff(
-            serverName, [](const QString& path) { shell::openDesktopFile(path.toStdString()); });
+        shell::FileHandOffServer handOff(serverName, [](const QString& path) {
+            return shell::openDesktopFile(path.toStdString());
+        });
+        // The file of this start opens first, the files handed over meanwhile after it.
+        if (!file.isEmpty())
+            handOff.Queue(file);
         shell::Program program(app);
-        program.Started = [&] {
-            handOff.SetReady();
-            if (!file.isEmpty())
-                QTimer::singleShot(0, &app, [file] { shell::openDesktopFile(file.toStdString()); });
-        };
+        program.Started = [&] { handOff.SetReady(); };
         code = program.Run();
     }
     platform::ui::closeHelpViewer();

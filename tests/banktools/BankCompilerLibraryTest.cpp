@@ -9,6 +9,7 @@
 #include "library/Library.h"
 #include "library/LibraryModel.h"
 #include "shell/ProgramLibrary.h"
+#include "support/LibraryReady.h"
 #include "support/SynthData.h"
 #include "windows/banktools/TBankCompiler.h"
 #include "windows/library/LibraryList.h"
@@ -43,6 +44,7 @@ protected:
             return;
         library =
             std::make_unique<shell::ProgramLibrary>(shell::libraryFilePath(), core::Core::find());
+        ASSERT_TRUE(testing_support::waitForLibrary(*library));
         ASSERT_TRUE(library->Library().IsOpen()) << library->ProblemText();
         core::Core::current().Transfer().SendSpeed = 231; // no pauses between the blocks
     }

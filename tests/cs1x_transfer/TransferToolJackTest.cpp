@@ -1,6 +1,6 @@
 // cs1x-transfer against the cs1x-sim program on JACK ports (dummy driver): a backup of the bank
-// and the utility, a file sent back and read back byte for byte, and the failures a script
-// must see in the exit code.
+// and the utility (never written through a link planted beside the file), a file sent back and
+// read back byte for byte, and the failures a script must see in the exit code.
 
 #include "../sim/SimProcess.h"
 
@@ -104,8 +104,18 @@ bool sameData(const Bytes& message, const BYTE* image, std::size_t size) {
 
 TEST_F(TransferToolJackTest, BacksUpTheBankAndSendsAFileBackThatReadsBackTheSame) {
     const fs::path backup = dir / "backup.syx";
+    // A link planted where a partial file of a fixed name would go is not written through.
+    const fs::path victim = dir / "victim.txt";
+    writeFile(victim, Bytes{'k', 'e', 'e', 'p'});
+    fs::create_symlink(victim, dir / "backup.syx.part");
     ToolRun received = run({"receive", client, backup, "--utility", "--system", "jack"});
     ASSERT_EQ(received.exitCode, 0) << received.errors;
+    EXPECT_EQ(readFile(victim), (Bytes{'k', 'e', 'e', 'p'})) << "written through the link";
+    EXPECT_FALSE(fs::is_symlink(backup));
+    EXPECT_TRUE(fs::is_symlink(dir / "backup.syx.part")) << "the planted link is left alone";
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_TRUE(entry.path().filename().string().find(".backup.syx.") != 0)
+            << "a partial file was left: " << entry.path();
     EXPECT_NE(received.errors.find("Receiving PFM Nr.128"), std::string::npos) << "progress";
     Bytes file = readFile(backup);
     ASSERT_EQ(file.size(), 35u + 128u * (57 + 32 + 20 + 4 * 52));

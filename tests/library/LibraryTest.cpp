@@ -110,7 +110,7 @@ TEST_F(LibraryTest, BanksKeepTheirOrderAndOverwritesAreUndoneNewestFirst) {
     EXPECT_FALSE(lib.LastOverwrite());
     // Slot 7 was never seen: only the known entries are kept.
     const int sending[] = {0, 2, 7};
-    ASSERT_TRUE(lib.NoteSynthesizerOverwrite(sending));
+    ASSERT_EQ(lib.NoteSynthesizerOverwrite(sending), Library::Noted::Written);
     const BYTE old[] = {1, 2, 3};
     ASSERT_TRUE(lib.NoteFileOverwrite("/tmp/some file.syx", old));
 
@@ -133,7 +133,7 @@ TEST_F(LibraryTest, BanksKeepTheirOrderAndOverwritesAreUndoneNewestFirst) {
     EXPECT_FALSE(lib.LastOverwrite());
 
     const int unknown[] = {99};
-    EXPECT_FALSE(lib.NoteSynthesizerOverwrite(unknown));
+    EXPECT_EQ(lib.NoteSynthesizerOverwrite(unknown), Library::Noted::NothingKnown);
 }
 
 TEST_F(LibraryTest, SearchMatchesNameCategorySourceAndTimeWithTheTextTakenLiterally) {

@@ -9,6 +9,7 @@
 #include "library/LibraryModel.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramLibrary.h"
+#include "support/LibraryReady.h"
 
 #include <gtest/gtest.h>
 
@@ -125,12 +126,16 @@ TEST_F(LibraryWindowTest, DuplicatesAreNamedInABox) {
 TEST(LibraryWindowOffTest, WithTheLibraryOffTheMenuSaysWhy) {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("Lorimbel.sqlite"));
-    shell::ProgramLibrary library(dir.filePath("Lorimbel.sqlite").toStdString(), nullptr);
     platform::ui::DialogScript script;
+    shell::ProgramLibrary library(dir.filePath("Lorimbel.sqlite").toStdString(), nullptr);
+    ASSERT_TRUE(testing_support::waitForLibrary(library));
+    // Told once when the opening ended, and again when the user asks for the window.
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return !script.boxes.empty(); }));
     library.ShowWindow();
     EXPECT_EQ(library.Window(), nullptr);
-    ASSERT_EQ(script.boxes.size(), 1u);
-    EXPECT_NE(script.boxes[0].text.find("works on without it"), std::string::npos);
+    ASSERT_EQ(script.boxes.size(), 2u);
+    for (const auto& box : script.boxes)
+        EXPECT_NE(box.text.find("works on without it"), std::string::npos) << box.text;
 }
 
 int distinctColours(const QImage& image) {

@@ -6,11 +6,15 @@
 #include "cs1x/files/ReplacingFile.h"
 #include "library/Library.h"
 #include "platform/ProfileFile.h"
+#include "platform/ui/Dialogs.h"
 #include "shell/SettingsRecord.h"
+#include "support/LibraryReady.h"
 #include "support/ProgramParts.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,26 +25,7 @@
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* before = std::getenv(name))
-            m_before = before;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_before)
-            setenv(m_name, m_before->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_before;
-};
+using testing_support::ScopedEnv;
 
 std::string contents(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -65,10 +50,18 @@ TEST(ProgramLibraryTest, ADamagedLibraryIsReportedWithWhereItWasKeptAndSavesStil
     QTemporaryDir dir;
     const std::string path = dir.filePath("Lorimbel.sqlite").toStdString();
     std::ofstream(path, std::ios::binary) << std::string(4096, '\x5a');
+    platform::ui::DialogScript dialogs;
     shell::ProgramLibrary library(path, nullptr);
+    ASSERT_TRUE(testing_support::waitForLibrary(library));
     EXPECT_FALSE(library.Library().IsOpen());
     const std::string text = library.ProblemText();
     EXPECT_NE(text.find("works on without it"), std::string::npos) << text;
+    // Told once, when the opening has ended.
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return !dialogs.boxes.empty(); }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, text);
     EXPECT_NE(text.find(library.Library().DamagedCopy()), std::string::npos) << text;
     EXPECT_EQ(contents(library.Library().DamagedCopy()), std::string(4096, '\x5a'));
     const std::string file = dir.filePath("a.syx").toStdString();
@@ -85,6 +78,7 @@ TEST(ProgramLibraryTest, EverySaveOverAFileCanBeUndoneWhileTheLibraryIsOpen) {
     ASSERT_TRUE(save(file, "before"));
     {
         shell::ProgramLibrary library(dir.filePath("Lorimbel.sqlite").toStdString(), nullptr);
+        ASSERT_TRUE(testing_support::waitForLibrary(library));
         ASSERT_TRUE(library.ProblemText().empty()) << library.ProblemText();
         ASSERT_TRUE(save(file, "after"));
         const std::string text = library.UndoLastOverwrite();

@@ -5,6 +5,7 @@
 #include "library/Library.h"
 #include "library/LibraryModel.h"
 #include "shell/ProgramLibrary.h"
+#include "support/LibraryReady.h"
 #include "support/ProgramFixture.h"
 #include "windows/ProgramObjects.h"
 #include "windows/banktools/TRandomizer.h"
@@ -38,6 +39,7 @@ TEST_F(ProgramMenuTest, ViewLibraryShowsTheWindowAndUndoPutsASavedOverFileBack) 
     startProgram();
     ASSERT_FALSE(HasFatalFailure());
     shell::ProgramLibrary library(shell::libraryFilePath(), core::Core::find());
+    ASSERT_TRUE(testing_support::waitForLibrary(library));
     ASSERT_TRUE(library.ProblemText().empty()) << library.ProblemText();
     // A fresh settings file: whole-bank sends are verified, no fresh receive before a send.
     EXPECT_TRUE(core::Core::current().VerifyBankSends);
@@ -92,6 +94,7 @@ TEST_F(ProgramMenuTest, ARandomBankIsKeptWithTheRandomizerAsItsSource) {
     startProgram();
     ASSERT_FALSE(HasFatalFailure());
     shell::ProgramLibrary library(shell::libraryFilePath(), core::Core::find());
+    ASSERT_TRUE(testing_support::waitForLibrary(library));
     ASSERT_TRUE(library.Library().IsOpen());
     // Yes to the random bank, No to sending it.
     dialogs.answers = {platform::ui::Answer::Yes, platform::ui::Answer::No};
@@ -113,6 +116,7 @@ TEST_F(ProgramMenuTest, SendToASlotAndListenHandThePerformanceToTheProgram) {
     ASSERT_FALSE(HasFatalFailure());
     shell::ProgramLibrary library(shell::libraryFilePath(), core::Core::find());
     cs1x::TPerformanceImage kept = core::Core::current().UserBank()[0];
+    ASSERT_TRUE(testing_support::waitForLibrary(library));
     for (std::size_t i = 0; i < cs1x::NameLength; ++i)
         cs1x::dataByte(kept.Common, i) = BYTE("Keeper  "[i]);
     cs1x::dataByte(kept.layer(1), cs1x::LayerProgram) = 77;

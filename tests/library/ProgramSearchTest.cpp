@@ -8,6 +8,7 @@
 #include "library/LibraryModel.h"
 #include "library/search/PlayThrough.h"
 #include "shell/ProgramLibrary.h"
+#include "support/LibraryReady.h"
 #include "support/MidiTestSupport.h"
 #include "support/ProgramFixture.h"
 #include "windows/ProgramObjects.h"
@@ -31,6 +32,7 @@ TEST_F(ProgramSearchTest, PlayThroughSendsEachHitThenThePhraseOnTheTransmitChann
     ASSERT_FALSE(HasFatalFailure());
     shell::ProgramLibrary library(shell::libraryFilePath(), core::Core::find());
     cs1x::TPerformanceImage bright = core::Core::current().UserBank()[0];
+    ASSERT_TRUE(testing_support::waitForLibrary(library));
     cs1x::TPerformanceImage dark = bright;
     for (std::size_t i = 0; i < cs1x::NameLength; ++i) {
         cs1x::dataByte(bright.Common, i) = BYTE("Bright  "[i]);

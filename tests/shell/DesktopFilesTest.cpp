@@ -1,6 +1,6 @@
 // A file from the desktop opens as if chosen in a dialog: a song in the player, a SysEx file
 // or a MIDI file of dumps with the item selection of File/Open (no file dialog), a song that
-// carries set-up dumps among its notes in the player.
+// carries set-up dumps among its notes in the player, and none while a modal dialog is open.
 
 #include "shell/DesktopFiles.h"
 #include "core/Core.h"
@@ -10,6 +10,7 @@
 #include "windows/ProgramObjects.h"
 #include "windows/player/TPlayer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTemporaryDir>
@@ -147,6 +148,24 @@ TEST_F(DesktopFilesTest, ASongOpensInThePlayer) {
     EXPECT_TRUE(modal->shown.empty());
     EXPECT_TRUE(dialogs.fileDialogs.empty());
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A file while a modal dialog is open is not opened under it: the caller offers it again.
+TEST_F(DesktopFilesTest, WhileAModalDialogIsOpenAFileWaitsForIt) {
+    Player->hide();
+    const std::string path = write("waiting-song.mid", midiFile(noteEvents));
+    {
+        QDialog dialog(Form1);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        EXPECT_FALSE(shell::openDesktopFile(path));
+        EXPECT_FALSE(Player->isVisible());
+    }
+    EXPECT_TRUE(shell::openDesktopFile(path));
+    EXPECT_TRUE(Player->isVisible());
+    ASSERT_NE(Player->Control().SMF(), nullptr);
+    EXPECT_EQ(Player->Control().SMF()->FileName(), "waiting-song.mid");
 }
 
 } // namespace

@@ -13,12 +13,14 @@
 #include "midi/TMidiOutput.h"
 #include "platform/Error.h"
 #include "platform/MidiBackend.h"
+#include "platform/ReplacingFile.h"
 #include "platform/SystemMidi.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -147,21 +149,11 @@ int receive(const TransferProgramOptions& options, cs1x::DumpTransfer& engine) {
     }
     std::vector<BYTE> bytes =
         cs1x::bankFile(*engine.UserBank, *engine.UtilityImage, options.utility);
-    // Written beside and renamed, so a failed write never leaves half a backup under the name.
-    const std::string temporary = options.file + ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        file.close();
-        if (!file) {
-            std::remove(temporary.c_str());
-            throw platform::Error("cannot write " + options.file);
-        }
-    }
-    if (std::rename(temporary.c_str(), options.file.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw platform::Error("cannot write " + options.file);
-    }
+    // Written beside under a name of its own and renamed, so a failed write never leaves half
+    // a backup under the name, and nothing put there beforehand (a link) is written through.
+    platform::ReplacingFile file(options.file);
+    if (!file.created() || !file.write(bytes.data(), bytes.size()) || !file.replaceTarget())
+        throw platform::Error("cannot write " + options.file + ": " + std::strerror(file.error()));
     std::fprintf(stderr, "cs1x-transfer: %zu bytes written to %s\n", bytes.size(),
                  options.file.c_str());
     return 0;

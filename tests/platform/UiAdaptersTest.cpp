@@ -7,6 +7,7 @@
 #include "platform/ui/ValueBox.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -116,8 +117,7 @@ TEST(KeyUpFilters, AKeyCountsWhenPressedAndReleasedInTheList) {
     QWidget window;
     QComboBox list(&window);
     std::vector<int> keys;
-    list.installEventFilter(
-        new platform::ui::KeyUpFilter(&list, [&](int key) { keys.push_back(key); }));
+    platform::ui::onKeyUp(&list, [&](int key) { keys.push_back(key); });
     QTest::keyClick(&list, Qt::Key_Return);
     EXPECT_EQ(keys, std::vector<int>{Qt::Key_Return});
     QTest::keyRelease(&list, Qt::Key_Return);
@@ -126,6 +126,62 @@ TEST(KeyUpFilters, AKeyCountsWhenPressedAndReleasedInTheList) {
     QTest::keyRelease(&list, Qt::Key_Return);
     QTest::keyRelease(&list, Qt::Key_Backspace);
     EXPECT_EQ(keys, (std::vector<int>{Qt::Key_Return, Qt::Key_Backspace}));
+    // Two keys held at once: each counts at its own release.
+    keys.clear();
+    QTest::keyPress(&list, Qt::Key_A);
+    QTest::keyPress(&list, Qt::Key_B);
+    QTest::keyRelease(&list, Qt::Key_A);
+    QTest::keyRelease(&list, Qt::Key_B);
+    EXPECT_EQ(keys, (std::vector<int>{Qt::Key_A, Qt::Key_B}));
+}
+
+// A key pressed in one control and released in another counts in neither; the focus leaving a
+// control while a key is held forgets the press, unless it goes to another widget of the same
+// control (radio buttons of one group).
+TEST(KeyUpFilters, AReleaseCountsOnlyWhereItsPressWent) {
+    QWidget window;
+    QLineEdit first(&window), second(&window), third(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    std::vector<std::pair<QWidget*, int>> told;
+    platform::ui::onKeyUp(&first, [&](int key) { told.emplace_back(&first, key); });
+    platform::ui::onKeyUp(&window, {&second, &third},
+                          [&](QWidget* w, int key) { told.emplace_back(w, key); });
+
+    first.setFocus();
+    QTest::keyPress(&first, Qt::Key_Return);
+    second.setFocus();
+    QTest::keyRelease(&second, Qt::Key_Return);
+    EXPECT_TRUE(told.empty()) << "pressed in one control, released in another";
+
+    QTest::keyPress(&second, Qt::Key_Right);
+    third.setFocus(); // the press moved the focus within the group
+    QTest::keyRelease(&third, Qt::Key_Right);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::make_pair(static_cast<QWidget*>(&third), int(Qt::Key_Right)));
+
+    told.clear();
+    first.setFocus();
+    QTest::keyPress(&first, Qt::Key_Return);
+    second.setFocus();
+    first.setFocus();
+    QTest::keyRelease(&first, Qt::Key_Return);
+    EXPECT_TRUE(told.empty()) << "the focus went away while the key was held";
+    QTest::keyPress(&first, Qt::Key_Return);
+    QTest::keyPress(&first, Qt::Key_Return, {}, true); // held: the repeats count once
+    QTest::keyRelease(&first, Qt::Key_Return);
+    EXPECT_EQ(told.size(), 1u);
+}
+
+// A key pressed elsewhere and released on a bar ends no scroll there.
+TEST_F(ScrollLeverTest, AKeyReleasedWithoutItsPressEndsNothing) {
+    int ends = 0;
+    QObject::connect(&bar, &ScrollLever::ScrollEnded, &bar, [&] { ++ends; });
+    QTest::keyRelease(&bar, Qt::Key_Return);
+    EXPECT_EQ(ends, 0);
+    QTest::keyPress(&bar, Qt::Key_Return);
+    QTest::keyRelease(&bar, Qt::Key_Return);
+    EXPECT_EQ(ends, 1);
 }
 
 } // namespace

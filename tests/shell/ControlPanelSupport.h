@@ -6,6 +6,7 @@
 #include "support/ProgramFixture.h"
 #include "windows/ProgramObjects.h"
 
+#include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -54,6 +55,23 @@ protected:
         closePorts();
         openPortsNamed("Loopback", "Loopback");
     }
+
+    // Shows `window` and makes it the active one, as a click on its title bar does. On a real
+    // X server a window shown just before may take the focus a moment later: after a round
+    // trip to the server every such event has been handled, and the window must still be the
+    // active one.
+    static void activate(QWidget* window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, WindowWaitMs))
+            << window->windowTitle().toStdString();
+        QGuiApplication::sync();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, WindowWaitMs))
+            << window->windowTitle().toStdString();
+    }
+    // How long a window may take to come up on a loaded machine; reached only on a fault.
+    static constexpr int WindowWaitMs = 60000;
 
     // The messages sent since the last call, once `count` of them arrived (or after a
     // short wait for none, to show that nothing was sent).

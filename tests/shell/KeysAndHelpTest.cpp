@@ -45,23 +45,6 @@ protected:
         ControlPanelFixture::TearDown();
     }
 
-    // Shows `window` and makes it the active one, as a click on its title bar does. On a real
-    // X server a window shown just before may take the focus a moment later: after a round
-    // trip to the server every such event has been handled, and the window must still be the
-    // active one.
-    static void activate(QWidget* window) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window, WindowWaitMs))
-            << window->windowTitle().toStdString();
-        QGuiApplication::sync();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window, WindowWaitMs))
-            << window->windowTitle().toStdString();
-    }
-    // How long a window may take to come up on a loaded machine; reached only on a fault.
-    static constexpr int WindowWaitMs = 60000;
-
     // F1 through the window system, to whatever the window gives the key to.
     int pressF1(QWidget* window) {
         requested.clear();

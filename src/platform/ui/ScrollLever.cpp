@@ -1,6 +1,6 @@
 #include "platform/ui/ScrollLever.h"
 
-#include <QKeyEvent>
+#include "platform/ui/KeyUpFilter.h"
 
 ScrollLever::ScrollLever(Qt::Orientation orientation, QWidget* parent)
     : QScrollBar(orientation, parent) {
@@ -13,6 +13,14 @@ ScrollLever::ScrollLever(Qt::Orientation orientation, QWidget* parent)
             emit Scrolled(sliderPosition(), false);
         }
     });
+    // A key ends the scroll when it is let go, if it was pressed here.
+    platform::ui::onKeyUp(this, [this](int) { endScroll(); });
+}
+
+void ScrollLever::TakeKeyboard() {
+    setFocusPolicy(Qt::StrongFocus);
+    if (orientation() == Qt::Horizontal)
+        setInvertedControls(false);
 }
 
 void ScrollLever::endScroll() {
@@ -26,13 +34,6 @@ void ScrollLever::endScroll() {
 void ScrollLever::mouseReleaseEvent(QMouseEvent* event) {
     QScrollBar::mouseReleaseEvent(event);
     endScroll();
-}
-
-void ScrollLever::keyReleaseEvent(QKeyEvent* event) {
-    QScrollBar::keyReleaseEvent(event);
-    if (!event->isAutoRepeat()) {
-        endScroll();
-    }
 }
 
 void ScrollLever::wheelEvent(QWheelEvent* event) {

@@ -13,13 +13,13 @@ public:
 
 signals:
     void DoubleClicked();
-    // A key was released in the box (after the text took it), with its Qt key code.
+    // A key pressed in the box was released there (after the text took it), with its Qt key
+    // code; a release whose press went elsewhere is not told.
     void KeyReleased(int key);
     // The focus left the box.
     void Left();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 };

@@ -67,10 +67,9 @@ void TPEdit::createCommonPage() {
             [this](int index) { guarded([&] { CBArpTypeChange(index); }); });
     connect(CBArpSubDiv, &QComboBox::activated, this,
             [this](int index) { guarded([&] { CBArpSubDivChange(index); }); });
-    CBArpType->installEventFilter(new platform::ui::KeyUpFilter(
-        CBArpType, [this](int key) { guarded([&] { CBArpTypeKeyUp(key); }); }));
-    CBArpSubDiv->installEventFilter(new platform::ui::KeyUpFilter(
-        CBArpSubDiv, [this](int key) { guarded([&] { CBArpSubDivKeyUp(key); }); }));
+    platform::ui::onKeyUp(CBArpType, [this](int key) { guarded([&] { CBArpTypeKeyUp(key); }); });
+    platform::ui::onKeyUp(CBArpSubDiv,
+                          [this](int key) { guarded([&] { CBArpSubDivKeyUp(key); }); });
     connect(SBArpTempo, &QScrollBar::valueChanged, this,
             [this](int position) { SBArpTempoChange(position); });
     connect(SBArpTempo, &ScrollLever::Scrolled, this,

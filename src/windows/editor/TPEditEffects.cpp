@@ -58,12 +58,9 @@ void TPEdit::createEffectGroup() {
             [this](int index) { guarded([&] { CBChoTypeChange(index); }); });
     connect(CBVariType, &QComboBox::activated, this,
             [this](int index) { guarded([&] { CBVariTypeClick(index); }); });
-    CBRevType->installEventFilter(new platform::ui::KeyUpFilter(
-        CBRevType, [this](int key) { guarded([&] { CBRevTypeKeyUp(key); }); }));
-    CBChoType->installEventFilter(new platform::ui::KeyUpFilter(
-        CBChoType, [this](int key) { guarded([&] { CBChoTypeKeyUp(key); }); }));
-    CBVariType->installEventFilter(new platform::ui::KeyUpFilter(
-        CBVariType, [this](int key) { guarded([&] { CBVariTypeKeyUp(key); }); }));
+    platform::ui::onKeyUp(CBRevType, [this](int key) { guarded([&] { CBRevTypeKeyUp(key); }); });
+    platform::ui::onKeyUp(CBChoType, [this](int key) { guarded([&] { CBChoTypeKeyUp(key); }); });
+    platform::ui::onKeyUp(CBVariType, [this](int key) { guarded([&] { CBVariTypeKeyUp(key); }); });
     connect(CBPreset, &QComboBox::activated, this,
             [this](int index) { guarded([&] { CBPresetChange(index); }); });
     connect(BSavePreset, &QPushButton::clicked, this,

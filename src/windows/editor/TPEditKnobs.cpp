@@ -6,6 +6,7 @@
 
 #include "core/Core.h"
 
+#include "platform/ui/KeyUpFilter.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
@@ -15,19 +16,19 @@
 #include <QEvent>
 #include <QFont>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
+#include <array>
 #include <utility>
 
 using namespace editor::widgets;
 
 namespace {
 
-// A mouse or key release on a widget, reported as it arrives; the widget then takes it as usual.
+// A mouse release on a widget, reported as it arrives; the widget then takes it as usual.
 class ReleaseFilter : public QObject {
 public:
     ReleaseFilter(QObject* parent, std::function<void()> released)
@@ -35,9 +36,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease ||
-            (event->type() == QEvent::KeyRelease &&
-             !static_cast<QKeyEvent*>(event)->isAutoRepeat()))
+        if (event->type() == QEvent::MouseButtonRelease)
             m_released();
         return QObject::eventFilter(watched, event);
     }
@@ -90,6 +89,7 @@ void TPEdit::createKnobsPage() {
         QGroupBox* group =
             makeGroup(name.c_str(), title.c_str(), page, {8 + 179 * (p - 1), 80, 173, 164});
         makeLabel("Layer", group, {8, 20, 60, 18});
+        std::array<QRadioButton*, editor::Assign2Layers> buttons{};
         for (int layer = 1; layer <= editor::Assign2Layers; ++layer) {
             auto* button = new QRadioButton(QString::number(layer), group);
             button->setObjectName(QString("RBAssign2%1%2").arg(p).arg(layer));
@@ -99,7 +99,14 @@ void TPEdit::createKnobsPage() {
             button->installEventFilter(new ReleaseFilter(
                 button, [this, tag] { guarded([&] { RBAssign2Release(tag); }); }));
             m_assign2Layers.at(std::size_t(p - 1)).at(std::size_t(layer - 1)) = button;
+            buttons.at(std::size_t(layer - 1)) = button;
         }
+        // The four buttons are one control for the keys: an arrow pressed on one checks the next
+        // and moves the focus there, where it is released.
+        platform::ui::onKeyUp(
+            group, {buttons[0], buttons[1], buttons[2], buttons[3]}, [this](QWidget* button, int) {
+                guarded([&] { RBAssign2Release(button->property("Tag").toInt()); });
+            });
         makeLabel("Type", group, {8, 64, 60, 18});
         auto* type = new QComboBox(group);
         type->setObjectName(QString("CBAssign2Type%1").arg(p));

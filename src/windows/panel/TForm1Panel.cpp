@@ -5,6 +5,7 @@
 #include "controls/TWheel.h"
 #include "platform/ui/FocusMark.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/KeyUpFilter.h"
 #include "platform/ui/ScrollLever.h"
 #include "windows/common/PictureWidget.h"
 #include "windows/common/ProgramPictures.h"
@@ -14,7 +15,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -149,6 +149,12 @@ void TForm1::createDisplayPanel(QWidget* parent) {
     EPerfNumber->setAlignment(Qt::AlignCenter);
     EPerfNumber->setToolTip("Type the number directly");
     EPerfNumber->installEventFilter(this);
+    // Enter takes the number when it is let go, if it was pressed in the field: the Enter that
+    // confirms a dialog is released here once the dialog has gone.
+    platform::ui::onKeyUp(EPerfNumber, [this](int key) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            EnterPerformanceNumber();
+    });
 
     LPerfName = new QLabel(DisplayPanel);
     LPerfName->setObjectName("LPerfName");
@@ -178,10 +184,8 @@ void TForm1::createDisplayPanel(QWidget* parent) {
     SPerfNumber->setRange(0, 127);
     SPerfNumber->setPageStep(10);
     // The bar is played from the keyboard as well: a click or Tab gives it the focus, and the
-    // number grows to the right: Right and Up (and Page Up) raise it, Left and Down lower it
-    // (a plain scroll bar turns the keys round, as for scrolling a page).
-    SPerfNumber->setFocusPolicy(Qt::StrongFocus);
-    SPerfNumber->setInvertedControls(false);
+    // number grows to the right: Right and Up (and Page Up) raise it, Left and Down lower it.
+    SPerfNumber->TakeKeyboard();
     platform::ui::setHelpTopic(SPerfNumber, 47);
     connect(SPerfNumber, &QScrollBar::valueChanged, this, &TForm1::SPerfNumberChange);
     connect(SPerfNumber, &ScrollLever::ScrollEnded, this, &TForm1::SPerfNumberScrollEnd);
@@ -195,7 +199,7 @@ void TForm1::createMasterPanel(QWidget* parent) {
     SBMasterVolume->setGeometry(10, 8, 18, 84);
     SBMasterVolume->setRange(0, 127);
     SBMasterVolume->setPageStep(10);
-    SBMasterVolume->setFocusPolicy(Qt::StrongFocus);
+    SBMasterVolume->TakeKeyboard();
     platform::ui::setHelpTopic(SBMasterVolume, 44);
     LMaster = makeLabel("Master", MasterPanel, {32, 10, 44, 16});
     LVolume = makeLabel("Vol", MasterPanel, {32, 26, 44, 16});
@@ -292,13 +296,9 @@ void TForm1::fixWindowSize() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EPerfNumber) {
-        bool enter = event->type() == QEvent::KeyRelease &&
-                     (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-                      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
         // Leaving the field enters only what was typed: entering the unchanged number again
         // would send its program change, and the synthesizer would drop the edits made since.
-        bool typedAndLeft = event->type() == QEvent::FocusOut && EPerfNumber->isModified();
-        if (enter || typedAndLeft)
+        if (event->type() == QEvent::FocusOut && EPerfNumber->isModified())
             EnterPerformanceNumber();
     } else if (event->type() == QEvent::MouseButtonDblClick) {
         for (int k = 1; k <= 6; ++k)

@@ -6,6 +6,7 @@
 #include "core/Core.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/KeyUpFilter.h"
 #include "platform/ui/ScrollLever.h"
 #include "player/PlayerTexts.h"
 #include "player/SongFile.h"
@@ -238,6 +239,13 @@ void TPlayer::createControls() {
     m_tempoFactor = new QLineEdit("100.00", tempoGroup);
     m_tempoFactor->setGeometry(112, 16, 44, 20);
     m_tempoFactor->installEventFilter(this);
+    // Enter takes the typed factor, Escape shows the one in force, when they are let go.
+    platform::ui::onKeyUp(m_tempoFactor, [this](int key) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            applyTypedFactor();
+        else if (key == Qt::Key_Escape)
+            showFactor(true);
+    });
     m_tempoSpin = new SpinButton(tempoGroup);
     m_tempoSpin->setGeometry(157, 16, 14, 20);
     connect(m_tempoSpin, &SpinButton::UpClick, this, [this] {
@@ -568,13 +576,6 @@ bool TPlayer::eventFilter(QObject* watched, QEvent* event) {
             m_control.SetTempoFactor(100);
             showFactor();
             return true;
-        }
-        if (event->type() == QEvent::KeyRelease) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                applyTypedFactor();
-            else if (key == Qt::Key_Escape)
-                showFactor(true);
         }
         if (event->type() == QEvent::FocusOut)
             applyTypedFactor();

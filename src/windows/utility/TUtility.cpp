@@ -188,8 +188,8 @@ void TUtility::createControls(QWidget* page) {
         // A pick by the user; the program's own changes of the index report nothing here.
         connect(list, &QComboBox::activated, this,
                 [this, tag](int index) { guarded([&] { CBListChange(tag, index); }); });
-        list->installEventFilter(new platform::ui::KeyUpFilter(
-            list, [this, tag](int key) { guarded([&] { CBListKeyUp(tag, key); }); }));
+        platform::ui::onKeyUp(list,
+                              [this, tag](int key) { guarded([&] { CBListKeyUp(tag, key); }); });
     }
 
     connect(SBMasterTune, &QScrollBar::valueChanged, this,

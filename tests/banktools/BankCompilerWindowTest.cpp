@@ -352,6 +352,49 @@ TEST_F(BankCompilerFileList, RenamingAFileTakesAPlainNameOnly) {
     EXPECT_FALSE(QFile::exists(path("one.syx")));
 }
 
+// The box shows the name without its last extension; finishing the rename without a change
+// leaves the file as it is, and a name typed in full, however long, is the file's new name with
+// its extension kept.
+TEST_F(BankCompilerFileList, ARenameKeepsTheExtensionAndChangesNothingUntouched) {
+    struct Row {
+        const char* file;
+        const char* shown;
+        const char* typed; // nullptr: finished as shown
+        const char* after;
+    };
+    const Row rows[] = {
+        {"live.take2.syx", "live.take2", nullptr, "live.take2.syx"},
+        {"mybankfile2024.syx", "mybankfile2024", nullptr, "mybankfile2024.syx"},
+        {"live.take2.syx", "live.take2", "live.take3", "live.take3.syx"},
+        {"mybankfile2024.syx", "mybankfile2024", "my bank file of the year 2025",
+         "my bank file of the year 2025.syx"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file + std::string(" ") + (row.typed ? row.typed : "unchanged"));
+        std::ofstream(path(row.file).toStdString()) << "x";
+        QTRY_VERIFY(bc().FileNames().contains(row.file));
+        bc().SelectFiles({row.file});
+        bc().FileRenameClick();
+        ASSERT_TRUE(bc().EFloating->isVisible());
+        EXPECT_EQ(bc().EFloating->text().toStdString(), row.shown);
+        if (row.typed) {
+            // The user types the whole name over the selected one.
+            QTest::keyClicks(bc().EFloating, row.typed);
+            EXPECT_EQ(bc().EFloating->text().toStdString(), row.typed);
+        }
+        QTest::keyClick(bc().EFloating, Qt::Key_Return);
+        EXPECT_FALSE(bc().EFloating->isVisible());
+        EXPECT_NE(state(), "Error renaming the file.");
+        EXPECT_TRUE(QFile::exists(path(row.after)));
+        QDir dir(folder.path());
+        const QStringList files = dir.entryList({"*.syx"}, QDir::Files);
+        EXPECT_FALSE(files.contains("live.take2.take2.syx"));
+        EXPECT_FALSE(files.contains("mybankfile.syx"));
+        QFile::remove(path(row.after));
+        QTRY_VERIFY(!bc().FileNames().contains(row.after));
+    }
+}
+
 TEST_F(BankCompilerFileList, DeletingAsksAndDeletesOnlyTheSelectedFiles) {
     bc().SelectFiles({"one.syx", "two.syx"});
     dialogs.answers.push_back(platform::ui::Answer::No);

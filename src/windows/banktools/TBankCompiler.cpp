@@ -124,6 +124,10 @@ constexpr int DesignWidth = 780;
 constexpr int DesignHeight = 430;
 constexpr int BottomRowHeight = 24;
 constexpr int StateHeight = 22;
+// The rename box: a new-bank entry takes the editor's name length (with room to spare, as the
+// bank compiler always had); a file name the file system's limit.
+constexpr int PerformanceNameLength = 10;
+constexpr int FileNameLength = 255;
 
 // Performances read out of files: the core's SysEx files (kind 4: the bank compiler).
 namespace files {
@@ -154,6 +158,13 @@ void copy(PTrackEvent common, int kind, cs1x::TPerformanceImage& target) {
 
 // A plain name for a file or folder: no path separator and no "..", so that renaming or
 // creating stays inside the directory shown.
+// A file's last extension with its dot ("live.take2.syx" gives ".syx"); empty for none. A name
+// that only begins with a dot (".hidden") has none.
+QString fileSuffix(const QString& fileName) {
+    const int dot = fileName.lastIndexOf('.');
+    return dot > 0 ? fileName.mid(dot) : QString();
+}
+
 bool plainName(const QString& name) {
     return !name.isEmpty() && !name.contains('/') && !name.contains('\\') && !name.contains("..");
 }
@@ -398,7 +409,7 @@ void TBankCompiler::createControls() {
     EFloating = new QLineEdit(this);
     EFloating->setObjectName("EFloating");
     EFloating->setFrame(false);
-    EFloating->setMaxLength(10);
+    EFloating->setMaxLength(PerformanceNameLength);
     EFloating->hide();
     EFloating->installEventFilter(this);
     connect(EFloating, &QLineEdit::returnPressed, this, handled([this] { FinishRename(); }));
@@ -951,14 +962,19 @@ void TBankCompiler::StartRename(QAbstractItemView* list, int row) {
         if (row >= m_bank->Count())
             return;
         index = NewBank->model()->index(row, 0);
+        EFloating->setMaxLength(PerformanceNameLength);
         EFloating->setText(QString::fromLatin1(m_bank->NameOf(row).c_str()));
     } else {
         index = m_fileModel->index(row, 0, FileList->rootIndex());
         if (!index.isValid())
             return;
+        // A file name is as long as the file system allows, its last extension kept aside.
         m_renameOldName = m_fileModel->fileName(index);
-        EFloating->setText(QFileInfo(m_renameOldName).completeBaseName());
+        const QString suffix = fileSuffix(m_renameOldName);
+        EFloating->setMaxLength(std::max(1, int(FileNameLength - suffix.size())));
+        EFloating->setText(m_renameOldName.left(m_renameOldName.size() - suffix.size()));
     }
+    m_renameShown = EFloating->text();
     m_renameList = list;
     m_renameIndex = row;
     const QRect item = list->visualRect(index);
@@ -995,12 +1011,10 @@ void TBankCompiler::FinishRename() {
         takeSelection();
         m_bank->Rename(row, typed.toLatin1().toStdString());
         showBank();
-    } else if (list == FileList && !typed.isEmpty()) {
-        // A plain name only: the file keeps its folder and extension.
-        const QString suffix = [&] {
-            const int dot = m_renameOldName.indexOf('.');
-            return dot >= 0 ? m_renameOldName.mid(dot) : QString();
-        }();
+    } else if (list == FileList && !typed.isEmpty() && typed != m_renameShown) {
+        // A plain name only: the file keeps its folder and extension. Nothing changes on disk
+        // unless the user changed the name.
+        const QString suffix = fileSuffix(m_renameOldName);
         const QString oldPath = filePath(m_renameOldName);
         if (!plainName(typed)) {
             showState("Error renaming the file.");

@@ -254,6 +254,8 @@ private:
     int m_renameIndex = -1;
     QAbstractItemView* m_renameList = nullptr;
     QString m_renameOldName;
+    // The text the rename box was opened with.
+    QString m_renameShown;
     // Click state: the slow second click that starts a rename.
     std::uint32_t m_clickTime = 0;
     QPoint m_clickPos;

@@ -259,6 +259,53 @@ TEST_F(MixerWireTest, CommonMuteAndVolumeAndTheRedrawThatClearsThem) {
     EXPECT_EQ(volume.value(), 127) << "the slider shows the muted volume the buffer holds";
 }
 
+// A window brought back from the task bar is not shown anew: the solo, the common mute and a
+// knob set being recorded go on, and the muted layers' sliders keep their real volumes.
+TEST_F(MixerWireTest, RestoringTheMinimizedEditorRedrawsNothing) {
+    QTest::mouseClick(&button("BSolo", 3), Qt::LeftButton);
+    QTest::mouseClick(&child<SpeedButton>("BCommonMute"), Qt::LeftButton);
+    EXPECT_EQ(wire(4).size(), 4u);
+    std::vector<int> volumes;
+    for (int layer = 1; layer <= 4; ++layer)
+        volumes.push_back(child<ScrollLever>("SBVol" + std::to_string(layer)).value());
+    const int fullRefreshes = PEdit->FullRefreshCount();
+
+    PEdit->showMinimized();
+    settle();
+    PEdit->showNormal();
+    settle();
+    EXPECT_EQ(PEdit->FullRefreshCount(), fullRefreshes) << "no full refresh";
+    EXPECT_EQ(PEdit->SoloLayer, 3);
+    EXPECT_TRUE(PEdit->CommonMuted);
+    EXPECT_TRUE(button("BSolo", 3).isDown());
+    EXPECT_TRUE(child<SpeedButton>("BCommonMute").isDown());
+    for (int layer = 1; layer <= 4; ++layer)
+        EXPECT_EQ(child<ScrollLever>("SBVol" + std::to_string(layer)).value(),
+                  volumes[std::size_t(layer - 1)])
+            << layer;
+    EXPECT_TRUE(wire(0).empty());
+
+    // A knob set being recorded goes on as well.
+    PEdit->TabbedNotebook1->setCurrentIndex(2);
+    QTest::mouseClick(PEdit->BEditScene1, Qt::LeftButton);
+    ASSERT_EQ(PEdit->KnobEditMode, 1);
+    wire(6);
+    PEdit->showMinimized();
+    settle();
+    PEdit->showNormal();
+    settle();
+    EXPECT_EQ(PEdit->KnobEditMode, 1);
+    EXPECT_TRUE(PEdit->BEditScene1->isDown());
+    EXPECT_TRUE(wire(0).empty());
+
+    // Shown anew after it was closed, it redraws in full.
+    const int before = PEdit->FullRefreshCount();
+    PEdit->hide();
+    PEdit->show();
+    settle();
+    EXPECT_EQ(PEdit->FullRefreshCount(), before + 1);
+}
+
 TEST_F(MixerWireTest, ChorusToReverbSendsAtReleaseAndItsBoxResetsIt) {
     auto& wheel = child<TWheel>("WChoToRev");
     EXPECT_EQ(wheel.toolTip(), "Send Chorus to Reverb");

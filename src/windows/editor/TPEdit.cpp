@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -321,15 +322,24 @@ void TPEdit::refreshLayerPage() {
     ++m_layerRefreshes;
 }
 
+// A window brought back from the task bar (a spontaneous show) is not shown anew: a solo, the
+// common mute and a knob set being recorded go on. It redraws only what it missed meanwhile.
 void TPEdit::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (event->spontaneous()) {
+        if (!m_fullValid || m_fullSerial != RefreshSerial)
+            PostMessage(m_window->handle(), RefreshMessage, 0, 0);
+        return;
+    }
     m_fullValid = false;
     RequestRefresh(0);
 }
 
 void TPEdit::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    m_fullValid = false;
+    // Minimized, the pages still show the buffer and follow it.
+    if (!event->spontaneous())
+        m_fullValid = false;
 }
 
 void TPEdit::closeEvent(QCloseEvent* event) {

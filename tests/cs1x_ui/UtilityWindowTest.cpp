@@ -13,6 +13,7 @@
 #include "shell/ControlPanelSupport.h"
 #include "sim/Simulator.h"
 #include "support/Pictures.h"
+#include "support/UserInput.h"
 #include "windows/ProgramObjects.h"
 #include "windows/transfer/TFormSysEx.h"
 
@@ -304,6 +305,41 @@ TEST_F(UtilityWindowTest, BarsSendOnceAtTheEndOfAScroll) {
     EXPECT_EQ(Utility->EMasterTune->text(), "102.2");
     EXPECT_EQ(wire(1), (std::vector<Bytes>{masterTune(7, 15, 14)}));
     EXPECT_EQ(Form1->UtilityImage[9 + 0x17], 0) << "the scene bits stay";
+}
+
+// Every bar takes the focus from a click (or Tab) and is played with the arrow, Page and
+// Home/End keys: each key is a scroll step, sent when it is let go.
+TEST_F(UtilityWindowTest, EveryBarTakesTheFocusAndTheKeys) {
+    activate(Utility);
+    for (ScrollLever* bar : Utility->findChildren<ScrollLever*>())
+        EXPECT_EQ(bar->focusPolicy(), Qt::StrongFocus) << bar->objectName().toStdString();
+    struct Row {
+        ScrollLever* bar;
+        int start;
+        Qt::Key key;
+        int position;
+        Bytes sent;
+    };
+    const Row rows[] = {
+        {Utility->SBTranspose, 64, Qt::Key_Right, 65, utilityParam(0x07, 65)},
+        {Utility->SBTranspose, 64, Qt::Key_Down, 63, utilityParam(0x07, 63)},
+        {Utility->SBTranspose, 64, Qt::Key_Home, 28, utilityParam(0x07, 28)},
+        {Utility->SBVelFix, 0, Qt::Key_End, 127, utilityParam(0x09, 127)},
+        {Utility->SBVelFix, 0, Qt::Key_PageUp, 10, utilityParam(0x09, 10)},
+        {Utility->SBMasterTune, 1024, Qt::Key_Left, 1023, masterTune(3, 15, 15)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bar->objectName().toStdString() + " key " + std::to_string(row.key));
+        row.bar->setValue(row.start);
+        testing_support::clickThumb(*row.bar);
+        ASSERT_TRUE(row.bar->hasFocus()) << "a click gives the bar the focus";
+        EXPECT_TRUE(wire(0).empty()) << "the click moved nothing";
+        QTest::keyPress(Utility->windowHandle(), row.key);
+        EXPECT_EQ(row.bar->value(), row.position);
+        EXPECT_TRUE(wire(0).empty()) << "the step goes out when the key is let go";
+        QTest::keyRelease(Utility->windowHandle(), row.key);
+        EXPECT_EQ(wire(1), std::vector<Bytes>{row.sent});
+    }
 }
 
 TEST_F(UtilityWindowTest, WithSendWhileScrollingEveryStepGoesOut) {

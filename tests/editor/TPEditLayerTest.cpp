@@ -114,6 +114,32 @@ TEST_F(LayerPageTest, ANoteOfTheMouseKeyboardSetsTheFocusedLimit) {
     EXPECT_EQ(wire(1), (std::vector<Bytes>{param(2, 0x0C, 48)}));
 }
 
+// The note limits take the focus as a user gives it, a click on a value box or Tab: a note
+// played then sets the limit that has it.
+TEST_F(LayerPageTest, TheNoteLimitsTakeTheFocusFromAClickAndFromTab) {
+    auto& lowBox = child<ValueBox>("ENoteLow");
+    auto& low = child<ScrollLever>("SBNoteLow");
+    auto& high = child<ScrollLever>("SBNoteHigh");
+    ASSERT_TRUE(MidiKeyb && MidiKeyb->NoteOnHook);
+    activate(PEdit);
+    QTest::mouseClick(&lowBox, Qt::LeftButton);
+    ASSERT_EQ(PEdit->focusWidget(), &lowBox) << "a click on the box";
+    MidiKeyb->NoteOnHook(48, 100);
+    EXPECT_EQ(low.value(), 48);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param(1, 0x0B, 48)}));
+    // Back with Shift+Tab: the low limit's slider, then the high limit's box.
+    QTest::keyClick(PEdit->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(PEdit->focusWidget(), &low);
+    MidiKeyb->NoteOnHook(50, 100);
+    EXPECT_EQ(low.value(), 50);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param(1, 0x0B, 50)}));
+    QTest::keyClick(PEdit->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(PEdit->focusWidget(), &child<ValueBox>("ENoteHigh"));
+    MidiKeyb->NoteOnHook(100, 100);
+    EXPECT_EQ(high.value(), 100);
+    EXPECT_EQ(wire(1), (std::vector<Bytes>{param(1, 0x0C, 100)}));
+}
+
 TEST_F(LayerPageTest, StoredBankBytesShowTheirEntryAndLimitTheProgram) {
     struct Row {
         BYTE msb, lsb, program;

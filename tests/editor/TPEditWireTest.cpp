@@ -10,6 +10,7 @@
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/ValueBox.h"
 #include "shell/ControlPanelSupport.h"
+#include "support/UserInput.h"
 #include "windows/transfer/TQuestion.h"
 
 #include <QAction>
@@ -104,6 +105,54 @@ TEST_F(EditorWireTest, TypingANameSendsEightMessagesPerKeyRelease) {
               (std::vector<Bytes>{param(0, 'A'), param(1, 'B'), param(2, ' '), param(3, ' '),
                                   param(4, ' '), param(5, ' '), param(6, ' '), param(7, ' ')}));
     EXPECT_EQ(PEdit->Model().ShownName(), "AB");
+}
+
+// Every slider of the editor takes the focus from a click (or Tab) and is played with the
+// arrow, Page and Home/End keys: each key is a scroll step, sent when it is let go.
+TEST_F(EditorWireTest, EverySliderTakesTheFocusAndTheKeys) {
+    activate(PEdit);
+    for (ScrollLever* slider : PEdit->findChildren<ScrollLever*>())
+        EXPECT_EQ(slider->focusPolicy(), Qt::StrongFocus) << slider->objectName().toStdString();
+
+    auto layer1 = [](BYTE low, BYTE value) {
+        return Bytes{0xF0, 0x43, 0x10, 0x4B, 0x60, 0x01, low, value, 0xF7};
+    };
+    struct Row {
+        int tab;
+        const char* slider;
+        int start;
+        Qt::Key key;
+        int position;
+        Bytes sent;
+    };
+    const Row rows[] = {
+        {0, "SBMWCutOff", 64, Qt::Key_Right, 65, param(0x50, 65)},
+        {0, "SBMWCutOff", 64, Qt::Key_Up, 65, param(0x50, 65)},
+        {0, "SBMWCutOff", 64, Qt::Key_Left, 63, param(0x50, 63)},
+        {0, "SBMWCutOff", 64, Qt::Key_PageUp, 74, param(0x50, 74)},
+        {0, "SBMWCutOff", 64, Qt::Key_PageDown, 54, param(0x50, 54)},
+        {0, "SBMWCutOff", 64, Qt::Key_Home, 0, param(0x50, 0)},
+        {0, "SBMWCutOff", 64, Qt::Key_End, 127, param(0x50, 127)},
+        // Envelopes: top is the highest value (127 − position); Up moves towards the top.
+        {3, "SBAEGAT", 63, Qt::Key_Up, 62, layer1(0x13, 65)},
+        {3, "SBAEGAT", 63, Qt::Key_PageDown, 73, layer1(0x13, 54)},
+        {3, "SBFilterCutoff", 64, Qt::Key_Right, 65, layer1(0x11, 65)},
+        {1, "SBVol1", 27, Qt::Key_Up, 26, layer1(0x07, 101)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.slider) + " key " + std::to_string(row.key));
+        PEdit->TabbedNotebook1->setCurrentIndex(row.tab);
+        auto& slider = child<ScrollLever>(row.slider);
+        slider.setValue(row.start);
+        testing_support::clickThumb(slider);
+        ASSERT_TRUE(slider.hasFocus()) << "a click gives the slider the focus";
+        EXPECT_TRUE(wire(0).empty()) << "the click moved nothing";
+        QTest::keyPress(PEdit->windowHandle(), row.key);
+        EXPECT_EQ(slider.value(), row.position);
+        EXPECT_TRUE(wire(0).empty()) << "the step goes out when the key is let go";
+        QTest::keyRelease(PEdit->windowHandle(), row.key);
+        EXPECT_EQ(wire(1), std::vector<Bytes>{row.sent});
+    }
 }
 
 TEST_F(EditorWireTest, TempoBoxTakesNumbersWithinItsRange) {

@@ -112,6 +112,13 @@ TPEdit::TPEdit(QWidget* parent) : QWidget(parent), m_model(core::Core::current()
     if (DesignWidth > 50 && (!screen || DesignWidth < screen->geometry().width()))
         setFixedSize(DesignWidth, DesignHeight);
     EArpTempo->setText(QString::number(editor::ArpTempoOfPosition(SBArpTempo->value())));
+    // Every slider is played from the keyboard as well: a click or Tab gives it the focus.
+    for (ScrollLever* slider : findChildren<ScrollLever*>())
+        slider->TakeKeyboard();
+    // A note limit takes the focus from its value box too, so that a note played on the mouse
+    // keyboard sets it.
+    for (int tag : {editor::NoteHighTag, editor::NoteLowTag})
+        LayerHoriBox(tag)->setFocusPolicy(Qt::StrongFocus);
     createHistory();
     // Whoever replaces the buffer or changes it asks the editor to redraw through the core.
     core::Core& c = core::Core::current();

@@ -66,6 +66,8 @@ ScrollLever* makeBar(const char* name, QWidget* parent, QRect place, int min, in
     bar->setGeometry(place);
     bar->setRange(min, max);
     bar->setPageStep(largeStep);
+    // Played from the keyboard too: a click or Tab gives it the focus.
+    bar->TakeKeyboard();
     return bar;
 }
 

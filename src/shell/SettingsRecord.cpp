@@ -134,7 +134,7 @@ const std::array keys{
     number("Settings", "DeviceNumber", &R::DeviceNumber, 1, 1, 16, UseDefault),
     boolean("Settings", "AutoFindDevice", &R::AutoFindDevice, true),
     boolean("Settings", "SendWhileScrolling", &R::SendWhileScrolling, true),
-    boolean("Settings", "UndoHistory", &R::UndoHistory, false, UnlessDefault),
+    boolean("Settings", "UndoHistory", &R::UndoHistory, true),
     number("Settings", "SelfReceiveWait", &R::SelfReceiveWait, 2, 0, placeMax, Clamp),
     text("Settings", "MidiIn", &R::MidiIn, "(none)", UnlessDefault),
     text("Settings", "MidiOut", &R::MidiOut, "(none)", UnlessDefault),

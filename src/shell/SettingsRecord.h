@@ -113,7 +113,8 @@ struct SettingsRecord {
     // [Settings].
     Setting<long> SendSpeed, MidiFileSpeed, DeviceNumber;
     Setting<bool> AutoFindDevice, SendWhileScrolling;
-    // The performance editor's undo history (its Edit menu), kept only when on.
+    // The performance editor's undo history: always on now; the key stays, written as on, for
+    // the copies of the program that still switch it.
     Setting<bool> UndoHistory;
     Setting<long> SelfReceiveWait;
     Setting<std::string> MidiIn, MidiOut;

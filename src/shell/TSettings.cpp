@@ -313,8 +313,6 @@ void TSettings::apply() {
     applyPlace(static_cast<QWidget*>(PEdit), r.PETop, nearBottom, r.PELeft, centredLeft);
     if (PEdit)
         PEdit->LoadVariPresets(r.VariPresets.value);
-    if (PEdit)
-        PEdit->UndoHistory1->setChecked(r.UndoHistory.value);
     applyPlace(static_cast<QWidget*>(Randomizer), r.RATop, nearBottom, r.RALeft, centredLeft);
     if (Randomizer)
         Randomizer->LoadOptions(r.Randomizer.value);
@@ -401,8 +399,8 @@ void TSettings::collect() {
     collectPlace(static_cast<QWidget*>(PEdit), r.PETop, r.PELeft);
     if (PEdit)
         r.VariPresets.collect(PEdit->SaveVariPresets());
-    if (PEdit)
-        r.UndoHistory.collect(PEdit->UndoHistory1->isChecked());
+    // Undo is always on, whatever the file said.
+    r.UndoHistory.collect(true);
     collectPlace(static_cast<QWidget*>(Randomizer), r.RATop, r.RALeft);
     if (Randomizer)
         r.Randomizer.collect(Randomizer->OptionsText());

@@ -22,7 +22,8 @@ protected:
         editor.Send = [this](std::span<const BYTE> m) { sent.emplace_back(m.begin(), m.end()); };
         editor.SendWhileScrollingRef = &SendWhileScrolling;
         history.SendPerformance = [this] { ++performanceSends; };
-        history.SetEnabled(true);
+        // The history starts from the defaults.
+        history.Clear();
     }
 
     // One user event: `work`, then the end of the event.
@@ -231,16 +232,6 @@ TEST_F(EditHistoryTest, ANewStepDropsTheStepsToRedo) {
 TEST_F(EditHistoryTest, AnEditThatChangesNothingIsNoStep) {
     event([&] { editor.CommonSliderReset(7); });
     EXPECT_EQ(history.UndoCount(), 0u);
-}
-
-TEST_F(EditHistoryTest, SwitchedOffItRecordsNothingAndUndoesNothing) {
-    history.SetEnabled(false);
-    event([&] { editor.SetCommon(0x56, 9); });
-    EXPECT_EQ(history.UndoCount(), 0u);
-    take();
-    EXPECT_FALSE(history.Undo());
-    EXPECT_TRUE(take().empty());
-    EXPECT_EQ(editor.CommonValue(0x56), 9);
 }
 
 TEST_F(EditHistoryTest, ClearForgetsEveryStep) {

@@ -60,7 +60,8 @@ protected:
         editor.LoadDefaults();
         editor.Send = [this](std::span<const BYTE> m) { sent.emplace_back(m.begin(), m.end()); };
         history.SendPerformance = [this] { ++performanceSends; };
-        history.SetEnabled(true);
+        // The history starts from the defaults.
+        history.Clear();
         // The stored performance: every parameter byte of every section another value.
         stored = editor.EditBuffer;
         for (Section section : editor::AllSections)

@@ -69,7 +69,8 @@ protected:
         EditorWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        PEdit->UndoHistory1->setChecked(true);
+        // The history starts from the performance shown.
+        PEdit->History().Clear();
         dir = fs::temp_directory_path() /
               ("lorimbel-compare-sections-" + std::to_string(::getpid()) + "-" +
                testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -264,7 +265,7 @@ TEST_F(CompareSectionsOnVirtualCS1xTest, TheSynthesizerFollowsEverySectionAndIts
     PEdit->RequestRefresh(0);
     core::Core::current().SendCurrent();
     deliver();
-    PEdit->UndoHistory1->setChecked(true);
+    PEdit->History().Clear();
     const sim::PerformanceData original = synthMemory().edit;
     ASSERT_EQ(original, dataOf(PEdit->EditBuffer));
 

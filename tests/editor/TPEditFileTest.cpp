@@ -126,32 +126,35 @@ TEST_F(EditorFileTest, SaveAsUserPerformanceStoresTheSlotOnlyWhenTheFileIsWritte
     EXPECT_TRUE(sentAsUser);
 }
 
-// With the edit history on, a performance opened from a file is another performance: the
-// history is cleared after asking, as when one is chosen on the control panel.
-TEST_F(EditorFileTest, OpeningAPerformanceAsksBeforeClearingTheEditHistory) {
+// A performance opened from a file is a step of the edit history, as one chosen on the
+// control panel: nothing asks about the history, and undo brings back the edited performance.
+TEST_F(EditorFileTest, OpeningAPerformanceIsAStepOfTheEditHistory) {
     answerSave(std::nullopt);
     dialogs.files = {(dir / "history.syx").string()};
     PEdit->BSaveAs->trigger();
     ASSERT_TRUE(fs::exists(dir / "history.syx"));
-    PEdit->UndoHistory1->setChecked(true);
+    PEdit->History().Clear();
     PEdit->EditBuffer.Common[9] = 'H';
     PEdit->History().Replaced();
     ASSERT_EQ(PEdit->History().UndoCount(), 1u);
+    const cs1x::TPerformanceImage edited = PEdit->EditBuffer;
 
     dialogs.boxes.clear();
     dialogs.files = {(dir / "history.syx").string()};
-    dialogs.answers = {platform::ui::Answer::No, platform::ui::Answer::Yes};
+    dialogs.answers = {platform::ui::Answer::No};
     modal.answer = [](QDialog& dialog) {
         static_cast<TSelect&>(dialog).LBSelect->item(0)->setSelected(true);
         return int(QDialog::Accepted);
     };
     PEdit->BOpen->trigger();
-    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    settle();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Do you want to update the CS1x ?");
-    EXPECT_EQ(dialogs.boxes[1].text.rfind("Clear the edit history (1 step) ?", 0), 0u)
-        << dialogs.boxes[1].text;
-    EXPECT_EQ(PEdit->History().UndoCount(), 0u);
-    PEdit->UndoHistory1->setChecked(false);
+    EXPECT_EQ(PEdit->History().UndoCount(), 2u);
+    EXPECT_NE(PEdit->EditBuffer.Common[9], 'H');
+    PEdit->Undo1->trigger();
+    settle();
+    EXPECT_TRUE(editor::SameData(PEdit->EditBuffer, edited));
 }
 
 TEST_F(EditorFileTest, OpenLoadsTheFilesCurrentPerformanceIntoTheEditBuffer) {

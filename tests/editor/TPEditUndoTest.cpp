@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
@@ -61,20 +62,26 @@ protected:
         EditorWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        PEdit->UndoHistory1->setChecked(true);
+        // The history starts from the performance shown.
+        PEdit->History().Clear();
     }
 };
 
-TEST_F(UndoWireTest, TheHistoryIsOffUntilSwitchedOnAndThenOffersTheKeys) {
-    PEdit->UndoHistory1->setChecked(false);
-    EXPECT_FALSE(PEdit->Undo1->isEnabled());
-    child<SpeedButton>("SBArp").click();
-    processEvents();
-    EXPECT_EQ(PEdit->History().UndoCount(), 0u);
-    PEdit->UndoHistory1->setChecked(true);
+// Undo is always on: there is nothing to switch, every edit is a step and the keys work.
+TEST_F(UndoWireTest, TheHistoryIsAlwaysOnAndOffersTheKeys) {
+    auto* edit = qobject_cast<QMenu*>(PEdit->Undo1->parent());
+    ASSERT_NE(edit, nullptr);
+    QStringList items;
+    for (QAction* item : edit->actions())
+        items << item->text();
+    EXPECT_FALSE(items.contains("Undo &History")) << items.join(", ").toStdString();
     EXPECT_TRUE(PEdit->Undo1->isEnabled());
+    EXPECT_TRUE(PEdit->Redo1->isEnabled());
     EXPECT_EQ(PEdit->Undo1->shortcut(), QKeySequence("Ctrl+Z"));
     EXPECT_EQ(PEdit->Redo1->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+    child<SpeedButton>("SBArp").click();
+    processEvents();
+    EXPECT_EQ(PEdit->History().UndoCount(), 1u);
 }
 
 TEST_F(UndoWireTest, ADragIsOneStepAndUndoSendsTheStartValueAsTheSliderWould) {
@@ -132,51 +139,43 @@ TEST_F(UndoWireTest, AVariationTypeChangeIsUndoneWithTheWholePerformance) {
     EXPECT_EQ(wire(7).size(), 7u) << "the seven blocks of the edit buffer";
 }
 
-TEST_F(UndoWireTest, NewClearsTheHistoryAfterAsking) {
-    child<SpeedButton>("SBArp").click();
-    processEvents();
-    ASSERT_EQ(PEdit->History().UndoCount(), 1u);
-    dialogs.answers = {platform::ui::Answer::Yes, platform::ui::Answer::No};
-    PEdit->New1->trigger();
-    processEvents();
-    ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[0].text,
-              "Clear the edit history (1 step) ?\nNo keeps it, and the new performance can be "
-              "undone.");
-    EXPECT_EQ(dialogs.boxes[1].text, "Do you want to update the CS1x ?");
-    EXPECT_EQ(PEdit->History().UndoCount(), 0u);
+// New is a step of its own: it asks only about the update, and undo brings back the edits.
+TEST_F(UndoWireTest, NewIsAStepAndAsksOnlyAboutTheUpdate) {
+    for (bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "after an edit" : "with an empty history");
+        PEdit->History().Clear();
+        if (edited) {
+            child<SpeedButton>("SBArp").click();
+            processEvents();
+        }
+        const cs1x::TPerformanceImage before = PEdit->EditBuffer;
+        const std::size_t steps = PEdit->History().UndoCount();
+        dialogs.boxes.clear();
+        dialogs.answers = {platform::ui::Answer::No};
+        PEdit->New1->trigger();
+        processEvents();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "Do you want to update the CS1x ?");
+        const bool changed = !editor::SameData(before, PEdit->EditBuffer);
+        EXPECT_EQ(PEdit->History().UndoCount(), steps + (changed ? 1 : 0));
+        PEdit->Undo1->trigger();
+        processEvents();
+        EXPECT_TRUE(editor::SameData(PEdit->EditBuffer, before));
+    }
 }
 
-TEST_F(UndoWireTest, NewKeptInTheHistoryCanBeUndone) {
+// Another performance chosen on the control panel is a step too, taken back without a question.
+TEST_F(UndoWireTest, AnotherPerformanceOnThePanelIsAStepThatCanBeUndone) {
     child<SpeedButton>("SBArp").click();
     processEvents();
     const cs1x::TPerformanceImage edited = PEdit->EditBuffer;
-    dialogs.answers = {platform::ui::Answer::No, platform::ui::Answer::No};
-    PEdit->New1->trigger();
+    Form1->SetSelectedPerformance(SelectedPerformance == 5 ? 6 : 5);
     processEvents();
+    EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(PEdit->History().UndoCount(), 2u);
     PEdit->Undo1->trigger();
     processEvents();
     EXPECT_TRUE(editor::SameData(PEdit->EditBuffer, edited));
-}
-
-TEST_F(UndoWireTest, NewWithAnEmptyHistoryAsksOnlyAboutTheUpdate) {
-    dialogs.answers = {platform::ui::Answer::No};
-    PEdit->New1->trigger();
-    processEvents();
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Do you want to update the CS1x ?");
-}
-
-TEST_F(UndoWireTest, AnotherPerformanceOnThePanelClearsTheHistoryAfterAsking) {
-    child<SpeedButton>("SBArp").click();
-    processEvents();
-    dialogs.answers = {platform::ui::Answer::Yes};
-    Form1->SetSelectedPerformance(SelectedPerformance == 5 ? 6 : 5);
-    processEvents();
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_TRUE(dialogs.boxes[0].text.starts_with("Clear the edit history (1 step) ?"));
-    EXPECT_EQ(PEdit->History().UndoCount(), 0u);
 }
 
 TEST_F(UndoWireTest, ALoadFromOutsideIsOneStep) {
@@ -303,8 +302,7 @@ TEST_F(UndoWireTest, CompareListsTheChangesAgainstTheRememberedSnapshot) {
     EXPECT_EQ(compare->LPlaying->text(), "The CS1x plays the edit buffer.");
 }
 
-TEST_F(UndoWireTest, TheCompareListFollowsTheEditsAlsoWithTheHistoryOff) {
-    PEdit->UndoHistory1->setChecked(false);
+TEST_F(UndoWireTest, TheCompareListFollowsTheEdits) {
     PEdit->RememberCompare1->trigger();
     PEdit->Compare1->trigger();
     processEvents();
@@ -336,24 +334,24 @@ TEST_F(UndoWireTest, CompareWithAUserPerformance) {
     EXPECT_EQ(compare->LVDifferences->topLevelItem(0)->text(2), "20");
 }
 
-// The history's switch is remembered in the settings, written only when on.
+// Undo is on whatever the settings file says; the key is written as on for the copies of the
+// program that still switch it.
 class UndoSettingsTest : public testing_support::ProgramFixture {};
 
-TEST_F(UndoSettingsTest, TheHistorySwitchIsRememberedInTheSettings) {
+TEST_F(UndoSettingsTest, UndoIsOnWhateverTheSettingsSay) {
     dialogs.defaultAnswer = platform::ui::Answer::No;
-    settings.write("[Settings]\nUndoHistory=1\n");
-    startProgram();
-    EXPECT_TRUE(PEdit->UndoHistory1->isChecked());
-    EXPECT_TRUE(PEdit->History().Enabled());
-    closeProgram();
-    EXPECT_EQ(settings.read().readString("Settings", "UndoHistory", ""), "1");
-
-    startProgram();
-    PEdit->UndoHistory1->setChecked(false);
-    closeProgram();
-    EXPECT_FALSE(settings.read().value("Settings", "UndoHistory")) << "off is not written";
-    startProgram();
-    EXPECT_FALSE(PEdit->History().Enabled());
+    for (const char* file : {"[Settings]\nUndoHistory=0\n", "[Settings]\nUndoHistory=1\n", ""}) {
+        SCOPED_TRACE(file);
+        settings.write(file);
+        startProgram();
+        PEdit->History().Clear();
+        PEdit->Model().SetCommon(0x56, BYTE(PEdit->Model().CommonValue(0x56) ^ 1));
+        PEdit->History().EventDone();
+        EXPECT_EQ(PEdit->History().UndoCount(), 1u) << "the edit is a step";
+        EXPECT_TRUE(PEdit->Undo1->isEnabled());
+        closeProgram();
+        EXPECT_EQ(settings.read().readString("Settings", "UndoHistory", ""), "1");
+    }
 }
 
 // Undo and redo against the virtual CS1x: its edit buffer follows byte for byte.
@@ -377,7 +375,7 @@ TEST_F(UndoOnVirtualCS1xTest, EditsOnSeveralPagesUndoneStepByStepGiveTheOriginal
     PEdit->RequestRefresh(0);
     core::Core::current().SendCurrent();
     deliver();
-    PEdit->UndoHistory1->setChecked(true);
+    PEdit->History().Clear();
     const sim::PerformanceData original = synthEdit();
     ASSERT_EQ(original, dataOf(PEdit->EditBuffer));
 
@@ -438,7 +436,7 @@ TEST_F(UndoOnVirtualCS1xTest, AReceiveIsOneStepAndUndoingItSendsTheEarlierPerfor
     PEdit->RequestRefresh(0);
     core::Core::current().SendCurrent();
     deliver();
-    PEdit->UndoHistory1->setChecked(true);
+    PEdit->History().Clear();
     const sim::PerformanceData original = synthEdit();
     // The synthesizer's own edit: its edit buffer changes, then the editor receives it.
     backend->synth().withSimulator([](sim::Simulator& s) { s.memory().edit.layers[1][0x12] = 9; });

@@ -66,11 +66,6 @@ EditHistory::~EditHistory() {
     m_editor.Sent = nullptr;
 }
 
-void EditHistory::SetEnabled(bool on) {
-    m_enabled = on;
-    Clear();
-}
-
 void EditHistory::Clear() {
     m_undo.clear();
     m_redo.clear();
@@ -88,12 +83,6 @@ std::optional<std::size_t> EditHistory::slotOffset(const Slot& slot, int byte) c
 
 // A parameter change as the editor sends it: F0 43 10 4B 60 mid low value [value2] F7.
 void EditHistory::parameterSent(std::span<const BYTE> message) {
-    if (!m_enabled) {
-        // Nothing to record; the window still hears of the change.
-        if (EventDoneWanted)
-            EventDoneWanted();
-        return;
-    }
     if ((message.size() != 9 && message.size() != 10) || message[4] != 0x60)
         return;
     const Slot slot{message[5], message[6], BYTE(message.size() - 8)};
@@ -131,8 +120,7 @@ void EditHistory::EventDone() {
 }
 
 void EditHistory::DragStep() {
-    if (m_enabled)
-        m_dragging = true;
+    m_dragging = true;
 }
 
 // The last scroll step of a drag is reported after its end, in the same event: the step closes
@@ -144,8 +132,6 @@ void EditHistory::DragEnded() {
 
 // Reported after the key's own change was sent: a word ends with it.
 void EditHistory::NameKey(bool endsWord) {
-    if (!m_enabled)
-        return;
     m_inWord = !endsWord;
     if (endsWord && !m_dragging)
         close();
@@ -202,8 +188,6 @@ void EditHistory::push(Step step) {
 }
 
 void EditHistory::Replaced() {
-    if (!m_enabled)
-        return;
     // A drag or a word held open from an earlier event is a step of its own: it ends with its
     // own parameters, the rest of the buffer as it was before the replacement.
     if (m_open && m_heldPastEvent) {
@@ -291,8 +275,6 @@ bool EditHistory::Redo() {
 // The last step of `from` is taken: the buffer becomes its `side` and it goes onto `to`.
 bool EditHistory::takeStep(std::deque<Step>& from, std::deque<Step>& to,
                            cs1x::TPerformanceImage Step::*side) {
-    if (!m_enabled)
-        return false;
     m_dragging = false;
     m_inWord = false;
     close();

@@ -1,10 +1,10 @@
 #pragma once
-// The performance editor's undo and redo: every change the user makes to the edit buffer, and
-// every replacement of the buffer from outside, as one step that can be taken back and done
-// again. Taking a step back writes the earlier values into the buffer and sends them the way
-// the edit sent its own: the same parameter changes in the same order, or the whole
-// performance when the edit replaced more than it sent. No widgets: the window reports the ends
-// of its events, drags and words, and redraws after an undo or redo.
+// The performance editor's undo and redo, always on: every change the user makes to the edit
+// buffer, and every replacement of the buffer from outside (a load, New, a receive), as one step
+// that can be taken back and done again. Taking a step back writes the earlier values into the
+// buffer and sends them the way the edit sent its own: the same parameter changes in the same
+// order, or the whole performance when the edit replaced more than it sent. No widgets: the window
+// reports the ends of its events, drags and words, and redraws after an undo or redo.
 
 #include "cs1x/TPerformanceImage.h"
 #include "cs1x/params/PerformanceEditor.h"
@@ -34,16 +34,11 @@ public:
     EditHistory(const EditHistory&) = delete;
     EditHistory& operator=(const EditHistory&) = delete;
 
-    // Off: nothing is recorded and the history is empty. Switching on starts from the buffer as
-    // it is.
-    bool Enabled() const { return m_enabled; }
-    void SetEnabled(bool on);
-
     // Sends the whole edit buffer to the synthesizer's edit buffer, for the steps that replaced
     // more than their parameter changes.
     std::function<void()> SendPerformance;
-    // A step was opened (or, switched off, a change was sent): the window answers by calling
-    // EventDone once the event it is in has finished.
+    // A step was opened: the window answers by calling EventDone once the event it is in has
+    // finished.
     std::function<void()> EventDoneWanted;
 
     // The user event that sent the open step's changes has finished: the step is complete,
@@ -100,7 +95,6 @@ private:
     std::optional<std::size_t> slotOffset(const Slot& slot, int byte) const;
 
     PerformanceEditor& m_editor;
-    bool m_enabled = false;
     std::deque<Step> m_undo;
     std::deque<Step> m_redo;
     std::optional<Step> m_open;

@@ -275,16 +275,15 @@ public:
     void BResetKnobsClick();
     void RefreshKnobs();
 
-    // Undo and redo of the edits (Edit menu), with the item that switches the history on, and
-    // the comparison with a stored performance.
-    QAction *Undo1 = nullptr, *Redo1 = nullptr, *UndoHistory1 = nullptr;
+    // Undo and redo of the edits (Edit menu; the history is always on), and the comparison with
+    // a stored performance.
+    QAction *Undo1 = nullptr, *Redo1 = nullptr;
     QAction *Compare1 = nullptr, *RememberCompare1 = nullptr;
     editor::EditHistory& History() { return *m_history; }
     void Undo1Click();
     void Redo1Click();
-    void UndoHistory1Click(bool on);
-    // Another performance replaced the edit buffer (the control panel chose one, New): the
-    // history is cleared, after asking when it holds steps; kept, the load is one more step.
+    // Another performance replaced the edit buffer (the control panel chose one, New, a file
+    // opened): the load is one more step of the history, undone like any other.
     void AnotherPerformanceLoaded();
     void Compare1Click();
     void RememberCompare1Click();
@@ -335,7 +334,6 @@ private:
     void fillPresetBox(int selected);
     // The history and compare items, the history's reports from the sliders and knobs.
     void createHistory();
-    void showUndoItems();
     // The buffer may have been replaced: the history and an open Compare window follow.
     void bufferReplaced();
     void followInCompare();

@@ -4,7 +4,6 @@
 
 #include "controls/TWheel.h"
 #include "core/Core.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/ScrollLever.h"
 #include "platform/ui/ValueBox.h"
 #include "windows/ProgramObjects.h"
@@ -27,7 +26,6 @@ void TPEdit::createHistory() {
             m_historyLinks.get(),
             [this] {
                 m_history->EventDone();
-                showUndoItems();
                 followInCompare();
             },
             Qt::QueuedConnection);
@@ -41,14 +39,12 @@ void TPEdit::createHistory() {
     Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     Redo1 = new QAction("Re&do", edit);
     Redo1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    UndoHistory1 = new QAction("Undo &History", edit);
-    UndoHistory1->setCheckable(true);
     for (QAction* item : {Undo1, Redo1})
         item->setShortcutContext(Qt::WindowShortcut);
     Compare1 = new QAction("Co&mpare...", edit);
     RememberCompare1 = new QAction("Remember for compare", edit);
     QAction* first = edit->actions().isEmpty() ? nullptr : edit->actions().first();
-    edit->insertActions(first, {Undo1, Redo1, UndoHistory1});
+    edit->insertActions(first, {Undo1, Redo1});
     edit->insertSeparator(first);
     edit->insertActions(first, {Compare1, RememberCompare1});
     edit->insertSeparator(first);
@@ -59,12 +55,9 @@ void TPEdit::createHistory() {
 
     connect(Undo1, &QAction::triggered, links, [this] { guarded([this] { Undo1Click(); }); });
     connect(Redo1, &QAction::triggered, links, [this] { guarded([this] { Redo1Click(); }); });
-    connect(UndoHistory1, &QAction::toggled, links,
-            [this](bool on) { guarded([&] { UndoHistory1Click(on); }); });
     connect(Compare1, &QAction::triggered, links, [this] { guarded([this] { Compare1Click(); }); });
     connect(RememberCompare1, &QAction::triggered, links,
             [this] { guarded([this] { RememberCompare1Click(); }); });
-    connect(edit, &QMenu::aboutToShow, links, [this] { showUndoItems(); });
 
     // A drag on any slider or knob is one step.
     for (ScrollLever* lever : findChildren<ScrollLever*>()) {
@@ -80,7 +73,6 @@ void TPEdit::createHistory() {
         m_history->NameKey(key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
     });
     connect(EName, &ValueBox::Left, links, [this] { m_history->NameLeft(); });
-    showUndoItems();
 }
 
 void TPEdit::bufferReplaced() {
@@ -104,19 +96,6 @@ void TPEdit::followInCompare() {
         Qt::QueuedConnection);
 }
 
-void TPEdit::showUndoItems() {
-    const bool on = m_history->Enabled();
-    Undo1->setEnabled(on);
-    Redo1->setEnabled(on);
-    QSignalBlocker quiet(UndoHistory1);
-    UndoHistory1->setChecked(on);
-}
-
-void TPEdit::UndoHistory1Click(bool on) {
-    m_history->SetEnabled(on);
-    showUndoItems();
-}
-
 namespace {
 
 // The pages and the control panel show the buffer the history restored (the Compare window
@@ -138,22 +117,8 @@ void TPEdit::Redo1Click() {
 }
 
 void TPEdit::AnotherPerformanceLoaded() {
-    if (!m_history || !m_history->Enabled())
-        return;
-    const std::size_t steps = m_history->UndoCount() + m_history->RedoCount();
-    if (steps == 0) {
-        m_history->Clear();
-        return;
-    }
-    const std::string text = "Clear the edit history (" + std::to_string(steps) +
-                             (steps == 1 ? " step" : " steps") +
-                             ") ?\nNo keeps it, and the new performance can be undone.";
-    if (platform::ui::messageBox(text, platform::ui::Icon::Question, platform::ui::YesNo) ==
-        platform::ui::Answer::Yes)
-        m_history->Clear();
-    else
-        m_history->Replaced();
-    showUndoItems();
+    // The load is a step of its own: undo brings back the performance edited before.
+    bufferReplaced();
 }
 
 void TPEdit::Compare1Click() {

@@ -320,9 +320,10 @@ bool TWheel::canTakeFocus() const {
     return focusPolicy() != Qt::NoFocus && isEnabled() && isVisible();
 }
 
-// A click on a knob without focus only focuses it, so that clicking a knob to reach it never
-// sends a value. Qt hands click focus over just before the press arrives; the focus that came
-// with this very press tells that the knob had none.
+// A press on a knob without focus focuses it and sends nothing, so that clicking a knob to
+// reach it never sends a value; moving while that press is held turns the knob from there, as a
+// press on a focused knob does. Qt hands click focus over just before the press arrives; the
+// focus that came with this very press tells that the knob had none.
 void TWheel::mousePressEvent(QMouseEvent* event) {
     const bool focusedByThisPress = std::exchange(m_focusedByPress, false);
     if (event->button() != Qt::LeftButton) {
@@ -330,20 +331,22 @@ void TWheel::mousePressEvent(QMouseEvent* event) {
         return;
     }
     m_savedPosition = m_position;
-    if (focusedByThisPress) {
-        return;
-    }
-    if (canTakeFocus() && !hasFocus()) {
+    bool focusing = focusedByThisPress;
+    if (!focusing && canTakeFocus() && !hasFocus()) {
         setFocus(Qt::MouseFocusReason);
         m_focusedByPress = false;
-        return;
+        focusing = true;
     }
     m_dragging = true;
-    DoTrack();
+    m_pressOnly = focusing;
+    if (!focusing) {
+        DoTrack();
+    }
 }
 
 void TWheel::mouseMoveEvent(QMouseEvent* event) {
     if (m_dragging) {
+        m_pressOnly = false;
         trackTo(event->position());
     }
 }
@@ -351,7 +354,10 @@ void TWheel::mouseMoveEvent(QMouseEvent* event) {
 void TWheel::mouseReleaseEvent(QMouseEvent* event) {
     if (m_dragging && event->button() == Qt::LeftButton) {
         m_dragging = false;
-        DoSelect();
+        // A focusing press let go where it was turned nothing.
+        if (!std::exchange(m_pressOnly, false)) {
+            DoSelect();
+        }
     }
 }
 
@@ -423,8 +429,12 @@ void TWheel::keyPressEvent(QKeyEvent* event) {
             TTransparent::keyPressEvent(event);
             return;
         }
-        SetPosition(m_savedPosition);
         m_dragging = false;
+        // A focusing press that turned nothing yet has nothing to take back.
+        if (std::exchange(m_pressOnly, false)) {
+            break;
+        }
+        SetPosition(m_savedPosition);
         DoTrack();
         DoSelect();
         break;

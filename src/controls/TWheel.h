@@ -148,6 +148,9 @@ private:
     QSize m_acceptedSize{47, 47};
     int m_savedPosition = 0;
     bool m_dragging = false;
+    // The drag began with the press that focused the knob and has not moved yet: it sends
+    // nothing until it moves.
+    bool m_pressOnly = false;
     // The focus came with a mouse press that has not been handled yet.
     bool m_focusedByPress = false;
     int m_wheelDelta = 0;

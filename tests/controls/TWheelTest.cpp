@@ -118,45 +118,74 @@ TEST_F(WheelTest, MovingOntoTheCentreLeavesThePosition) {
     QTest::mouseRelease(wheel, Qt::LeftButton, {}, {23, 0});
 }
 
-TEST_F(WheelTest, FirstClickOnAnUnfocusedKnobOnlyFocusesIt) {
-    focusElsewhere();
-    wheel->SetPosition(10);
-    // Delivered without the window's own focus handling, as when a click reaches a knob
-    // that the window has not focused yet.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(23, 0), wheel->mapToGlobal(QPointF(23, 0)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(wheel, &press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(46, 23), wheel->mapToGlobal(QPointF(46, 23)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(wheel, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(46, 23),
-                        wheel->mapToGlobal(QPointF(46, 23)), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(wheel, &release);
-    EXPECT_TRUE(wheel->hasFocus());
-    EXPECT_EQ(wheel->Position(), 10);
-    EXPECT_EQ(tracks, 0);
-    EXPECT_EQ(selects, 0);
-}
-
-// In an active window Qt focuses the knob before the press arrives; the press that brought
-// the focus still only focuses, whichever button it was, and the next drag turns the knob.
-TEST_F(WheelTest, ClickInAnActiveWindowOnlyFocusesThenTheNextDragTurns) {
-    for (Qt::MouseButton first : {Qt::LeftButton, Qt::RightButton}) {
+// The press on a knob without focus focuses it and sends nothing; moving while it is held
+// turns the knob from that first press, and a press let go where it was sends nothing at all.
+TEST_F(WheelTest, TheFirstPressOnAnUnfocusedKnobSendsNothingButAMoveTurnsIt) {
+    auto send = [this](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                       Qt::MouseButtons held) {
+        QMouseEvent event(type, at, wheel->mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(wheel, &event);
+    };
+    for (bool moved : {true, false}) {
+        SCOPED_TRACE(moved ? "moved while pressed" : "let go where pressed");
         focusElsewhere();
         wheel->SetPosition(10);
         tracks = selects = 0;
-        QTest::mousePress(wheel, first, {}, {23, 23});
-        QTest::mouseMove(wheel, {23, 0});
-        QTest::mouseRelease(wheel, first, {}, {23, 0});
-        EXPECT_TRUE(wheel->hasFocus()) << first;
-        EXPECT_EQ(wheel->Position(), 10) << first;
-        EXPECT_EQ(tracks, 0) << first;
-        EXPECT_EQ(selects, 0) << first;
-        drag({23, 23}, {23, 0});
-        EXPECT_EQ(wheel->Position(), 50) << first;
-        EXPECT_EQ(selects, 1) << first;
+        // Delivered without the window's own focus handling, as when a click reaches a knob
+        // that the window has not focused yet.
+        send(QEvent::MouseButtonPress, {23, 0}, Qt::LeftButton, Qt::LeftButton);
+        EXPECT_TRUE(wheel->hasFocus());
+        EXPECT_EQ(tracks, 0) << "the press sends nothing";
+        const QPointF end = moved ? QPointF(46, 23) : QPointF(23, 0);
+        if (moved)
+            send(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(wheel->Position(), moved ? 78 : 10);
+        EXPECT_EQ(tracks, moved ? 2 : 0); // the move, and the select at release
+        EXPECT_EQ(selects, moved ? 1 : 0);
     }
+}
+
+// In an active window Qt focuses the knob before the press arrives: the press that brought the
+// focus sends nothing, the left button's drag turns the knob from it, another button's does not.
+TEST_F(WheelTest, TheFocusingPressInAnActiveWindowTurnsWhenItMoves) {
+    struct Row {
+        Qt::MouseButton button;
+        int position, tracks, selects;
+    };
+    for (Row row : {Row{Qt::LeftButton, 50, 2, 1}, Row{Qt::RightButton, 10, 0, 0}}) {
+        SCOPED_TRACE(row.button);
+        focusElsewhere();
+        wheel->SetPosition(10);
+        tracks = selects = 0;
+        QTest::mousePress(wheel, row.button, {}, {23, 23});
+        EXPECT_EQ(tracks, 0) << "the press sends nothing";
+        QTest::mouseMove(wheel, {23, 0});
+        QTest::mouseRelease(wheel, row.button, {}, {23, 0});
+        EXPECT_TRUE(wheel->hasFocus());
+        EXPECT_EQ(wheel->Position(), row.position);
+        EXPECT_EQ(tracks, row.tracks);
+        EXPECT_EQ(selects, row.selects);
+        // Focused, the next drag turns it as always, its press included.
+        tracks = selects = 0;
+        drag({23, 23}, {46, 23});
+        EXPECT_EQ(wheel->Position(), 78);
+        EXPECT_EQ(tracks, 3);
+        EXPECT_EQ(selects, 1);
+    }
+}
+
+// Escape during the focusing press before it moved takes nothing back and sends nothing.
+TEST_F(WheelTest, EscapeDuringAFocusingPressSendsNothing) {
+    focusElsewhere();
+    wheel->SetPosition(10);
+    tracks = selects = 0;
+    QTest::mousePress(wheel, Qt::LeftButton, {}, {23, 23});
+    QTest::keyClick(wheel, Qt::Key_Escape);
+    QTest::mouseRelease(wheel, Qt::LeftButton, {}, {23, 23});
+    EXPECT_EQ(wheel->Position(), 10);
+    EXPECT_EQ(tracks, 0);
+    EXPECT_EQ(selects, 0);
 }
 
 TEST_F(WheelTest, FocusByKeyboardThenAClickDragsAtOnce) {

@@ -167,6 +167,27 @@ TEST_F(ControlPanelTest, AKnobMovesEveryKnobOnItsController) {
     EXPECT_EQ(Form1->WhEdit3->text(), "0");
 }
 
+// The first press on a knob of the active window focuses it and sends nothing; moving while it
+// is held turns the knob and sends as any drag does.
+TEST_F(ControlPanelTest, AKnobTurnsWithItsFirstPressWithoutSendingThePress) {
+    activate(Form1);
+    Form1->UtilityData(0x0E + 4) = 74;
+    Form1->EPerfNumber->setFocus();
+    TWheel* knob = Form1->Wheel4;
+    knob->SetPosition(10);
+    wire(0);
+    const QPoint centre(knob->width() / 2, knob->height() / 2);
+    QTest::mousePress(knob, Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(knob->hasFocus());
+    EXPECT_TRUE(wire(0).empty()) << "the press sends nothing";
+    QTest::mouseMove(knob, QPoint(centre.x(), 0));
+    QTest::mouseRelease(knob, Qt::LeftButton, {}, QPoint(centre.x(), 0));
+    EXPECT_EQ(knob->Position(), 64);
+    const auto sent = wire(2);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), (Bytes{0xB5, 0x4A, 0x40}));
+}
+
 TEST_F(ControlPanelTest, KnobsShowTheSelectedPerformancesPositions) {
     auto& preset = cs1x::ConstantTables.PresetBank[9].Common;
     BYTE saved = preset[9 + 0x17];

@@ -1,6 +1,7 @@
 #include "player/PlayerControl.h"
 
 #include "player/ScrollingMessage.h"
+#include "player/SongFile.h"
 
 #include <charconv>
 #include <cmath>
@@ -85,6 +86,13 @@ void PlayerControl::destroySMF() noexcept {
 
 bool PlayerControl::HasUnsavedRecording() const noexcept {
     return m_smf && m_smf->TrackCount() > m_loadedTrackCount;
+}
+
+void PlayerControl::SaveAs(const std::string& path) {
+    if (!m_smf)
+        return;
+    player::SaveSongFile(*m_smf, path);
+    m_loadedTrackCount = m_smf->TrackCount();
 }
 
 bool PlayerControl::Load(const std::string& path) {

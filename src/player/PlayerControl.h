@@ -92,8 +92,12 @@ public:
     void Close();
     // The window goes away: the file and any recording go without a question.
     void Release() noexcept;
-    // True when the file holds more tracks than when it was loaded (a kept recording).
+    // True when the file holds more tracks than when it was loaded or last saved (a kept
+    // recording).
     bool HasUnsavedRecording() const noexcept;
+    // Saves the file as the MIDI file `path` (player::SaveSongFile); the file as saved is the
+    // new baseline, so a recording kept before is no longer unsaved. Throws ESMF.
+    void SaveAs(const std::string& path);
 
     // The buttons.
     void PlayPressed();

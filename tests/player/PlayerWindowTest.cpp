@@ -15,11 +15,14 @@
 #include "windows/player/TPlayer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,118 @@ TEST_F(PlayerWindowTest, ClosingAfterAKeptRecordingAsksToSave) {
     window.close();
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].text, "Do you want to save the changes to rec.mid ?");
+}
+
+// A save is the new baseline: right after Save As nothing asks to save again, neither at the
+// next load nor at closing; a recording kept after the save asks again.
+TEST_F(PlayerWindowTest, SaveAsIsTheNewBaselineOfTheSaveQuestion) {
+    ASSERT_TRUE(window.Load(dense("baseline.mid", 400, 300)));
+    auto keepARecording = [&] {
+        dialogs.answers = {platform::ui::Answer::Yes};
+        window.BRec()->click();
+        ASSERT_TRUE(window.Control().IsRecording());
+        ASSERT_TRUE(waitReal([&] { return window.Control().SMF()->GetPosTicks() > 0; }));
+        window.Control().RecordShort(0x90, 64, 90);
+        window.BRec()->click();
+        ASSERT_TRUE(waitStopped());
+    };
+    keepARecording();
+    ASSERT_TRUE(window.Control().HasUnsavedRecording());
+    const auto saved = std::filesystem::path(::testing::TempDir()) / "baseline-saved.mid";
+    dialogs.files.push_back(saved.string());
+    window.SaveAs1Click();
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(window.Control().HasUnsavedRecording());
+    dialogs.boxes.clear();
+    window.close();
+    EXPECT_TRUE(dialogs.boxes.empty()) << "saved: closing asks nothing";
+
+    window.show();
+    ASSERT_TRUE(window.Load(saved.string()));
+    keepARecording();
+    dialogs.files.push_back(saved.string());
+    window.SaveAs1Click();
+    dialogs.boxes.clear();
+    ASSERT_TRUE(window.Load(dense("next.mid")));
+    EXPECT_TRUE(dialogs.boxes.empty()) << "saved: the next load asks nothing";
+    keepARecording();
+    dialogs.boxes.clear();
+    dialogs.answers = {platform::ui::Answer::No};
+    window.close();
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << "a recording kept after the save asks again";
+    EXPECT_EQ(dialogs.boxes[0].text, "Do you want to save the changes to next.mid ?");
+}
+
+// Closed while it plays and opened again without a file, the window shows every button up.
+TEST_F(PlayerWindowTest, ReopenedAfterClosingDuringPlaybackEveryButtonIsUp) {
+    ASSERT_TRUE(window.Load(dense("closed.mid", 400, 300)));
+    window.BPlay()->click();
+    ASSERT_TRUE(window.BPlay()->isChecked());
+    ASSERT_TRUE(loop->waitSent(10, 5000));
+    window.close();
+    window.show();
+    for (QToolButton* b : {window.BPlay(), window.BStop(), window.BRec()}) {
+        EXPECT_FALSE(b->isChecked());
+        EXPECT_FALSE(b->isDown());
+        EXPECT_FALSE(b->isEnabled());
+    }
+    // Recording, the same.
+    ASSERT_TRUE(window.Load(dense("closed.mid", 400, 300)));
+    dialogs.answers = {platform::ui::Answer::No};
+    window.BRec()->click();
+    ASSERT_TRUE(window.BRec()->isChecked());
+    window.close();
+    window.show();
+    EXPECT_FALSE(window.BRec()->isChecked());
+    EXPECT_FALSE(window.BPlay()->isChecked());
+}
+
+// Enter and leaving the channel field show the channel in force in place of a refused entry.
+TEST_F(PlayerWindowTest, TheChannelFieldShowsTheChannelInForceAfterEnterAndOnLeaving) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* channel = window.EChannel();
+    struct Row {
+        const char* typed;
+        bool leave; // else Enter
+        const char* shown;
+        int channel;
+    };
+    // Typing takes each number 1..16 as it stands ("9" of "99"), and ignores other text.
+    for (Row row : {Row{"99", false, "9", 8}, Row{"0", true, "9", 8}, Row{"12", false, "12", 11},
+                    Row{"abc", true, "12", 11}}) {
+        SCOPED_TRACE(row.typed);
+        channel->setFocus();
+        channel->selectAll();
+        for (const char* c = row.typed; *c; ++c)
+            QTest::keyClick(window.windowHandle(), *c);
+        if (row.leave)
+            window.ETempoFactor()->setFocus();
+        else
+            QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        EXPECT_EQ(channel->text(), row.shown);
+        EXPECT_EQ(window.Control().Channel(), row.channel);
+    }
+}
+
+// The narrow window's title is cut: its hint shows the file name in full, over any part of
+// the window without a hint of its own.
+TEST_F(PlayerWindowTest, TheHintShowsTheFileNameInFull) {
+    const std::string name = "a song with a name far too long for the title.mid";
+    ASSERT_TRUE(window.Load(dense(name)));
+    EXPECT_EQ(window.toolTip().toStdString(), name);
+    QLabel* status = window.PStatus();
+    ASSERT_TRUE(status->toolTip().isEmpty());
+    const QPoint at = status->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, status->mapToGlobal(at));
+    QApplication::sendEvent(status, &hover);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text().toStdString(), name);
+    QToolTip::hideText();
+    const auto broken = std::filesystem::path(::testing::TempDir()) / "broken.mid";
+    std::ofstream(broken) << "RIFF";
+    EXPECT_FALSE(window.Load(broken.string()));
+    EXPECT_TRUE(window.toolTip().isEmpty());
 }
 
 TEST_F(PlayerWindowTest, PlayPauseSeekAndStopFromTheButtonsLeaveNoNoteSounding) {

@@ -9,7 +9,6 @@
 #include "platform/ui/KeyUpFilter.h"
 #include "platform/ui/ScrollLever.h"
 #include "player/PlayerTexts.h"
-#include "player/SongFile.h"
 #include "windows/ProgramObjects.h"
 #include "windows/player/TSMFInfo.h"
 
@@ -305,6 +304,8 @@ void TPlayer::SetCaptionPrefix(const QString& prefix) {
 void TPlayer::refreshCaptions() {
     const TSMF* smf = m_control.SMF();
     const QString name = smf ? qs(smf->FileName()) : QString();
+    // The window is narrow: its title is cut, the hint shows the file's name in full.
+    setToolTip(smf ? name : QString());
     if (smf && !name.isEmpty()) {
         setWindowTitle(m_prefix + "Player - " + name);
         if (SMFInfo)
@@ -397,7 +398,7 @@ void TPlayer::SaveAs1Click() {
     if (!path)
         return;
     try {
-        player::SaveSongFile(*smf, *path);
+        m_control.SaveAs(*path);
         AddToHistory(*path);
         followFile(*path);
     } catch (const std::exception& e) {
@@ -442,7 +443,10 @@ void TPlayer::paintEvent(QPaintEvent* event) {
     p.drawText(bar, Qt::AlignRight | Qt::AlignVCenter, m_barText.trimmed());
 }
 
+// Every button up and off, the texts empty: the window as without a file.
 void TPlayer::ResetDisplay() {
+    m_play->setChecked(false);
+    m_rec->setChecked(false);
     m_play->setEnabled(false);
     m_stop->setEnabled(false);
     m_rec->setEnabled(false);
@@ -455,6 +459,7 @@ void TPlayer::ResetDisplay() {
     m_status->clear();
     m_totalTime->clear();
     setWindowTitle(m_prefix + "Player");
+    setToolTip(QString());
     m_playText.clear();
     m_barText.clear();
     if (SMFInfo)
@@ -579,14 +584,18 @@ bool TPlayer::eventFilter(QObject* watched, QEvent* event) {
         }
         if (event->type() == QEvent::FocusOut)
             applyTypedFactor();
-    } else if (watched == m_channel && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape) {
+    } else if (watched == m_channel) {
+        // Escape and Enter show the channel in force, so that a refused entry does not stay on
+        // display; so does leaving the field.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                showChannel();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
             showChannel();
-            return true;
         }
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            return true;
     }
     return QWidget::eventFilter(watched, event);
 }

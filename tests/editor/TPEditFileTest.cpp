@@ -186,6 +186,29 @@ TEST_F(EditorFileTest, OpenLoadsTheFilesCurrentPerformanceIntoTheEditBuffer) {
     EXPECT_TRUE(wire(0).empty()) << "No sends nothing";
 }
 
+// A file that holds one item offers it chosen: OK alone loads it.
+TEST_F(EditorFileTest, OKOnTheOneItemOfAFileLoadsIt) {
+    PEdit->EditBuffer.Common[9] = 'K';
+    answerSave(std::nullopt);
+    dialogs.files = {(dir / "one.syx").string()};
+    PEdit->BSaveAs->trigger();
+    ASSERT_TRUE(fs::exists(dir / "one.syx"));
+    PEdit->EditBuffer.Common[9] = 'X';
+
+    dialogs.files = {(dir / "one.syx").string()};
+    dialogs.answers = {platform::ui::Answer::No};
+    bool offered = false;
+    modal.answer = [&](QDialog& dialog) {
+        auto& select = static_cast<TSelect&>(dialog);
+        offered = select.LBSelect->count() == 1 && select.LBSelect->item(0)->isSelected();
+        return int(QDialog::Accepted);
+    };
+    PEdit->BOpen->trigger();
+    settle();
+    EXPECT_TRUE(offered) << "the one item is chosen when the dialog opens";
+    EXPECT_EQ(PEdit->EditBuffer.Common[9], 'K');
+}
+
 TEST_F(EditorFileTest, TheControlPanelsFileMenuSavesAndOpensEverything) {
     modal.answer = [](QDialog& dialog) {
         auto& select = static_cast<TSelect&>(dialog);

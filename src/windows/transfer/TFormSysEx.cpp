@@ -260,8 +260,10 @@ bool TFormSysEx::ChooseItemsToSave() {
 std::optional<std::vector<std::size_t>>
 TFormSysEx::ChooseFileItems(const cs1x::FileItemLines& lines, bool several) {
     Select->Clear(several ? TSelect::Selection::Several : TSelect::Selection::One);
+    // Several lines come chosen; so does the one line of a file that holds one item.
+    const bool chosenFirst = several || lines.size() == 1;
     for (std::size_t i = 0; i < lines.size(); ++i)
-        Select->AddLine(lines[i].text, static_cast<int>(i), several);
+        Select->AddLine(lines[i].text, static_cast<int>(i), chosenFirst);
     Select->SetCaptions("The following items were found.", "Select which you want to load.");
     if (!Select->Execute())
         return std::nullopt;

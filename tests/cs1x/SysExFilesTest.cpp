@@ -457,6 +457,15 @@ TEST_F(SysExFilesTest, AFileWithoutItemsOfTheKindSaysSo) {
     damaged[57 - 2] ^= 1; // the common block's checksum
     writeFile(dir / "damaged.syx", damaged);
     writeFile(dir / "noise.syx", {0xF0, 0x43, 0x10, 0x4C, 0, 0, 0x7E, 0, 0xF7, 1, 2});
+    // Every block's checksum wrong; one dump cut short.
+    Bytes allDamaged = performanceDumps(bank[3], 3);
+    for (std::size_t end = 0; end < allDamaged.size(); ++end)
+        if (allDamaged[end] == 0xF7)
+            allDamaged[end - 1] ^= 1;
+    writeFile(dir / "allDamaged.syx", allDamaged);
+    Bytes cut = dump(utility, cs1x::AddressUtility, 0, 0, 0);
+    cut.erase(cut.end() - 3, cut.end() - 1);
+    writeFile(dir / "cut.syx", cut);
     struct Row {
         const char* file;
         int kind;
@@ -468,7 +477,16 @@ TEST_F(SysExFilesTest, AFileWithoutItemsOfTheKindSaysSo) {
         {"utility.syx", 4, "The file contains no Performance."},
         {"utility.syx", 2, "The file contains no Current Performance."},
         {"noise.syx", 1, "The file contains no valid data."},
-        {"damaged.syx", 2, "The file contains no Current Performance."},
+        // Dumps skipped as damaged are counted.
+        {"damaged.syx", 2,
+         "The file contains no Current Performance.\n1 dump was skipped as damaged (wrong "
+         "checksum or length)."},
+        {"allDamaged.syx", 1,
+         "The file contains no valid data.\n7 dumps were skipped as damaged (wrong checksum or "
+         "length)."},
+        {"cut.syx", 3,
+         "The file contains no Utility.\n1 dump was skipped as damaged (wrong checksum or "
+         "length)."},
     };
     for (const Row& row : rows) {
         auto smf = open(dir / row.file);

@@ -64,6 +64,21 @@ std::span<const BYTE> eventBytes(const TTrackEvent* event) {
     return {event->DataPtr, event->Length};
 }
 
+// A message that begins as a bulk dump of the CS1x (F0 43 0n 4B and its header) and that the
+// check does not take whole: a damaged dump (its checksum, byte count or end is wrong).
+bool damagedBulkDump(std::span<const BYTE> m) {
+    return m.size() >= BlockHeaderSize && m[0] == SysExStart && m[1] == YamahaId && m[2] < 0x10 &&
+           m[3] == Cs1xModelId && !intactBulkDump(m);
+}
+
+// The text for a file whose items of the kind are missing, with how many dumps were skipped.
+std::string nothingToList(const std::string& message, int damaged) {
+    if (damaged == 0)
+        return message;
+    return message + "\n" + std::to_string(damaged) + (damaged == 1 ? " dump was" : " dumps were") +
+           " skipped as damaged (wrong checksum or length).";
+}
+
 std::string label(std::span<const BYTE> common) {
     return BlockLabel(
         common.subspan(BlockHeaderSize, std::min(CommonDataSize, common.size() - BlockHeaderSize)));
@@ -362,11 +377,16 @@ void SysExFiles::ListFileItems(TSMF& smf, int kind, FileItemLines& lines) {
     t.UtilityReceived = false;
     t.ReceivedCount = 0;
     setListSwitches(kind);
+    int damaged = 0;
     for (PTrackEvent e = smf.FindFirst(emSysEx, kAllChannels); e;
          e = smf.FindNext(emSysEx, kAllChannels)) {
         std::span<const BYTE> bytes = eventBytes(e);
         if (bytes.size() <= 8)
             continue;
+        if (damagedBulkDump(bytes)) {
+            ++damaged;
+            continue;
+        }
         auto first = t.CountArrival(bytes);
         if (!first)
             continue;
@@ -387,13 +407,13 @@ void SysExFiles::ListFileItems(TSMF& smf, int kind, FileItemLines& lines) {
         return;
     switch (kind) {
     case FileKindPerformance:
-        throw ECs1xError("The file contains no Current Performance.");
+        throw ECs1xError(nothingToList("The file contains no Current Performance.", damaged));
     case FileKindUtility:
-        throw ECs1xError("The file contains no Utility.");
+        throw ECs1xError(nothingToList("The file contains no Utility.", damaged));
     case FileKindBankCompiler:
-        throw ECs1xError("The file contains no Performance.");
+        throw ECs1xError(nothingToList("The file contains no Performance.", damaged));
     default:
-        throw ECs1xError("The file contains no valid data.");
+        throw ECs1xError(nothingToList("The file contains no valid data.", damaged));
     }
 }
 

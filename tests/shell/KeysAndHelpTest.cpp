@@ -25,10 +25,13 @@
 #include "windows/utility/TUtility.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
+
+#include <map>
 
 namespace {
 
@@ -82,6 +85,97 @@ TEST_F(KeysAndHelpTest, MenuShortcutsWinOverTheNumberBox) {
     QTest::keyClick(Form1->windowHandle(), Qt::Key_4);
     QTest::keyClick(Form1->windowHandle(), Qt::Key_2);
     EXPECT_EQ(Form1->EPerfNumber->text(), "42");
+}
+
+// Takes the shortcut events of an action instead of it, so that a test sees which command a
+// key reaches without running it (Exit would end the program).
+class ShortcutCatcher : public QObject {
+public:
+    explicit ShortcutCatcher(QAction* action) : m_action(action) {
+        action->installEventFilter(this);
+    }
+    ~ShortcutCatcher() override { m_action->removeEventFilter(this); }
+    int caught = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        ++caught;
+        return true;
+    }
+
+private:
+    QAction* m_action;
+};
+
+// The menu item of `window` captioned `caption`.
+QAction* item(QWidget* window, const char* caption) {
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == caption)
+            return action;
+    ADD_FAILURE() << caption;
+    return nullptr;
+}
+
+// The desktop's standard keys on every window with a File menu: open, save, save as, and
+// Ctrl+Q that ends the program from any of them. None clashes with a key of the window's own.
+TEST_F(KeysAndHelpTest, StandardFileKeysOnEveryWindowWithAFileMenu) {
+    struct Row {
+        QWidget* window;
+        QKeySequence key;
+        QAction* command;
+    };
+    const QKeySequence open("Ctrl+O"), save("Ctrl+S"), saveAs("Ctrl+Shift+S"), quit("Ctrl+Q");
+    const Row rows[] = {
+        {Form1, open, Form1->MIOpen},
+        {Form1, save, Form1->MISave},
+        {Form1, saveAs, Form1->MISaveAs},
+        {Form1, quit, Form1->MIExit},
+        {PEdit, open, PEdit->BOpen},
+        {PEdit, save, PEdit->BSave},
+        {PEdit, saveAs, PEdit->BSaveAs},
+        {PEdit, quit, Form1->MIExit},
+        {Utility, open, Utility->Open1},
+        {Utility, save, Utility->Save1},
+        {Utility, saveAs, Utility->SaveAs1},
+        {Utility, quit, Form1->MIExit},
+        {BankCompiler, saveAs, BankCompiler->Saveas1},
+        {BankCompiler, quit, Form1->MIExit},
+        {Player, open, item(Player, "&Open")},
+        {Player, saveAs, Player->SaveAs1()},
+        {Player, quit, Form1->MIExit},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.window->windowTitle().toStdString() + " " +
+                     row.key.toString().toStdString());
+        activate(row.window);
+        // Save As of the player waits for a file; the key reaches it all the same once it can.
+        const bool wasEnabled = row.command->isEnabled();
+        row.command->setEnabled(true);
+        ShortcutCatcher catcher(row.command);
+        QTest::keySequence(row.window->windowHandle(), row.key);
+        EXPECT_EQ(catcher.caught, 1) << "the key reaches its command, and only it";
+        row.command->setEnabled(wasEnabled);
+        EXPECT_TRUE(row.command->shortcuts().contains(row.key));
+    }
+    // Within each window no key is given twice.
+    for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(PEdit),
+                            static_cast<QWidget*>(Utility), static_cast<QWidget*>(BankCompiler),
+                            static_cast<QWidget*>(Player)}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        std::map<QString, QString> given;
+        for (QAction* action : window->findChildren<QAction*>())
+            for (const QKeySequence& key : action->shortcuts()) {
+                auto [at, added] = given.emplace(key.toString(), action->text());
+                EXPECT_TRUE(added || at->second == action->text())
+                    << key.toString().toStdString() << ": " << at->second.toStdString() << " and "
+                    << action->text().toStdString();
+            }
+        if (window != Form1)
+            EXPECT_FALSE(given.contains(quit.toString())) << "Ctrl+Q is the program's own";
+        window->hide();
+    }
 }
 
 TEST_F(KeysAndHelpTest, PerformanceBarArrowsRightAndUpRaiseTheNumber) {

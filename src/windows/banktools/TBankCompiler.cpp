@@ -231,6 +231,9 @@ void TBankCompiler::createMenus() {
     MainMenu = new QMenuBar(this);
     File1 = MainMenu->addMenu("&File");
     Saveas1 = File1->addAction("&Save as", this, handled([this] { Saveas1Click(); }));
+    // The desktop's standard key for a save that always asks for the file, in the whole window.
+    Saveas1->setShortcut(QKeySequence("Ctrl+Shift+S"));
+    addAction(Saveas1);
     Close1 = File1->addAction("&Close and Take into Control Panel", this,
                               handled([this] { Close1Click(); }));
     Cancel1 = File1->addAction("C&ancel", this, handled([this] { Cancel1Click(); }));

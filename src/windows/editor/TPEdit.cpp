@@ -145,6 +145,11 @@ void TPEdit::createMenus() {
     BOpen = file->addAction("&Open");
     BSave = file->addAction("&Save");
     BSaveAs = file->addAction("Save &As");
+    // The desktop's standard keys for the file commands, in the whole window.
+    BOpen->setShortcut(QKeySequence("Ctrl+O"));
+    BSave->setShortcut(QKeySequence("Ctrl+S"));
+    BSaveAs->setShortcut(QKeySequence("Ctrl+Shift+S"));
+    addActions({BOpen, BSave, BSaveAs});
     file->addSeparator();
     Close = file->addAction("&Close PFM-Editor");
     QMenu* edit = MainMenu->addMenu("&Edit");

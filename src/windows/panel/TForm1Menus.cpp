@@ -40,9 +40,10 @@ void TForm1::createMenus() {
     auto menu = [&](const char* title) { return menuBar()->addMenu(title); };
 
     QMenu* file = menu("&File");
-    MIOpen = addItem(file, {"&Open", {}, 41});
-    MISave = addItem(file, {"&Save", {}, 41});
-    MISaveAs = addItem(file, {"Save &As", {}, 41});
+    // The desktop's standard keys for the file commands.
+    MIOpen = addItem(file, {"&Open", QKeySequence("Ctrl+O"), 41});
+    MISave = addItem(file, {"&Save", QKeySequence("Ctrl+S"), 41});
+    MISaveAs = addItem(file, {"Save &As", QKeySequence("Ctrl+Shift+S"), 41});
     // What the last send to the synthesizer or save over a file replaced, put back.
     QAction* undoOverwrite = addItem(file, {"&Undo Last Overwrite", {}, 0});
     undoOverwrite->setObjectName("MIUndoOverwrite");
@@ -64,7 +65,9 @@ void TForm1::createMenus() {
         });
     });
     file->addSeparator();
-    MIExit = addItem(file, {"E&xit", {}, 41});
+    MIExit = addItem(file, {"E&xit", QKeySequence("Ctrl+Q"), 41});
+    // Ctrl+Q ends the program from each of its windows, as on any desktop.
+    MIExit->setShortcutContext(Qt::ApplicationShortcut);
     connect(MIExit, &QAction::triggered, this, &QWidget::close);
     // The files of everything: Save keeps the file name, Save As asks for one.
     connect(MIOpen, &QAction::triggered, this,

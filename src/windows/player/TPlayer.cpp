@@ -125,8 +125,13 @@ TPlayer::~TPlayer() {
 void TPlayer::createMenu() {
     m_menu = new QMenuBar(this);
     QMenu* file = m_menu->addMenu("&File");
-    connect(file->addAction("&Open"), &QAction::triggered, this, [this] { Open1Click(); });
+    m_open = file->addAction("&Open");
+    connect(m_open, &QAction::triggered, this, [this] { Open1Click(); });
     m_saveAs = file->addAction("Save &As");
+    // The desktop's standard keys for the file commands, in the whole window.
+    m_open->setShortcut(QKeySequence("Ctrl+O"));
+    m_saveAs->setShortcut(QKeySequence("Ctrl+Shift+S"));
+    addActions({m_open, m_saveAs});
     connect(m_saveAs, &QAction::triggered, this, [this] { SaveAs1Click(); });
     connect(file->addAction("&Close"), &QAction::triggered, this, [this] { close(); });
     file->addSeparator();

@@ -169,6 +169,7 @@ private:
     QCheckBox* m_allChannels = nullptr;
     QCheckBox* m_loop = nullptr;
     QLabel* m_status = nullptr;
+    QAction* m_open = nullptr;
     QAction* m_saveAs = nullptr;
     QAction* m_setInit = nullptr;
     QAction* m_scrolling = nullptr;

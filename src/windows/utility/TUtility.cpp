@@ -127,6 +127,11 @@ void TUtility::createMenus() {
     Open1 = file->addAction("&Open");
     Save1 = file->addAction("&Save");
     SaveAs1 = file->addAction("Save &As");
+    // The desktop's standard keys for the file commands, in the whole window.
+    Open1->setShortcut(QKeySequence("Ctrl+O"));
+    Save1->setShortcut(QKeySequence("Ctrl+S"));
+    SaveAs1->setShortcut(QKeySequence("Ctrl+Shift+S"));
+    addActions({Open1, Save1, SaveAs1});
     file->addSeparator();
     CloseUtility1 = file->addAction("&Close Utility");
     QMenu* cs1x = MainMenu->addMenu("&CS1x");

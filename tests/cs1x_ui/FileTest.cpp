@@ -4,6 +4,8 @@
 
 #include "TransferFixture.h"
 
+#include "support/Pictures.h"
+
 #include "cs1x/files/SysExFiles.h"
 #include "sim/FactoryBanks.h"
 
@@ -34,22 +36,13 @@ protected:
     }
     ~FileTest() override { fs::remove_all(dir); }
 
-    // The selection dialog drawn as it is shown, saved as NAME.png in the build's pictures
-    // folder for people to look at; the number of colours in it.
+    // The selection dialog drawn as it is shown, saved as NAME.png and NAME@2x.png in the
+    // build's pictures folder for people to look at; the number of colours in it.
     std::size_t savePicture(const QString& name) {
         select->resize(select->size().expandedTo(select->sizeHint()));
-        QPixmap picture(select->size());
-        picture.fill(Qt::white);
-        select->render(&picture);
-        const QImage image = picture.toImage();
         const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(folder + "/" + name + ".png"));
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3)
-                colours.insert(image.pixel(x, y));
-        return colours.size();
+        testing_support::savePicture(*select, folder, name, 2);
+        return testing_support::coloursIn(testing_support::savePicture(*select, folder, name), 3);
     }
 
     // The selection dialog answered with OK after `choose` picked its lines.

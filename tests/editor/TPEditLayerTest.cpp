@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLocale>
 #include <QTabBar>
 
@@ -138,6 +139,23 @@ TEST_F(LayerPageTest, TheNoteLimitsTakeTheFocusFromAClickAndFromTab) {
     MidiKeyb->NoteOnHook(100, 100);
     EXPECT_EQ(high.value(), 100);
     EXPECT_EQ(wire(1), (std::vector<Bytes>{param(1, 0x0C, 100)}));
+}
+
+// The hint on browsing voices by ear stands with the voice it speaks of: on the label of the
+// Layer page's program list, not on the Common page.
+TEST_F(LayerPageTest, TheProgramHintStandsWithTheVoice) {
+    ASSERT_NE(PEdit->LProgram, nullptr);
+    EXPECT_EQ(PEdit->LProgram->text(), "Program");
+    EXPECT_EQ(PEdit->LProgram->toolTip(),
+              "Having a note on the Mouse-Keyboard\nin hold mode lets you easily browse\nthrough "
+              "the material voices.");
+    EXPECT_TRUE(PEdit->LayerPage->isAncestorOf(PEdit->LProgram));
+    QWidget* list = &child<QComboBox>("CBProgram");
+    EXPECT_EQ(PEdit->LProgram->parentWidget(), list->parentWidget()) << "in the voice group";
+    EXPECT_LE(PEdit->LProgram->geometry().right(), list->geometry().left());
+    EXPECT_GE(PEdit->LProgram->geometry().right(), list->geometry().left() - 12) << "beside it";
+    for (QLabel* label : PEdit->CommonPage->findChildren<QLabel*>())
+        EXPECT_NE(label->text(), "Program") << "no stray label on the Common page";
 }
 
 TEST_F(LayerPageTest, StoredBankBytesShowTheirEntryAndLimitTheProgram) {

@@ -4,6 +4,7 @@
 
 #include "PlayerTestSupport.h"
 #include "support/MidiTestSupport.h"
+#include "support/Pictures.h"
 
 #include "controls/SpinButton.h"
 #include "controls/TKeyboard.h"
@@ -20,9 +21,12 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -321,6 +325,44 @@ TEST_F(PlayerWindowTest, TheHintShowsTheFileNameInFull) {
     std::ofstream(broken) << "RIFF";
     EXPECT_FALSE(window.Load(broken.string()));
     EXPECT_TRUE(window.toolTip().isEmpty());
+}
+
+// Every command of the File menu is reached by a letter of its own.
+TEST_F(PlayerWindowTest, EveryFileCommandHasAMnemonicOfItsOwn) {
+    ASSERT_TRUE(window.Load(dense("mnemonics.mid")));
+    auto* file = qobject_cast<QMenu*>(window.SaveAs1()->parent());
+    ASSERT_NE(file, nullptr);
+    std::map<QChar, QString> letters;
+    for (QAction* item : file->actions()) {
+        if (item->isSeparator() || !item->isVisible())
+            continue;
+        const QString text = item->text();
+        const qsizetype amp = text.indexOf('&');
+        ASSERT_TRUE(amp >= 0 && amp + 1 < text.size()) << text.toStdString() << " has no mnemonic";
+        const QChar letter = text.at(amp + 1).toLower();
+        auto [at, added] = letters.emplace(letter, text);
+        EXPECT_TRUE(added) << text.toStdString() << " and " << at->second.toStdString();
+    }
+    EXPECT_EQ(window.ScrollingMessage1()->text(), "Scrolling &Message...");
+    // Alt+F, M opens the scrolling message.
+    int opened = 0;
+    window.OnScrollingMessage = [&] { ++opened; };
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }));
+    // The open menu and the window, for people to look at.
+    const QString folder = QStringLiteral(LORIMBEL_PICTURE_DIR);
+    for (qreal ratio : {1.0, 2.0}) {
+        EXPECT_GT(testing_support::coloursIn(
+                      testing_support::savePicture(*file, folder, "player-file-menu", ratio), 2),
+                  2u);
+        EXPECT_GT(testing_support::coloursIn(
+                      testing_support::savePicture(window, folder, "player", ratio), 2),
+                  2u);
+    }
+    QTest::keyClick(file, Qt::Key_M);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened == 1; }));
 }
 
 TEST_F(PlayerWindowTest, PlayPauseSeekAndStopFromTheButtonsLeaveNoNoteSounding) {

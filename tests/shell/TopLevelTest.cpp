@@ -12,10 +12,18 @@
 #include "platform/ui/Help.h"
 #include "shell/QuitOnSignal.h"
 #include "shell/TSettings.h"
+#include "windows/about/TAboutBox.h"
 #include "windows/about/TWelcome.h"
+#include "windows/banktools/TGiveName.h"
 #include "windows/editor/TPEdit.h"
+#include "windows/player/TScrMsg.h"
+#include "windows/player/TSetSMFInit.h"
+#include "windows/settings/TDoctorForm.h"
 #include "windows/settings/TSettingForm.h"
 #include "windows/transfer/TFormSysEx.h"
+#include "windows/transfer/TNoResponse.h"
+#include "windows/transfer/TQuestion.h"
+#include "windows/transfer/TSelect.h"
 #include "windows/utility/TUtility.h"
 
 #include <QElapsedTimer>
@@ -204,6 +212,49 @@ TEST_F(TopLevelProgramTest, FixedWindowsOfferNoMaximizeAndDialogsOpenCentredOnTh
     for (QPoint offset : offsets)
         EXPECT_LE(offset.manhattanLength(), 4)
             << "centred on the panel " << places[0].width() << "x" << places[0].height();
+}
+
+// What a dialog asks the window system for: no minimize and no maximize button, and nothing
+// the platform would add of its own.
+void expectDialogFrame(const QWidget& dialog) {
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_EQ(dialog.windowType(), Qt::Dialog);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << "no minimize button";
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint) << "no maximize button";
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "the platform adds no buttons";
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+}
+
+TEST_F(TopLevelProgramTest, DialogsAskForNeitherMinimizeNorMaximize) {
+    TDoctorForm doctor(SettingForm);
+    for (QWidget* dialog :
+         std::initializer_list<QWidget*>{Select, Question, NoResponse, GiveName, SettingForm,
+                                         AboutBox, ScrMsg, SetSMFInit, FormSysEx, &doctor}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        expectDialogFrame(*dialog);
+    }
+}
+
+// Message boxes and file dialogs shown for real (no script): each is looked at as it comes up,
+// then closed.
+TEST(TopLevelDialogTest, MessageBoxesAndFileDialogsAskForNeitherMinimizeNorMaximize) {
+    int looked = 0;
+    auto lookAndClose = [&] {
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget(); }));
+            QWidget* dialog = QApplication::activeModalWidget();
+            SCOPED_TRACE(dialog->metaObject()->className());
+            expectDialogFrame(*dialog);
+            ++looked;
+            dialog->close();
+        });
+    };
+    lookAndClose();
+    platform::ui::messageBox("Do you want to update the CS1x ?", platform::ui::Icon::Question,
+                             platform::ui::YesNo);
+    lookAndClose();
+    platform::ui::fileDialog({});
+    EXPECT_EQ(looked, 2);
 }
 
 TEST_F(TopLevelProgramTest, GoingOnlineAsksForTheMasterTuneBetweenVolumeAndThru) {

@@ -82,6 +82,11 @@ Answer scripted(const MessageBoxRequest& request) {
 
 } // namespace
 
+void askDialogFrame(QWidget& dialog) {
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
 DialogScript::DialogScript() {
     g_script = this;
 }
@@ -101,6 +106,7 @@ Answer messageBox(const MessageBoxRequest& request) {
                                                : request.caption),
                     QString::fromStdString(request.text), QMessageBox::NoButton,
                     QApplication::activeWindow());
+    askDialogFrame(box);
     struct Choice {
         unsigned flag;
         QMessageBox::StandardButton button;
@@ -150,6 +156,7 @@ std::optional<std::string> fileDialog(const FileDialogRequest& request) {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title),
                        QString::fromStdString(request.directory),
                        QString::fromStdString(request.filter));
+    askDialogFrame(dialog);
     dialog.setAcceptMode(request.kind == FileDialogKind::Save ? QFileDialog::AcceptSave
                                                               : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.kind == FileDialogKind::Save ? QFileDialog::AnyFile

@@ -15,6 +15,12 @@ namespace platform::ui {
 
 enum class Icon { None, Information, Warning, Error, Question };
 
+// The frame every dialog of the program asks the window system for: a title, the system menu
+// and the close button, and neither a minimize nor a maximize button (a dialog is neither put
+// away nor enlarged on its own). The platform adds no buttons of its own to it. Call it before
+// the dialog is first shown.
+void askDialogFrame(QWidget& dialog);
+
 // Buttons of a message box, combined with |.
 enum Buttons : unsigned {
     Ok = 1,

@@ -1,6 +1,7 @@
 #include "windows/about/TAboutBox.h"
 
 #include "core/VersionStamp.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 #include "windows/ProgramObjects.h"
 #include "windows/about/TDateStamp.h"
@@ -33,6 +34,7 @@ QLabel* whiteBoldLabel(const QString& text, QWidget* parent, int left, int top, 
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle("About Lorimbel");
+    platform::ui::askDialogFrame(*this);
     platform::ui::setHelpTopic(this, 1);
 
     // The stamp as stored with the about box.

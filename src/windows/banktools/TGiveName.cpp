@@ -9,6 +9,7 @@
 
 TGiveName::TGiveName(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Enter a name");
+    platform::ui::askDialogFrame(*this);
     setObjectName("GiveName");
     auto* layout = new QVBoxLayout(this);
     EName = new QLineEdit(this);

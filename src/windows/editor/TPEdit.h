@@ -105,6 +105,7 @@ public:
     // Controls of the Common page.
     ValueBox* EName = nullptr;
     QComboBox* CBCategory = nullptr;
+    // "Program", the label of the Layer page's program list.
     QLabel* LProgram = nullptr;
     SpeedButton *SBArp = nullptr, *SBHold = nullptr, *SBSplit = nullptr, *SBArpMidi = nullptr;
     QComboBox *CBArpType = nullptr, *CBArpSubDiv = nullptr;

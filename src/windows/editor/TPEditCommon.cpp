@@ -29,8 +29,6 @@ void TPEdit::createCommonPage() {
     EName->setText("Name1234");
     makeLabel("Category", page, {168, 10, 60, 22});
     CBCategory = makeList("CBCategory", page, {230, 10, 64, 22});
-    LProgram = makeLabel("Program", page, {310, 10, 80, 22});
-    LProgram->setObjectName("LProgram");
     connect(EName, &ValueBox::KeyReleased, this,
             [this](int key) { guarded([&] { ENameKeyUp(key); }); });
     connect(EName, &ValueBox::Left, this, [this] { guarded([this] { ENameExit(); }); });

@@ -67,9 +67,10 @@ void TPEdit::createLayerPage() {
     CBBank->setMaxVisibleItems(20);
     for (const editor::BankEntry& entry : editor::BankEntries())
         CBBank->addItem(QString::fromStdString(entry.name));
-    makeLabel("Program", voice, {160, 22, 54, 22})
-        ->setToolTip("Having a note on the Mouse-Keyboard\nin hold mode lets you easily browse\n"
-                     "through the material voices.");
+    // The label of the voice's program list; its hint (given at start-up) tells how to browse
+    // the voices by ear.
+    LProgram = makeLabel("Program", voice, {160, 22, 54, 22});
+    LProgram->setObjectName("LProgram");
     CBProgram = makeList("CBProgram", voice, {216, 21, 240, 24});
     CBProgram->setMaxVisibleItems(20);
     connect(CBBank, &QComboBox::activated, this,

@@ -148,7 +148,7 @@ void TPlayer::createMenu() {
         if (OnSetInitParams)
             OnSetInitParams();
     });
-    m_scrolling = file->addAction("Scrolling Message...");
+    m_scrolling = file->addAction("Scrolling &Message...");
     connect(m_scrolling, &QAction::triggered, this, [this] {
         if (OnScrollingMessage)
             OnScrollingMessage();

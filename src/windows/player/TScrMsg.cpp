@@ -53,8 +53,7 @@ Control* plain(Control* control, const QWidget* dialog, const QRect& place) {
 
 TScrMsg::TScrMsg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("CS1x Scrolling Message");
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    platform::ui::askDialogFrame(*this);
     platform::ui::setHelpTopic(this, HelpContext);
     Label1 = new QLabel("Enter the text which will scroll in the display of the CS1x:", this);
     MScrMsg = new QPlainTextEdit(this);

@@ -1,5 +1,6 @@
 #include "windows/player/TSetSMFInit.h"
 
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 
 #include <QButtonGroup>
@@ -36,8 +37,7 @@ QPushButton* boldButton(const QString& text, QWidget* parent, int left) {
 
 TSetSMFInit::TSetSMFInit(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Set initial Parameters");
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    platform::ui::askDialogFrame(*this);
     platform::ui::setHelpTopic(this, HelpContext);
     // The design's font is MS Sans Serif of 11 pixels, a narrow face; where it is missing a
     // narrowed stand-in keeps the captions inside their fixed places.

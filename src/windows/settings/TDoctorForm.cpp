@@ -2,6 +2,7 @@
 
 #include "platform/Messages.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ShareGauge.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 TDoctorForm::TDoctorForm(QWidget* parent) : QDialog(parent), m_doctor(*this) {
     setObjectName("DoctorForm");
     setWindowTitle("Transfer Doctor");
+    platform::ui::askDialogFrame(*this);
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel("The doctor sends a test performance to the synthesizer's edit "
                              "buffer at shorter and shorter pauses, reads it back and compares. "
@@ -22,9 +24,9 @@ TDoctorForm::TDoctorForm(QWidget* parent) : QDialog(parent), m_doctor(*this) {
     layout->addWidget(intro);
     LStatus = new QLabel(this);
     layout->addWidget(LStatus);
-    Gauge = new QProgressBar(this);
-    Gauge->setRange(0, 100);
-    layout->addWidget(Gauge);
+    auto* gauge = new platform::ui::ShareGauge(this);
+    Gauge = gauge->Bar();
+    layout->addWidget(gauge);
     LResult = new QLabel(this);
     LResult->setWordWrap(true);
     layout->addWidget(LResult);

@@ -72,6 +72,7 @@ int speedOf(const QLineEdit* edit) {
 
 TSettingForm::TSettingForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Settings");
+    platform::ui::askDialogFrame(*this);
     platform::ui::setHelpTopic(this, 42);
     auto* layout = new QHBoxLayout(this);
     SetTab = new QTabWidget(this);

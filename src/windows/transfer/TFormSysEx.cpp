@@ -9,6 +9,7 @@
 #include "cs1x/PerformanceData.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ShareGauge.h"
 #include "windows/ProgramObjects.h"
 
 #include <QApplication>
@@ -75,12 +76,11 @@ private:
 
 TFormSysEx::TFormSysEx(QWidget* parent) : QWidget(parent) {
     setWindowTitle("FormSysEx");
-    setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    platform::ui::askDialogFrame(*this);
     auto* layout = new QVBoxLayout(this);
     LStatus = new QLabel(this);
-    Gauge1 = new QProgressBar(this);
-    Gauge1->setRange(0, 100);
+    Gauge = new platform::ui::ShareGauge(this);
+    Gauge1 = Gauge->Bar();
     BCancel = new QPushButton("Cancel", this);
     LTryConnect = new QLabel(this);
     QFont font = LTryConnect->font();
@@ -89,7 +89,7 @@ TFormSysEx::TFormSysEx(QWidget* parent) : QWidget(parent) {
     LTryConnect->setAlignment(Qt::AlignCenter);
     LTryConnect->hide();
     layout->addWidget(LStatus);
-    layout->addWidget(Gauge1);
+    layout->addWidget(Gauge);
     layout->addWidget(BCancel, 0, Qt::AlignHCenter);
     layout->addWidget(LTryConnect);
     connect(BCancel, &QPushButton::clicked, this, &TFormSysEx::BCancelClick);

@@ -26,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 namespace platform::ui {
 class HourglassCursor;
+class ShareGauge;
 enum class ScreenCursor;
 } // namespace platform::ui
 
@@ -51,7 +52,9 @@ public:
     std::function<bool(bool advanced)> RunSettingsDialog;
 
     QLabel* LStatus = nullptr;
+    // The progress bar, with its share done beside it (the gauge).
     QProgressBar* Gauge1 = nullptr;
+    platform::ui::ShareGauge* Gauge = nullptr;
     QPushButton* BCancel = nullptr;
     QLabel* LTryConnect = nullptr;
     QTimer DownloadTimer;

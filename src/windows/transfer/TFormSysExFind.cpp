@@ -11,6 +11,7 @@
 #include "core/Core.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ShareGauge.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -62,7 +63,7 @@ void TFormSysEx::SearchShown() {
         m_searchCursor = platform::ui::screenCursor();
         m_flagsBeforeSearch = windowFlags();
     }
-    Gauge1->hide();
+    Gauge->hide();
     BCancel->hide();
     LStatus->hide();
     LTryConnect->show();
@@ -73,7 +74,7 @@ void TFormSysEx::SearchShown() {
 
 void TFormSysEx::SearchHidden() {
     hide();
-    Gauge1->show();
+    Gauge->show();
     BCancel->show();
     LStatus->show();
     LTryConnect->hide();

@@ -41,6 +41,7 @@ QWidget* textPage(QWidget* parent, std::initializer_list<const char*> lines,
 
 TNoResponse::TNoResponse(QWidget* parent) : QDialog(parent) {
     setWindowTitle("No response");
+    platform::ui::askDialogFrame(*this);
     platform::ui::setHelpTopic(this, 20);
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel("Your CS1x is not responding.", this);

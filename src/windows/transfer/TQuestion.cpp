@@ -53,6 +53,7 @@ QWidget* makePage(QStackedWidget* notebook, const char* first, const char* secon
 
 TQuestion::TQuestion(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Which Performance ?");
+    platform::ui::askDialogFrame(*this);
     auto* layout = new QVBoxLayout(this);
     Notebook = new QStackedWidget(this);
     makePage(Notebook, "Send as Current Performance", "Send as User Performance", RBSendCurrent,

@@ -12,6 +12,7 @@
 
 TSelect::TSelect(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Select");
+    platform::ui::askDialogFrame(*this);
     platform::ui::setHelpTopic(this, 41);
     auto* layout = new QVBoxLayout(this);
     Label1 = new QLabel(this);

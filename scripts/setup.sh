@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libqt6sql6-sqlite
     librtmidi-dev libasound2-dev libjack-jackd2-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    jackd2 xvfb xauth x11-utils fonts-dejavu-core
+    jackd2 xvfb xauth x11-utils openbox libxcb1-dev fonts-dejavu-core
     clang-14 libclang-rt-14-dev
     libsmf-dev python3 python3-mido
     dpkg-dev lintian desktop-file-utils appstream man-db shared-mime-info

@@ -2,15 +2,25 @@
 # Runs a command under an X server of its own. Xvfb chooses a free display itself (-displayfd),
 # so tests started side by side never race for a display number; only clients with the cookie
 # of this run may connect; and the server is ended and waited for when the command ends,
-# however it ends. Usage: with-xvfb.sh COMMAND [ARGS...]; the screen is 1280x1024x24.
+# however it ends. Usage: with-xvfb.sh [--wm] COMMAND [ARGS...]; the screen is 1280x1024x24.
+# With --wm a window manager (openbox, with its own settings) manages the windows first, as on a
+# desktop: it frames and places them and moves them when asked.
 set -u
+wm=
+if [ "${1:-}" = "--wm" ]; then
+    wm=1
+    shift
+fi
 work=$(mktemp -d)
 server=
+manager=
 cleanup() {
-    if [ -n "$server" ] && kill -0 "$server" 2>/dev/null; then
-        kill -TERM "$server" 2>/dev/null
-        wait "$server" 2>/dev/null
-    fi
+    for pid in $manager $server; do
+        if kill -0 "$pid" 2>/dev/null; then
+            kill -TERM "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null
+        fi
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,4 +47,18 @@ done
 display=:$(tr -dc '0-9' <"$work/display")
 xauth -q -f "$XAUTHORITY" add "$display" . "$cookie"
 export DISPLAY=$display
+if [ -n "$wm" ]; then
+    mkdir -p "$work/home"
+    HOME=$work/home XDG_CONFIG_HOME=$work/home/.config openbox >"$work/wm.log" 2>&1 &
+    manager=$!
+    # The manager announces itself on the root window once it manages windows.
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        if ! kill -0 "$manager" 2>/dev/null; then
+            echo "with-xvfb: the window manager did not start:" >&2
+            cat "$work/wm.log" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+fi
 "$@"

@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FocusMark.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/WindowPlaces.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -37,6 +38,7 @@ void report(const std::string& text) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     installHelpKey(*this);
     new FocusMark(this);
+    new WindowPlaces(this);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 // The program's application object. It is the top level of every event: an exception that a
 // handler lets through is shown in an error box and the program goes on, the shortcuts of a
-// window's menus come before the editing keys of its text fields, F1 asks for help and the
-// control with the keyboard focus is marked.
+// window's menus come before the editing keys of its text fields, F1 asks for help, the
+// control with the keyboard focus is marked and a window opened again comes back to its place.
 
 #include <QApplication>
 

@@ -88,6 +88,12 @@ bool PlayerControl::HasUnsavedRecording() const noexcept {
 }
 
 bool PlayerControl::Load(const std::string& path) {
+    struct LoadingScope {
+        bool& loading;
+        bool before;
+        explicit LoadingScope(bool& flag) : loading(flag), before(flag) { flag = true; }
+        ~LoadingScope() { loading = before; }
+    } loading(m_loading);
     try {
         if (HasUnsavedRecording())
             m_view.OfferToSave(m_smf->FileName());

@@ -86,8 +86,11 @@ public:
     // The file played; nullptr before the first load and after a failed one.
     TSMF* SMF() const noexcept { return m_smf.get(); }
 
-    // Loads a MIDI file; false (with the message in the status line) when it failed.
+    // Loads a MIDI file; false (with the message in the status line) when it failed. The load
+    // lets the message loop run (its boxes, the file's positioning).
     bool Load(const std::string& path);
+    // True while Load runs: the file it works on must not go meanwhile.
+    bool Loading() const noexcept { return m_loading; }
     // Closing the window: offers to save a kept recording, lets the file go, drops a recording.
     void Close();
     // The window goes away: the file and any recording go without a question.
@@ -175,4 +178,5 @@ private:
     int m_recordTarget = 0;
     int m_loadedTrackCount = 0;
     bool m_scrolling = false;
+    bool m_loading = false;
 };

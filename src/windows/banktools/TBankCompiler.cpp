@@ -5,6 +5,7 @@
 #include "cs1x/PerformanceData.h"
 #include "cs1x/files/SysExFiles.h"
 #include "platform/Clock.h"
+#include "platform/Messages.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
@@ -920,7 +921,10 @@ void TBankCompiler::FileDeleteClick(bool ask) {
         const QFileInfo file(filePath(name));
         if (plainName(name) && file.isFile() && file.absolutePath() == m_directory)
             QFile::remove(file.absoluteFilePath());
-        QApplication::processEvents();
+        {
+            platform::ScopedMessageWait wait;
+            QApplication::processEvents();
+        }
     }
     clearContents();
 }

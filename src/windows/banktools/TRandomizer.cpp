@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "cs1x/LoadConstantTables.h"
+#include "platform/Messages.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 #include "windows/ProgramObjects.h"
@@ -61,7 +62,10 @@ TRandomizer::TRandomizer(QWidget* parent)
     setWindowTitle("CS1x Randomizer");
     platform::ui::setHelpTopic(this, HelpRandomizer);
     // A program drawn again and again lets the window answer meanwhile.
-    m_rules.ProcessEvents = [] { QApplication::processEvents(); };
+    m_rules.ProcessEvents = [] {
+        platform::ScopedMessageWait wait;
+        QApplication::processEvents();
+    };
 
     auto makeBox = [this](Box box, const char* caption, QWidget* parentWidget) {
         auto* check = new QCheckBox(caption, parentWidget);

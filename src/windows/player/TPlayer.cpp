@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -309,7 +310,13 @@ void TPlayer::refreshCaptions() {
 }
 
 bool TPlayer::Load(const std::string& path) {
-    return m_control.Load(path);
+    const bool loaded = m_control.Load(path);
+    // A close asked for while the file loaded happens now that the load is over.
+    if (m_closeAfterLoad && !m_control.Loading()) {
+        m_closeAfterLoad = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+    return loaded;
 }
 
 void TPlayer::AddToHistory(const std::string& path) {
@@ -613,6 +620,13 @@ void TPlayer::changeEvent(QEvent* event) {
 }
 
 void TPlayer::closeEvent(QCloseEvent* event) {
+    // The load works on the file (its boxes and positioning let events run): the window
+    // closes once it is over.
+    if (m_control.Loading()) {
+        m_closeAfterLoad = true;
+        event->ignore();
+        return;
+    }
     m_control.Close();
     if (SMFInfo) {
         m_showInfo = SMFInfo->isVisible();

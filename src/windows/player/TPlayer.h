@@ -148,6 +148,8 @@ private:
     std::string m_initialDir;
     std::string m_proposedFile;
     bool m_showInfo = false;
+    // The window was closed while a file loaded.
+    bool m_closeAfterLoad = false;
     bool m_infoBeforeMinimize = false;
     std::optional<platform::ui::HourglassCursor> m_hourglass;
     QString m_playText;

@@ -1,5 +1,7 @@
 #include "player/PlayerControl.h"
 
+#include "player/SongFile.h"
+
 #include "player/ScrollingMessage.h"
 
 #include <charconv>
@@ -145,6 +147,25 @@ void PlayerControl::Release() noexcept {
     m_loadedTrackCount = 0;
 }
 
+bool PlayerControl::RecoverTake(const std::string& path) {
+    if (!m_smf)
+        return false;
+    if (m_recording) {
+        struct Keep {
+            bool& flag;
+            explicit Keep(bool& f) : flag(f) { flag = true; }
+            ~Keep() { flag = false; }
+        } keep(m_keepTake);
+        // The stop merges the take (handleStop), without asking.
+        m_smf->StopAndWait();
+    }
+    if (!HasUnsavedRecording())
+        return false;
+    player::SaveSongFile(*m_smf, path);
+    m_loadedTrackCount = m_smf->TrackCount();
+    return true;
+}
+
 void PlayerControl::PlayPressed() {
     if (!m_smf)
         return;
@@ -187,7 +208,7 @@ void PlayerControl::handleStop(TSMF& sender) {
         m_recording = false;
         // A recording of events at tick 0 only has length 0 and is still worth keeping, so
         // what counts is whether anything was recorded.
-        if (m_recordTrack && m_recordedEvents > 0 && m_view.AskKeepRecording()) {
+        if (m_recordTrack && m_recordedEvents > 0 && (m_keepTake || m_view.AskKeepRecording())) {
             BusyScope busy(m_view);
             m_view.ShowStatus("Merging Track...");
             try {

@@ -95,6 +95,10 @@ public:
     void Close();
     // The window goes away: the file and any recording go without a question.
     void Release() noexcept;
+    // The program ends where nothing can be asked: a take being recorded is kept without a
+    // question, and a song with a kept take not saved yet is written to `path` (as a save
+    // would, never half). True when it was written; throws ESMF when it could not be.
+    bool RecoverTake(const std::string& path);
     // True when the file holds more tracks than when it was loaded (a kept recording).
     bool HasUnsavedRecording() const noexcept;
 
@@ -179,4 +183,6 @@ private:
     int m_loadedTrackCount = 0;
     bool m_scrolling = false;
     bool m_loading = false;
+    // The take is kept without the question (the program ends).
+    bool m_keepTake = false;
 };

@@ -11,12 +11,16 @@
 #include "windows/panel/TForm1.h"
 #include "windows/player/TPlayer.h"
 
+#include <QToolButton>
+
 #include "cs1x/PerformanceData.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "sim/SimOptions.h"
+#include "smf/TSMF.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -91,7 +95,7 @@ protected:
         EXPECT_FALSE(core::Core::current().Busy());
         EXPECT_EQ(MidiInPort, nullptr);
         EXPECT_EQ(MidiOutPort, nullptr);
-        EXPECT_EQ(settings.read().value("Settings", "MidiIn"), "Virtual CS1x")
+        EXPECT_EQ(settings.read().value("Settings", "MidiIn").value_or(""), "Virtual CS1x")
             << "the settings were written";
     }
 
@@ -176,6 +180,51 @@ TEST_F(CloseDuringWaitTest, ASignalWhileTheBoxOfAFileWithoutNotesIsUpClosesAfter
     expectClosedCleanly();
     EXPECT_FALSE(Player->isVisible());
     shell::QuitOnSignal::reset();
+}
+
+TEST_F(CloseDuringWaitTest, ATakeRecordedWhenASignalEndsTheProgramIsKeptAndToldAtTheNextStart) {
+    // A song of one long note, recorded over while it plays.
+    QTemporaryDir folder;
+    const std::string song = folder.filePath("song.mid").toStdString();
+    const unsigned char file[] = {0x4d, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00,
+                                  0x00, 0x01, 0x00, 0x60, 0x4d, 0x54, 0x72, 0x6b, 0x00, 0x00,
+                                  0x00, 0x0d, 0x00, 0x90, 0x3c, 0x40, 0x83, 0x60, 0x80, 0x3c,
+                                  0x00, 0x00, 0xff, 0x2f, 0x00};
+    std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+    Player->show();
+    ASSERT_TRUE(Player->Load(song));
+    Player->BRec()->click();
+    ASSERT_TRUE(Player->Control().IsRecording());
+    ASSERT_TRUE(pumpUntil([] { return Player->Control().SMF()->GetPosTicks() > 0; }));
+    Player->Control().RecordShort(0x90, 0x40, 0x50);
+    Player->Control().RecordShort(0x80, 0x40, 0x00);
+
+    shell::QuitOnSignal quitOnSignal;
+    std::raise(SIGTERM);
+    expectClosedCleanly();
+    shell::QuitOnSignal::reset();
+    const std::string take = settings.read().value("Player", "RecoveredTake").value_or("");
+    ASSERT_FALSE(take.empty()) << "the settings name the kept take";
+    EXPECT_EQ(QFileInfo(QString::fromStdString(take)).absolutePath(), folder.path())
+        << "beside the song";
+    TSMF kept;
+    kept.LoadFromFile(take);
+    EXPECT_EQ(kept.TrackCount(), 2) << "the song and the take";
+
+    // The next start says where it is, once the windows show; the key is gone after it.
+    dialogs.boxes.clear();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (Form1 && Form1->isVisible())
+            Form1->close();
+    });
+    closer.start(10);
+    EXPECT_EQ(runProgram(), 0);
+    int told = 0;
+    for (const auto& box : dialogs.boxes)
+        told += box.text.find(take) != std::string::npos;
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(settings.read().value("Player", "RecoveredTake"), std::nullopt);
 }
 
 } // namespace

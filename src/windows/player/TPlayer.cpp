@@ -13,6 +13,7 @@
 #include "windows/player/TSMFInfo.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFont>
@@ -30,6 +31,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 
@@ -363,6 +366,28 @@ bool TPlayer::InfoShown() {
     if (isVisible() && !isMinimized() && SMFInfo)
         m_showInfo = SMFInfo->isVisible();
     return m_showInfo;
+}
+
+std::string TPlayer::RecoverTake(const std::string& fallbackFolder) {
+    namespace fs = std::filesystem;
+    const TSMF* smf = m_control.SMF();
+    if (!smf)
+        return {};
+    std::string stem = fs::path(m_proposedFile).stem().string();
+    if (stem.empty())
+        stem = "recording";
+    const std::string stamp =
+        QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toStdString();
+    const std::string name = stem + ".recovered-" + stamp + ".mid";
+    std::error_code error;
+    const bool besideFile = !m_initialDir.empty() && fs::is_directory(m_initialDir, error) &&
+                            ::access(m_initialDir.c_str(), W_OK) == 0;
+    const fs::path folder = besideFile ? fs::path(m_initialDir) : fs::path(fallbackFolder);
+    const std::string path = (folder / name).string();
+    if (!m_control.RecoverTake(path))
+        return {};
+    m_recoveredTake = path;
+    return path;
 }
 
 void TPlayer::followFile(const std::string& path) {

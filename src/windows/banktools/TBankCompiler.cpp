@@ -1035,8 +1035,8 @@ void TBankCompiler::Close1Click() {
             platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
             return;
         }
-        if (BankMade)
-            BankMade(*bank, std::min(n, cs1x::PerformanceCount));
+        core::Core::current().BankMade(core::BankMaker::BankCompiler, *bank,
+                                       std::min(n, cs1x::PerformanceCount));
         refreshControlPanel();
         if (platform::ui::messageBox("Do you want to update the CS1x ?",
                                      platform::ui::Icon::Question,
@@ -1080,8 +1080,8 @@ void TBankCompiler::Saveas1Click() {
         core::ItemSet items;
         for (int p = 0; p < n; ++p)
             items.Add(p);
-        if (c.SaveItems(items, true, cs1x::FileKindAll) && BankMade)
-            BankMade(*bank, std::min(n, cs1x::PerformanceCount));
+        if (c.SaveItems(items, true, cs1x::FileKindAll))
+            c.BankMade(core::BankMaker::BankCompiler, *bank, std::min(n, cs1x::PerformanceCount));
     } catch (const std::exception& e) {
         platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
     }

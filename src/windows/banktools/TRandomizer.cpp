@@ -256,8 +256,7 @@ void TRandomizer::CreateBankClick() {
     for (Target = 0; Target < cs1x::PerformanceCount; ++Target)
         m_rules.RandomizeTarget(options, (*bank)[std::size_t(Target)], current, true);
     Target = banktools::CurrentTarget;
-    if (BankCreated)
-        BankCreated(*bank);
+    c.BankMade(core::BankMaker::Randomizer, *bank, cs1x::PerformanceCount);
     // The panel shows the new name of its user performance.
     c.RefreshControlPanel();
     if (platform::ui::messageBox("Do you want to update the CS1x ?", platform::ui::Icon::Question,

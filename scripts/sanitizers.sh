@@ -14,7 +14,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/
 
 tests=(midi_tests callbacks_tests platform_tests backend_contract_tests jack_transport_tests
        sim_device_test sim_contract_test cs1x_transfer_tests cs1x_ui_tests player_tests
-       monitor_tests library_program_tests program_close_tests)
+       monitor_tests library_program_tests program_close_tests core_tests)
 werror=()
 [ "${CI:-}" = true ] && werror=(-DLORIMBEL_WERROR=ON)
 

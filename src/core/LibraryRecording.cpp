@@ -13,11 +13,10 @@ namespace core {
 
 LibraryRecording::LibraryRecording(const std::string& path, Core* core,
                                    const library::OpenOptions& options)
-    : m_core(core),
-      m_library(std::make_unique<library::Library>(
-          path, library::Library::InBackground{}, options,
-          // Every performance kept is searchable by sound, those kept before as well.
-          library::SoundParameterReader(cs1x::ConstantTables), [this] { opened(); })),
+    : m_core(core), m_library(std::make_unique<library::Library>(
+                        path, library::Library::InBackground{}, options,
+                        // Every performance kept is searchable by sound, those kept before as well.
+                        library::SoundParameterReader(cs1x::ConstantTables), [this] { opened(); })),
       m_recorder(std::make_unique<library::Recorder>(*m_library)) {
     connect(&m_retry, &QTimer::timeout, this, [this] {
         try {
@@ -47,19 +46,19 @@ LibraryRecording::LibraryRecording(const std::string& path, Core* core,
             r.Sent(items);
             emit changed();
         }));
-        m_links.push_back(connect(c, &Core::itemsOpened, this,
-                                  [this, &r](const std::string& path, auto items) {
-                                      r.Opened(path, items);
+        m_links.push_back(
+            connect(c, &Core::itemsOpened, this, [this, &r](const std::string& path, auto items) {
+                r.Opened(path, items);
+                emit changed();
+            }));
+        m_links.push_back(connect(c, &Core::bankMade, this,
+                                  [this, &r](BankMaker maker, const cs1x::TBank& bank, int count) {
+                                      r.Made(maker == BankMaker::Randomizer
+                                                 ? library::Source::Randomizer
+                                                 : library::Source::BankCompiler,
+                                             bank, count);
                                       emit changed();
                                   }));
-        m_links.push_back(
-            connect(c, &Core::bankMade, this,
-                    [this, &r](BankMaker maker, const cs1x::TBank& bank, int count) {
-                        r.Made(maker == BankMaker::Randomizer ? library::Source::Randomizer
-                                                              : library::Source::BankCompiler,
-                               bank, count);
-                        emit changed();
-                    }));
     }
     cs1x::ReplacingFile::BeforeReplace = [&r](const std::string& target) {
         r.FileReplacing(target);
@@ -122,9 +121,8 @@ std::string LibraryRecording::UndoLastOverwrite() {
     }
     Core& c = *m_core;
     cs1x::DumpTransfer& t = c.Transfer();
-    const auto result = m_recorder->UndoLast({t.UserBank, t.EditBuffer, t.Selected}, [&c, &t] {
-        c.SendItems(ItemSet::Of(t.Selected));
-    });
+    const auto result = m_recorder->UndoLast({t.UserBank, t.EditBuffer, t.Selected},
+                                             [&c, &t] { c.SendItems(ItemSet::Of(t.Selected)); });
     return result.message;
 }
 

@@ -14,16 +14,30 @@ function(lorimbel_warnings target)
     endif()
 endfunction()
 
+# The headers nearly every test source includes, compiled once for all the test programs (the
+# precompiled headers of lorimbel_test_pch and of the widget test main, tests/CMakeLists.txt).
+function(lorimbel_test_headers target)
+    cmake_parse_arguments(H "WIDGETS" "" "" ${ARGN})
+    if(H_WIDGETS)
+        target_precompile_headers(${target} REUSE_FROM lorimbel_widget_test_main)
+    else()
+        target_precompile_headers(${target} REUSE_FROM lorimbel_test_pch)
+    endif()
+endfunction()
+
 # Adds a GoogleTest executable under CTest; GUI tests run on the offscreen platform. A widget
-# test program (WIDGETS) gets the one widget test main, tests/support/WidgetTestMain.cpp.
+# test program (WIDGETS) gets the one widget test main (lorimbel_widget_test_main, compiled
+# once, from tests/support/WidgetTestMain.cpp).
 function(lorimbel_add_test name)
     cmake_parse_arguments(T "WIDGETS" "" "SOURCES;LIBS;LABELS" ${ARGN})
     if(T_WIDGETS)
-        add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
+        add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:lorimbel_widget_test_main>)
         target_link_libraries(${name} PRIVATE ${T_LIBS} lorimbel_platform_ui GTest::gtest GTest::gmock)
+        lorimbel_test_headers(${name} WIDGETS)
     else()
         add_executable(${name} ${T_SOURCES})
         target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+        lorimbel_test_headers(${name})
     endif()
     lorimbel_warnings(${name})
     add_test(NAME ${name} COMMAND ${name})

@@ -14,14 +14,13 @@ function(lorimbel_warnings target)
     endif()
 endfunction()
 
-# The headers nearly every test source includes, compiled once for all the test programs (the
-# precompiled headers of lorimbel_test_pch and of the widget test main, tests/CMakeLists.txt).
+# The headers every widget test source includes (GoogleTest, Qt Widgets), compiled once for
+# all the widget test programs: the precompiled headers of the widget test main
+# (tests/CMakeLists.txt). The other tests compile quickly enough without.
 function(lorimbel_test_headers target)
     cmake_parse_arguments(H "WIDGETS" "" "" ${ARGN})
     if(H_WIDGETS)
         target_precompile_headers(${target} REUSE_FROM lorimbel_widget_test_main)
-    else()
-        target_precompile_headers(${target} REUSE_FROM lorimbel_test_pch)
     endif()
 endfunction()
 

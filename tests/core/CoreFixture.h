@@ -125,8 +125,9 @@ protected:
 
     // The synthesizer's memory once it has taken everything the core's output port sent.
     sim::SynthMemory synthMemory() {
-        if (MidiOutPort)
+        if (MidiOutPort) {
             EXPECT_TRUE(testing_support::pumpUntil([] { return MidiOutPort->AllPlayed(); }, 10000));
+        }
         backend->synth().settle();
         sim::SynthMemory copy;
         backend->synth().withSimulator([&](sim::Simulator& s) { copy = s.memory(); });

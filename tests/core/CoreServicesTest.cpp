@@ -211,8 +211,9 @@ TEST_P(CoreSignalTable, TheWindowsAreToldWhatChanged) {
     const std::uint16_t serial = RefreshSerial;
     GetParam().action(c);
     EXPECT_EQ(told, GetParam().expected);
-    if (GetParam().name == std::string("EditBufferReplaced"))
+    if (GetParam().name == std::string("EditBufferReplaced")) {
         EXPECT_EQ(RefreshSerial, std::uint16_t(serial + 1));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -105,8 +105,9 @@ TEST_P(CoreTransferTable, StoresWhatArrivedWholeAndNothingHalf) {
     EXPECT_EQ(views.downloadErrors, row.downloadErrors);
     EXPECT_TRUE(views.sendErrors.empty());
     EXPECT_EQ(MidiInPort->OnMidiInput, nullptr) << "the handler before is back";
-    if (row.receivedCount >= 0)
+    if (row.receivedCount >= 0) {
         EXPECT_EQ(engine.ReceivedCount, row.receivedCount);
+    }
 
     const sim::SynthMemory synth = synthMemory();
     // Where only some slots arrive whole (fewestWhole), which ones is the faults' choice.
@@ -114,11 +115,12 @@ TEST_P(CoreTransferTable, StoresWhatArrivedWholeAndNothingHalf) {
                                     : row.arrive.empty()  ? chosenUser
                                                           : row.arrive;
     for (int p : arrive) {
-        if (p == cs1x::ItemCurrent)
+        if (p == cs1x::ItemCurrent) {
             EXPECT_TRUE(sameUserData(current, synth.edit)) << "the current performance";
-        else
+        } else {
             EXPECT_TRUE(sameUserData(bank[std::size_t(p)], synth.user[std::size_t(p)]))
                 << "slot " << p;
+        }
     }
     for (int p : row.untouched)
         EXPECT_EQ(std::memcmp(&bank[std::size_t(p)], &(*before)[std::size_t(p)],
@@ -136,15 +138,21 @@ TEST_P(CoreTransferTable, StoresWhatArrivedWholeAndNothingHalf) {
         EXPECT_GE(whole, row.fewestWhole);
         EXPECT_LE(whole, row.mostWhole);
     }
-    if (row.withUtility || row.kind == Kind::Passive || row.kind == Kind::PassiveLate)
-        if (row.downloadErrors == 0)
-            EXPECT_TRUE(std::equal(synth.utility.begin(), synth.utility.end(),
-                                   utility.begin() + cs1x::BlockHeaderSize))
-                << "the utility";
-    if (row.kind == Kind::Receive && row.downloadErrors == 0 && row.items.empty())
+    const bool utilityCarried =
+        row.withUtility || row.kind == Kind::Passive || row.kind == Kind::PassiveLate;
+    if (utilityCarried && row.downloadErrors == 0) {
+        EXPECT_TRUE(std::equal(synth.utility.begin(), synth.utility.end(),
+                               utility.begin() + cs1x::BlockHeaderSize))
+            << "the utility";
+    }
+    if (row.kind == Kind::Receive && row.downloadErrors == 0 && row.items.empty()) {
         EXPECT_EQ(selected, 0) << "the lowest stored performance is selected";
+    }
 }
 
+// GCC 12 takes a member that a designated initializer leaves to its default for one forgotten.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 INSTANTIATE_TEST_SUITE_P(
     Transfers, CoreTransferTable,
     ::testing::Values(
@@ -181,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .kind = Kind::PassiveLate},
         TransferRow{.name = "ASentBankReadsBackByteForByte", .kind = Kind::Send}),
     [](const auto& info) { return std::string(info.param.name); });
+#pragma GCC diagnostic pop
 
 TEST_F(CoreFixture, PaceFollowsTheSendSpeed) {
     struct Row {

@@ -270,9 +270,10 @@ TEST(JackTransport, PortsOpenAndCloseWhileAnotherClientChangesTheGraph) {
         auto out = program->openOutput(to, error);
         auto in = program->openInput(from, discard, error);
         opened += (out != nullptr) + (in != nullptr);
-        // Peers come and go as well.
-        platform::VirtualMidiPorts passing(platform::MidiSystem::Jack, uniqueJackName("pass"), "p",
-                                           discard);
+        // Peers come and go as well, each under a name of its own: the server still lets go
+        // of a closed client's resources, which are named after it, when the next one opens.
+        platform::VirtualMidiPorts passing(
+            platform::MidiSystem::Jack, uniqueJackName("p" + std::to_string(round)), "p", discard);
     }
     done.store(true);
     churn.join();

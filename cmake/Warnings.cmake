@@ -50,8 +50,13 @@ endfunction()
 # LORIMBEL_JACKD_PIDFILE and skips, saying why, when the server could not be started.
 function(lorimbel_needs_jack name)
     get_test_property(${name} ENVIRONMENT env)
+    if(NOT env)
+        set(env "")
+    endif()
+    list(APPEND env "LORIMBEL_JACKD_PIDFILE=${LORIMBEL_JACKD_PIDFILE}"
+        "JACK_DEFAULT_SERVER=${LORIMBEL_JACK_SERVER}")
     set_tests_properties(${name} PROPERTIES
         FIXTURES_REQUIRED jackd
         RESOURCE_LOCK jackd
-        ENVIRONMENT "${env};LORIMBEL_JACKD_PIDFILE=${LORIMBEL_JACKD_PIDFILE};JACK_DEFAULT_SERVER=${LORIMBEL_JACK_SERVER}")
+        ENVIRONMENT "${env}")
 endfunction()

@@ -3,7 +3,8 @@
 # MIDI path (ring, ports, input, posted messages), the virtual CS1x's device thread, the
 # backend contract, the transfers, the core, closing the program during a wait and the JACK
 # transport (CTest starts the JACK server they need). Under AddressSanitizer the program is
-# also started and ended, to find leaks at exit. Each build is a folder of its own beside
+# also started and ended, to find leaks at exit, and ended by SIGTERM in the middle of a dump
+# from the cs1x-sim program on JACK. Each build is a folder of its own beside
 # build/; with four cores or more the two run side by side, each on half of them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,14 +33,18 @@ run() {
     time {
         local build=$here/build-$sanitizer
         local targets=("${tests[@]}")
-        [ "$sanitizer" = address ] && targets+=(lorimbel)
+        local run_tests=("${tests[@]}")
+        if [ "$sanitizer" = address ]; then
+            targets+=(lorimbel cs1x-sim)
+            run_tests+=(program_jack_dump)
+        fi
         echo "== $sanitizer sanitizer: building ${targets[*]}"
         cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DLORIMBEL_SANITIZE=$sanitizer -DLORIMBEL_BUILD_BENCH=OFF "${werror[@]}" >/dev/null
         cmake --build "$build" -j "$jobs" --target "${targets[@]}"
-        echo "== $sanitizer sanitizer: ${tests[*]}"
+        echo "== $sanitizer sanitizer: ${run_tests[*]}"
         local regex
-        regex="^($(IFS='|'; echo "${tests[*]}"))\$"
+        regex="^($(IFS='|'; echo "${run_tests[*]}"))\$"
         (cd "$build" && ctest -R "$regex" -j "$jobs" --output-on-failure --timeout 900)
         if [ "$sanitizer" = address ]; then
             echo "== address sanitizer: the program starts and ends without leaks"

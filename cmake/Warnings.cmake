@@ -14,16 +14,29 @@ function(lorimbel_warnings target)
     endif()
 endfunction()
 
+# The headers every widget test source includes (GoogleTest, Qt Widgets), compiled once for
+# all the widget test programs: the precompiled headers of the widget test main
+# (tests/CMakeLists.txt). The other tests compile quickly enough without.
+function(lorimbel_test_headers target)
+    cmake_parse_arguments(H "WIDGETS" "" "" ${ARGN})
+    if(H_WIDGETS)
+        target_precompile_headers(${target} REUSE_FROM lorimbel_widget_test_main)
+    endif()
+endfunction()
+
 # Adds a GoogleTest executable under CTest; GUI tests run on the offscreen platform. A widget
-# test program (WIDGETS) gets the one widget test main, tests/support/WidgetTestMain.cpp.
+# test program (WIDGETS) gets the one widget test main (lorimbel_widget_test_main, compiled
+# once, from tests/support/WidgetTestMain.cpp).
 function(lorimbel_add_test name)
     cmake_parse_arguments(T "WIDGETS" "" "SOURCES;LIBS;LABELS" ${ARGN})
     if(T_WIDGETS)
-        add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
+        add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:lorimbel_widget_test_main>)
         target_link_libraries(${name} PRIVATE ${T_LIBS} lorimbel_platform_ui GTest::gtest GTest::gmock)
+        lorimbel_test_headers(${name} WIDGETS)
     else()
         add_executable(${name} ${T_SOURCES})
         target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+        lorimbel_test_headers(${name})
     endif()
     lorimbel_warnings(${name})
     add_test(NAME ${name} COMMAND ${name})
@@ -37,8 +50,13 @@ endfunction()
 # LORIMBEL_JACKD_PIDFILE and skips, saying why, when the server could not be started.
 function(lorimbel_needs_jack name)
     get_test_property(${name} ENVIRONMENT env)
+    if(NOT env)
+        set(env "")
+    endif()
+    list(APPEND env "LORIMBEL_JACKD_PIDFILE=${LORIMBEL_JACKD_PIDFILE}"
+        "JACK_DEFAULT_SERVER=${LORIMBEL_JACK_SERVER}")
     set_tests_properties(${name} PROPERTIES
         FIXTURES_REQUIRED jackd
         RESOURCE_LOCK jackd
-        ENVIRONMENT "${env};LORIMBEL_JACKD_PIDFILE=${LORIMBEL_JACKD_PIDFILE};JACK_DEFAULT_SERVER=${LORIMBEL_JACK_SERVER}")
+        ENVIRONMENT "${env}")
 endfunction()

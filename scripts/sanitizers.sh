@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the tests where the threads are under ThreadSanitizer and AddressSanitizer+UBSan: the
 # MIDI path (ring, ports, input, posted messages), the virtual CS1x's device thread, the
-# backend contract, the transfers, the JACK transport (CTest starts the JACK server they need)
-# and the library's opening on a thread of its own. Under AddressSanitizer the program is also started and ended, to find leaks at exit.
-# Each build is a folder of its own beside build/.
+# backend contract, the transfers, the core, closing the program during a wait and the JACK
+# transport (CTest starts the JACK server they need). Under AddressSanitizer the program is
+# also started and ended, to find leaks at exit, and ended by SIGTERM in the middle of a dump
+# from the cs1x-sim program on JACK. Each build is a folder of its own beside
+# build/; with four cores or more the two run side by side, each on half of them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
@@ -14,24 +16,57 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/
 
 tests=(midi_tests callbacks_tests platform_tests backend_contract_tests jack_transport_tests
        sim_device_test sim_contract_test cs1x_transfer_tests cs1x_ui_tests player_tests
-       monitor_tests library_program_tests)
+       monitor_tests library_program_tests program_close_tests core_tests)
 werror=()
 [ "${CI:-}" = true ] && werror=(-DLORIMBEL_WERROR=ON)
 
-for sanitizer in thread address; do
-    build=$here/build-$sanitizer
-    targets=("${tests[@]}")
-    [ "$sanitizer" = address ] && targets+=(lorimbel)
-    echo "== $sanitizer sanitizer: building ${targets[*]}"
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DLORIMBEL_SANITIZE=$sanitizer -DLORIMBEL_BUILD_BENCH=OFF "${werror[@]}" >/dev/null
-    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
-    echo "== $sanitizer sanitizer: ${tests[*]}"
-    regex="^($(IFS='|'; echo "${tests[*]}"))\$"
-    (cd "$build" && ctest -R "$regex" -j "$(nproc)" --output-on-failure --timeout 900)
-    if [ "$sanitizer" = address ]; then
-        echo "== address sanitizer: the program starts and ends without leaks"
-        bash "$here/tests/shell/program-smoke.sh" "$build/bin/lorimbel"
-    fi
-done
+cores=$(nproc)
+side_by_side=0
+[ "$cores" -ge 4 ] && side_by_side=1
+jobs=$cores
+[ $side_by_side = 1 ] && jobs=$((cores / 2))
+
+# One sanitizer's build and run; it prints its own stage time.
+run() {
+    local sanitizer=$1
+    local TIMEFORMAT="== $sanitizer sanitizer: %0R s wall, %0U s user + %0S s system CPU"
+    time {
+        local build=$here/build-$sanitizer
+        local targets=("${tests[@]}")
+        local run_tests=("${tests[@]}")
+        if [ "$sanitizer" = address ]; then
+            targets+=(lorimbel cs1x-sim)
+            run_tests+=(program_jack_dump)
+        fi
+        echo "== $sanitizer sanitizer: building ${targets[*]}"
+        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DLORIMBEL_SANITIZE=$sanitizer -DLORIMBEL_BUILD_BENCH=OFF "${werror[@]}" >/dev/null
+        cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+        echo "== $sanitizer sanitizer: ${run_tests[*]}"
+        local regex
+        regex="^($(IFS='|'; echo "${run_tests[*]}"))\$"
+        (cd "$build" && ctest -R "$regex" -j "$jobs" --output-on-failure --timeout 900)
+        if [ "$sanitizer" = address ]; then
+            echo "== address sanitizer: the program starts and ends without leaks"
+            bash "$here/tests/shell/program-smoke.sh" "$build/bin/lorimbel"
+        fi
+    }
+}
+
+if [ $side_by_side = 1 ]; then
+    logs=$(mktemp -d)
+    trap 'rm -rf "$logs"' EXIT
+    run thread >"$logs/thread.log" 2>&1 &
+    thread=$!
+    run address >"$logs/address.log" 2>&1 &
+    address=$!
+    failed=0
+    wait $thread || failed=1
+    wait $address || failed=1
+    cat "$logs/thread.log" "$logs/address.log"
+    [ $failed = 0 ] || { echo "sanitizer runs: a run failed"; exit 1; }
+else
+    run thread
+    run address
+fi
 echo "sanitizer runs: all clean"

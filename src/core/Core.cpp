@@ -149,8 +149,8 @@ void Core::ChooseUserPerformance(int p) {
     emit userPerformanceChosen(p);
 }
 
-void Core::BankMade(int source, const cs1x::TBank& bank, int count) {
-    emit bankMade(source, bank, count);
+void Core::BankMade(BankMaker maker, const cs1x::TBank& bank, int count) {
+    emit bankMade(maker, bank, count);
 }
 
 void Core::LoadEditBuffer(const cs1x::TPerformanceImage& source) {

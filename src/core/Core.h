@@ -36,6 +36,11 @@ class TSMF;
 
 namespace core {
 
+class LibraryRecording;
+
+// The tools that make a whole bank.
+enum class BankMaker { BankCompiler, Randomizer };
+
 class Core : public QObject {
     Q_OBJECT
 public:
@@ -149,9 +154,14 @@ public:
     // User performance p was stored by a transfer or a tool: the synthesizer selects it and
     // the panel shows it (userPerformanceChosen).
     void ChooseUserPerformance(int p);
-    // A bank made by a tool (the randomizer, the bank compiler) became the user bank, its
-    // first `count` slots (bankMade).
-    void BankMade(int source, const cs1x::TBank& bank, int count);
+    // A bank made by a tool became the user bank (or was saved), its first `count` slots
+    // (bankMade; the library keeps it).
+    void BankMade(BankMaker maker, const cs1x::TBank& bank, int count);
+
+    // The library the transfers, files and tools are recorded in; null while there is none.
+    LibraryRecording* Library() const { return m_library; }
+    // Set by the library while it lives.
+    void SetLibrary(LibraryRecording* library) { m_library = library; }
 
     // Views ----------------------------------------------------------------------------------
 
@@ -242,7 +252,7 @@ signals:
     void currentSendStarting();
     void currentSendEnded();
     // A bank made by a tool.
-    void bankMade(int source, const cs1x::TBank& bank, int count);
+    void bankMade(core::BankMaker maker, const cs1x::TBank& bank, int count);
     // The tools' options changed.
     void toolOptionsChanged(const core::ToolOptions& tools);
     // The user chose these ports.
@@ -282,6 +292,7 @@ private:
     std::unique_ptr<TMidiInput> m_in;
     std::unique_ptr<TMidiOutput> m_out;
     ToolOptions m_tools;
+    LibraryRecording* m_library = nullptr;
     int m_operations = 0;
     std::vector<std::function<void()>> m_whenIdle;
 };

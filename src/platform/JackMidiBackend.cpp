@@ -4,17 +4,19 @@
 
 #include "platform/JackMidiBackend.h"
 
+#include "platform/JackClientOpen.h"
+#include "platform/JackMessageRing.h"
+#include "platform/MidiEventAssembler.h"
 #include "platform/SystemMidi.h"
 #include "platform/mmsystem.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <jack/ringbuffer.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -23,79 +25,40 @@ namespace {
 
 // Room for the messages waiting for the next JACK period: several whole chunks of SysEx.
 constexpr std::size_t kRingBytes = 64 * 1024;
-// The largest SysEx message taken in; a longer one is dropped whole.
-constexpr std::size_t kSysExBytes = 256 * 1024;
 constexpr std::size_t kSlots = 4;
 // SysEx to a JACK port goes in pieces of this size, paced to the speed of a MIDI wire, as it
 // may end at a hardware port.
 constexpr std::size_t kChunk = 4000;
 constexpr unsigned kWireBytesPerSecond = 3125;
 
+// A port of ours, registered the first time its slot opens and kept until the client closes:
+// libjack walks a client's list of ports on its notification thread whenever the server
+// recomputes latencies (after any change of the graph, by any client), and unregistering a
+// port takes it out of that list without a lock, so a port unregistered at such a moment
+// crashes the process. Closing the whole client stops that thread first. A closed slot's port
+// stays, without connections.
 struct OutputSlot {
-    // Set last when the slot opens and first when it closes; the process callback uses the
-    // slot only while it is set.
     std::atomic<jack_port_t*> port{nullptr};
-    jack_ringbuffer_t* ring = nullptr;
+    // Set last when the slot opens and first when it closes; the process callback plays the
+    // slot's messages only while it is set.
+    std::atomic<bool> open{false};
+    std::unique_ptr<internal::JackMessageRing> ring;
 };
 
 struct InputSlot {
     std::atomic<jack_port_t*> port{nullptr};
+    std::atomic<bool> open{false};
     MidiInputSink* sink = nullptr;
-    // A SysEx message that spans several JACK events is put together here (process thread).
-    std::unique_ptr<BYTE[]> sysEx;
-    std::size_t sysExLength = 0;
-    bool inSysEx = false;
-    bool overflow = false;
+    // What spans several JACK events is put together here (process thread).
+    std::unique_ptr<internal::MidiEventAssembler> assembler;
 };
-
-// Puts each event together into whole messages for the sink: SysEx from F0 to F7 even when it
-// comes in pieces, real-time bytes inside it on their own, everything else as it arrives.
-void takeEvent(InputSlot& slot, const BYTE* data, std::size_t size) noexcept {
-    if (size == 0)
-        return;
-    if (size == 1 && data[0] >= 0xF8) {
-        slot.sink->receive(data, 1);
-        return;
-    }
-    const bool continues = slot.inSysEx && (data[0] < 0x80 || data[0] == 0xF7);
-    if (data[0] != 0xF0 && !continues) {
-        // Any other status ends an unfinished SysEx message, which is lost.
-        slot.inSysEx = false;
-        slot.sink->receive(data, size);
-        return;
-    }
-    if (data[0] == 0xF0) {
-        slot.sysExLength = 0;
-        slot.overflow = false;
-        slot.inSysEx = true;
-    }
-    if (slot.sysExLength + size > kSysExBytes)
-        slot.overflow = true;
-    else if (!slot.overflow) {
-        std::memcpy(slot.sysEx.get() + slot.sysExLength, data, size);
-        slot.sysExLength += size;
-    }
-    if (data[size - 1] == 0xF7) {
-        if (!slot.overflow)
-            slot.sink->receive(slot.sysEx.get(), slot.sysExLength);
-        slot.inSysEx = false;
-    }
-}
 
 } // namespace
 
 // The one JACK client and its ports. Devices keep it alive while they are open.
 class JackMidiClient {
 public:
-    explicit JackMidiClient(const std::string& name) {
-        // Quietly: without a server, libjack prints its connection errors, for a system the
-        // user may not use.
-        jack_set_error_function([](const char*) {});
-        jack_set_info_function([](const char*) {});
-        jack_status_t status{};
-        m_client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-        jack_set_error_function(nullptr);
-        jack_set_info_function(nullptr);
+    explicit JackMidiClient(const std::string& name) : m_client(internal::openJackClient(name)) {
         if (!m_client)
             return;
         jack_set_process_callback(m_client, &JackMidiClient::process, this);
@@ -105,11 +68,10 @@ public:
             m_client = nullptr;
         }
     }
+    // Closing the client takes its ports with it (see OutputSlot).
     ~JackMidiClient() {
-        if (!m_client)
-            return;
-        jack_deactivate(m_client);
-        jack_client_close(m_client);
+        if (m_client)
+            jack_client_close(m_client);
     }
     JackMidiClient(const JackMidiClient&) = delete;
     JackMidiClient& operator=(const JackMidiClient&) = delete;
@@ -143,22 +105,18 @@ public:
             return -1;
         }
         OutputSlot& s = m_outputs[std::size_t(slot)];
-        s.ring = jack_ringbuffer_create(kRingBytes);
-        jack_port_t* port = s.ring ? registerPort("Lorimbel Out", slot, JackPortIsOutput) : nullptr;
+        if (!s.ring)
+            s.ring = std::make_unique<internal::JackMessageRing>(kRingBytes);
+        jack_port_t* port = portOf(s.port, "Lorimbel Out", slot, JackPortIsOutput);
         if (!port) {
-            if (s.ring)
-                jack_ringbuffer_free(s.ring);
-            s.ring = nullptr;
             error = MMSYSERR_ALLOCATED;
             return -1;
         }
-        // Every period clears the port's buffer from now on, before anything listens to it.
-        s.port.store(port);
         if (jack_connect(m_client, jack_port_name(port), target.c_str()) != 0) {
-            closeOutput(slot);
             error = MMSYSERR_ALLOCATED;
             return -1;
         }
+        s.open.store(true);
         return slot;
     }
 
@@ -169,19 +127,17 @@ public:
             return -1;
         }
         InputSlot& s = m_inputs[std::size_t(slot)];
-        if (!s.sysEx)
-            s.sysEx = std::make_unique<BYTE[]>(kSysExBytes);
+        if (!s.assembler)
+            s.assembler = std::make_unique<internal::MidiEventAssembler>();
+        s.assembler->reset();
         s.sink = &sink;
-        s.sysExLength = 0;
-        s.inSysEx = false;
-        s.overflow = false;
-        jack_port_t* port = registerPort("Lorimbel In", slot, JackPortIsInput);
+        jack_port_t* port = portOf(s.port, "Lorimbel In", slot, JackPortIsInput);
         if (!port) {
             error = MMSYSERR_ALLOCATED;
             return -1;
         }
         // The port takes events from the moment it is connected.
-        s.port.store(port);
+        s.open.store(true);
         if (jack_connect(m_client, source.c_str(), jack_port_name(port)) != 0) {
             closeInput(slot);
             error = MMSYSERR_ALLOCATED;
@@ -195,47 +151,51 @@ public:
     MMRESULT send(int slot, const BYTE* bytes, std::size_t length) noexcept {
         if (!running())
             return MIDIERR_NODEVICE;
-        OutputSlot& s = m_outputs[std::size_t(slot)];
-        const auto size = static_cast<std::uint32_t>(length);
-        if (jack_ringbuffer_write_space(s.ring) < sizeof size + length)
-            return MIDIERR_NOTREADY;
-        jack_ringbuffer_write(s.ring, reinterpret_cast<const char*>(&size), sizeof size);
-        jack_ringbuffer_write(s.ring, reinterpret_cast<const char*>(bytes), length);
-        return MMSYSERR_NOERROR;
+        return m_outputs[std::size_t(slot)].ring->write(bytes, length) ? MMSYSERR_NOERROR
+                                                                       : MIDIERR_NOTREADY;
     }
 
     void closeOutput(int slot) {
         OutputSlot& s = m_outputs[std::size_t(slot)];
-        jack_port_t* port = s.port.exchange(nullptr);
+        s.open.store(false);
         waitForPeriodEnd();
-        if (port && m_client)
-            jack_port_unregister(m_client, port);
-        jack_ringbuffer_free(s.ring);
-        s.ring = nullptr;
+        disconnect(s.port.load());
+        s.ring->reset();
     }
 
     // Returns when no delivery to the slot's sink runs any more.
     void closeInput(int slot) {
         InputSlot& s = m_inputs[std::size_t(slot)];
-        jack_port_t* port = s.port.exchange(nullptr);
+        s.open.store(false);
         waitForPeriodEnd();
-        if (port && m_client)
-            jack_port_unregister(m_client, port);
+        disconnect(s.port.load());
         s.sink = nullptr;
     }
 
 private:
     template <typename Slots> static int freeSlot(const Slots& slots) {
         for (std::size_t i = 0; i < slots.size(); ++i)
-            if (!slots[i].port.load())
+            if (!slots[i].open.load())
                 return static_cast<int>(i);
         return -1;
     }
 
-    jack_port_t* registerPort(const std::string& name, int slot, unsigned long flags) {
-        // A second port of the same kind gets a number: port names are unique in a client.
+    // The slot's port, registered now if it has none yet. A second port of the same kind gets
+    // a number: port names are unique in a client.
+    jack_port_t* portOf(std::atomic<jack_port_t*>& port, const std::string& name, int slot,
+                        unsigned long flags) {
+        if (jack_port_t* registered = port.load())
+            return registered;
         const std::string full = slot == 0 ? name : name + " " + std::to_string(slot + 1);
-        return jack_port_register(m_client, full.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+        jack_port_t* made =
+            jack_port_register(m_client, full.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+        port.store(made);
+        return made;
+    }
+
+    void disconnect(jack_port_t* port) const {
+        if (port && running())
+            jack_port_disconnect(m_client, port);
     }
 
     // A period that is running when a slot closes may still use it: wait for its end (the
@@ -244,9 +204,7 @@ private:
         const unsigned period = m_period.load();
         if (period % 2 == 0)
             return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (m_period.load() == period && !m_gone.load() &&
-               std::chrono::steady_clock::now() < until)
+        while (m_period.load() == period && !m_gone.load())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 
@@ -255,43 +213,24 @@ private:
         auto* self = static_cast<JackMidiClient*>(arg);
         self->m_period.fetch_add(1);
         for (OutputSlot& s : self->m_outputs)
-            if (jack_port_t* port = s.port.load())
-                playQueued(s, jack_port_get_buffer(port, frames));
-        for (InputSlot& s : self->m_inputs)
             if (jack_port_t* port = s.port.load()) {
+                void* buffer = jack_port_get_buffer(port, frames);
+                jack_midi_clear_buffer(buffer);
+                if (s.open.load())
+                    s.ring->playInto(buffer);
+            }
+        for (InputSlot& s : self->m_inputs)
+            if (jack_port_t* port = s.port.load(); port && s.open.load()) {
                 void* buffer = jack_port_get_buffer(port, frames);
                 const jack_nframes_t count = jack_midi_get_event_count(buffer);
                 for (jack_nframes_t i = 0; i < count; ++i) {
                     jack_midi_event_t event;
                     if (jack_midi_event_get(&event, buffer, i) == 0)
-                        takeEvent(s, event.buffer, event.size);
+                        s.assembler->take(event.buffer, event.size, *s.sink);
                 }
             }
         self->m_period.fetch_add(1);
         return 0;
-    }
-
-    // Writes the queued messages into this period's buffer; what does not fit waits for the
-    // next. A message larger than an empty buffer can ever hold is dropped.
-    static void playQueued(OutputSlot& s, void* buffer) noexcept {
-        jack_midi_clear_buffer(buffer);
-        bool wrote = false;
-        std::uint32_t size = 0;
-        while (jack_ringbuffer_read_space(s.ring) >= sizeof size) {
-            jack_ringbuffer_peek(s.ring, reinterpret_cast<char*>(&size), sizeof size);
-            if (jack_ringbuffer_read_space(s.ring) < sizeof size + size)
-                return;
-            jack_midi_data_t* room = jack_midi_event_reserve(buffer, 0, size);
-            if (!room && wrote)
-                return;
-            jack_ringbuffer_read_advance(s.ring, sizeof size);
-            if (!room) {
-                jack_ringbuffer_read_advance(s.ring, size);
-                continue;
-            }
-            jack_ringbuffer_read(s.ring, reinterpret_cast<char*>(room), size);
-            wrote = true;
-        }
     }
 
     static void shutDown(void* arg) noexcept {

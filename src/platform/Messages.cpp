@@ -175,7 +175,7 @@ public:
 
 private:
     int m_wakeFd;
-    std::atomic<bool> m_signalled{false}; // the wake-up is written and not yet taken
+    std::atomic<bool> m_signalled{false};  // the wake-up is written and not yet taken
     std::atomic<unsigned> m_collecting{0}; // notifications are collected without a wake-up
     platform::BoundedQueue<Posted, kQueueSize> m_queue;
     std::array<Slot, kSlots> m_slots{};
@@ -207,7 +207,35 @@ HiddenWindow::~HiddenWindow() {
     pump().remove(m_handle);
 }
 
+namespace {
+
+int g_waitDepth = 0;
+
+} // namespace
+
+ScopedMessageWait::ScopedMessageWait() noexcept {
+    ++g_waitDepth;
+}
+
+ScopedMessageWait::~ScopedMessageWait() {
+    --g_waitDepth;
+}
+
+int messageWaitDepth() noexcept {
+    return g_waitDepth;
+}
+
+// The wait that follows counts one: one below zero makes it zero.
+EventLoopTop::EventLoopTop() noexcept : m_depth(g_waitDepth) {
+    g_waitDepth = -1;
+}
+
+EventLoopTop::~EventLoopTop() {
+    g_waitDepth = m_depth;
+}
+
 void processMessagesOnce() {
+    ScopedMessageWait depth;
     pump().attachToEventLoop();
     pump().deliverWaiting();
     if (QCoreApplication::instance())
@@ -215,6 +243,7 @@ void processMessagesOnce() {
 }
 
 void waitForMessages(DWORD ms) {
+    ScopedMessageWait depth;
     ManualClock* manual = manualClock();
     // With a manual clock the real wait is only long enough for other threads to answer.
     int realMs = manual ? static_cast<int>(std::min<DWORD>(ms, 20)) : static_cast<int>(ms);

@@ -41,6 +41,32 @@ private:
 // Lets the message loop run once: delivers every posted message waiting now and processes the
 // GUI's pending events. GUI thread only.
 void processMessagesOnce();
+// How many waits of the two kinds above run now, one inside another (0 at the top of the
+// event loop). Whatever such a wait's caller holds must not be freed meanwhile: closing the
+// program waits for 0. GUI thread only.
+int messageWaitDepth() noexcept;
+// Counts the caller as such a wait for its lifetime, for a loop that lets the GUI's events run
+// by itself (QCoreApplication::processEvents) without delivering the posted messages.
+class ScopedMessageWait {
+public:
+    ScopedMessageWait() noexcept;
+    ~ScopedMessageWait();
+    ScopedMessageWait(const ScopedMessageWait&) = delete;
+    ScopedMessageWait& operator=(const ScopedMessageWait&) = delete;
+};
+// Marks the caller as the top of the event loop for its lifetime, as the application's own loop
+// is: a test that lets the loop run with waitForMessages instead of exec. Waits inside it count
+// from 0 again.
+class EventLoopTop {
+public:
+    EventLoopTop() noexcept;
+    ~EventLoopTop();
+    EventLoopTop(const EventLoopTop&) = delete;
+    EventLoopTop& operator=(const EventLoopTop&) = delete;
+
+private:
+    int m_depth;
+};
 
 // Blocks until a message or event arrives or `ms` pass, then lets the message loop run once.
 // With a manual clock, a wait that finds nothing to do within a short real grace period moves

@@ -2,7 +2,9 @@
 // choice of the system the program uses.
 
 #include "platform/Error.h"
+#include "platform/JackClientOpen.h"
 #include "platform/JackMidiBackend.h"
+#include "platform/JackVirtualPorts.h"
 #include "platform/SystemMidi.h"
 #include "platform/mmsystem.h"
 
@@ -22,17 +24,11 @@ namespace {
 // it, in pieces the ALSA encoder and the kernel's port buffer take without loss.
 constexpr unsigned kWireBytesPerSecond = 3125;
 
-// Whether a JACK server runs, asked quietly: without one, libjack would print its connection
-// errors at every start of the program, for a system the user does not use.
+// Whether a JACK server runs, asked quietly.
 bool jackServerRunning() {
-    jack_set_error_function([](const char*) {});
-    jack_set_info_function([](const char*) {});
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("Lorimbel probe", JackNoStartServer, &status);
+    jack_client_t* client = internal::openJackClient("Lorimbel probe");
     if (client)
         jack_client_close(client);
-    jack_set_error_function(nullptr);
-    jack_set_info_function(nullptr);
     return client != nullptr;
 }
 
@@ -254,20 +250,24 @@ std::optional<MidiSystem> addSystemMidiBackends(MidiSystemChoice choice) {
     return system;
 }
 
+// On ALSA through RtMidi; on JACK with clients of our own (JackVirtualPorts.h).
 struct VirtualMidiPorts::Impl {
     std::unique_ptr<RtMidiIn> in;
     std::unique_ptr<RtMidiOut> out;
     std::atomic<bool> failed{false};
+    std::unique_ptr<internal::JackVirtualPorts> jack;
 };
 
 VirtualMidiPorts::VirtualMidiPorts(MidiSystem system, const std::string& client,
                                    const std::string& name, MidiInputSink& sink)
     : m_impl(std::make_unique<Impl>()) {
+    if (system == MidiSystem::Jack) {
+        m_impl->jack = std::make_unique<internal::JackVirtualPorts>(client, name, sink);
+        return;
+    }
     try {
         // The output first: a sink may answer through send() as soon as input arrives.
-        // JACK wants a client name of its own for each RtMidi object.
-        std::string outClient = system == MidiSystem::Jack ? client + "-out" : client;
-        m_impl->out = std::make_unique<RtMidiOut>(apiOf(system), outClient);
+        m_impl->out = std::make_unique<RtMidiOut>(apiOf(system), client);
         m_impl->out->setErrorCallback(&quietErrors, &m_impl->failed);
         m_impl->out->openVirtualPort(name + " out");
         m_impl->in = std::make_unique<RtMidiIn>(apiOf(system), client, 1024);
@@ -283,6 +283,8 @@ VirtualMidiPorts::VirtualMidiPorts(MidiSystem system, const std::string& client,
 }
 
 VirtualMidiPorts::~VirtualMidiPorts() {
+    if (m_impl->jack)
+        return; // its own destructor closes the input first
     // The input goes first, and with it the system's thread that delivers to the sink, so no
     // delivery (which may send) runs while the output goes.
     try {
@@ -294,6 +296,10 @@ VirtualMidiPorts::~VirtualMidiPorts() {
 }
 
 void VirtualMidiPorts::send(const BYTE* bytes, std::size_t length) {
+    if (m_impl->jack) {
+        m_impl->jack->send(bytes, length);
+        return;
+    }
     m_impl->failed.store(false);
     m_impl->out->sendMessage(bytes, length);
     if (m_impl->failed.load())

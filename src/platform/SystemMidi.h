@@ -44,8 +44,8 @@ std::string systemPortName(const std::string& name);
 // at `sink` on the system's thread; send() may be called from one thread at a time.
 class VirtualMidiPorts {
 public:
-    // Creates the ports "<client>:<name> in" and "<client>:<name> out" (on JACK the output's
-    // client is "<client>-out", as every JACK client needs a name of its own). Throws
+    // Creates the ports "<client>:<name> in" and "<client>:<name> out" (on JACK the output is a
+    // client of its own, "<client>-out"). Throws
     // platform::Error with the system's reason when the MIDI system is not available.
     VirtualMidiPorts(MidiSystem system, const std::string& client, const std::string& name,
                      MidiInputSink& sink);
@@ -53,7 +53,8 @@ public:
     VirtualMidiPorts(const VirtualMidiPorts&) = delete;
     VirtualMidiPorts& operator=(const VirtualMidiPorts&) = delete;
 
-    // Sends one complete message out of the output port.
+    // Sends one complete message out of the output port. On JACK it waits for room when the
+    // port's queue is full, except on the thread that delivers input (there it throws).
     void send(const BYTE* bytes, std::size_t length);
 
 private:

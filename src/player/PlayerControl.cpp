@@ -96,6 +96,12 @@ void PlayerControl::SaveAs(const std::string& path) {
 }
 
 bool PlayerControl::Load(const std::string& path) {
+    struct LoadingScope {
+        bool& loading;
+        bool before;
+        explicit LoadingScope(bool& flag) : loading(flag), before(flag) { flag = true; }
+        ~LoadingScope() { loading = before; }
+    } loading(m_loading);
     try {
         if (HasUnsavedRecording())
             m_view.OfferToSave(m_smf->FileName());
@@ -147,6 +153,25 @@ void PlayerControl::Release() noexcept {
     m_loadedTrackCount = 0;
 }
 
+bool PlayerControl::RecoverTake(const std::string& path) {
+    if (!m_smf)
+        return false;
+    if (m_recording) {
+        struct Keep {
+            bool& flag;
+            explicit Keep(bool& f) : flag(f) { flag = true; }
+            ~Keep() { flag = false; }
+        } keep(m_keepTake);
+        // The stop merges the take (handleStop), without asking.
+        m_smf->StopAndWait();
+    }
+    if (!HasUnsavedRecording())
+        return false;
+    player::SaveSongFile(*m_smf, path);
+    m_loadedTrackCount = m_smf->TrackCount();
+    return true;
+}
+
 void PlayerControl::PlayPressed() {
     if (!m_smf)
         return;
@@ -189,7 +214,7 @@ void PlayerControl::handleStop(TSMF& sender) {
         m_recording = false;
         // A recording of events at tick 0 only has length 0 and is still worth keeping, so
         // what counts is whether anything was recorded.
-        if (m_recordTrack && m_recordedEvents > 0 && m_view.AskKeepRecording()) {
+        if (m_recordTrack && m_recordedEvents > 0 && (m_keepTake || m_view.AskKeepRecording())) {
             BusyScope busy(m_view);
             m_view.ShowStatus("Merging Track...");
             try {

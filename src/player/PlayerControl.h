@@ -86,12 +86,19 @@ public:
     // The file played; nullptr before the first load and after a failed one.
     TSMF* SMF() const noexcept { return m_smf.get(); }
 
-    // Loads a MIDI file; false (with the message in the status line) when it failed.
+    // Loads a MIDI file; false (with the message in the status line) when it failed. The load
+    // lets the message loop run (its boxes, the file's positioning).
     bool Load(const std::string& path);
+    // True while Load runs: the file it works on must not go meanwhile.
+    bool Loading() const noexcept { return m_loading; }
     // Closing the window: offers to save a kept recording, lets the file go, drops a recording.
     void Close();
     // The window goes away: the file and any recording go without a question.
     void Release() noexcept;
+    // The program ends where nothing can be asked: a take being recorded is kept without a
+    // question, and a song with a kept take not saved yet is written to `path` (as a save
+    // would, never half). True when it was written; throws ESMF when it could not be.
+    bool RecoverTake(const std::string& path);
     // True when the file holds more tracks than when it was loaded or last saved (a kept
     // recording).
     bool HasUnsavedRecording() const noexcept;
@@ -179,4 +186,7 @@ private:
     int m_recordTarget = 0;
     int m_loadedTrackCount = 0;
     bool m_scrolling = false;
+    bool m_loading = false;
+    // The take is kept without the question (the program ends).
+    bool m_keepTake = false;
 };

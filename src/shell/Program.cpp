@@ -34,6 +34,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <filesystem>
+
 namespace shell {
 
 // Every window, owned here for the whole run and destroyed in the reverse order of creation.
@@ -74,6 +77,33 @@ template <typename T> T* make(std::unique_ptr<T>& holder, T*& global) {
     holder = std::make_unique<T>();
     global = holder.get();
     return global;
+}
+
+// Ended by a signal, the program asks nothing: a take the player records is kept beside its
+// file (or beside the settings), and the settings written next name it for the next start.
+void keepRecordingOfASignal() {
+    if (!QuitOnSignal::requested() || !Player)
+        return;
+    try {
+        const std::string folder =
+            std::filesystem::path(settingsFilePath()).parent_path().string();
+        if (const std::string take = Player->RecoverTake(folder); !take.empty())
+            std::fprintf(stderr, "lorimbel: the recording was kept as %s\n", take.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lorimbel: the recording could not be kept: %s\n", e.what());
+    }
+}
+
+// The take kept when the last run was ended by a signal, told once.
+void tellRecoveredTake() {
+    if (!Player || Player->RecoveredTake().empty())
+        return;
+    const std::string take = Player->RecoveredTake();
+    Player->SetRecoveredTake({});
+    platform::ui::messageBox("The program was ended while the player recorded. The recording "
+                             "was kept as\n" +
+                                 take,
+                             platform::ui::Icon::Information, platform::ui::Ok);
 }
 
 void windowStep(int code) {
@@ -133,7 +163,10 @@ bool Program::CreateWindows() {
         platform::ui::removeMaximizeFromFixedWindows();
         // What the main window's start-up and shut-down ask of the program around the windows.
         Form1->Program.createSettings = [] { createSettings(); };
-        Form1->Program.saveSettings = [] { saveAndFreeSettings(); };
+        Form1->Program.saveSettings = [] {
+            keepRecordingOfASignal();
+            saveAndFreeSettings();
+        };
     } catch (const std::exception& e) {
         platform::ui::messageBox("Main init error number: " + std::to_string(StartupErrorCode) +
                                      "\r\n" + e.what() + "\n" + "\r" + "Program aborted.",
@@ -166,6 +199,7 @@ int Program::Run() {
         Form1->ShowStartWindows();
         // The main window may have been closed already while a start-up box was open.
         if (Form1->isVisible()) {
+            tellRecoveredTake();
             if (Started)
                 Started();
             m_app.exec();

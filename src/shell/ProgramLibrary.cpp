@@ -2,17 +2,13 @@
 
 #include "core/Core.h"
 #include "core/DataFiles.h"
-#include "cs1x/LoadConstantTables.h"
-#include "cs1x/files/ReplacingFile.h"
+#include "core/LibraryRecording.h"
 #include "library/Library.h"
 #include "library/Recorder.h"
-#include "library/search/SoundSearch.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/DesktopFiles.h"
 #include "shell/TSettings.h"
 #include "windows/ProgramObjects.h"
-#include "windows/banktools/TBankCompiler.h"
-#include "windows/banktools/TRandomizer.h"
 #include "windows/library/TLibraryWindow.h"
 #include "windows/panel/TForm1.h"
 
@@ -47,12 +43,8 @@ std::string libraryFilePath() {
 
 ProgramLibrary::ProgramLibrary(const std::string& path, core::Core* transfers,
                                const library::OpenOptions& options)
-    : m_library(std::make_unique<library::Library>(
-          path, library::Library::InBackground{}, options,
-          // Every performance kept is searchable by sound, those kept before as well.
-          library::SoundParameterReader(cs1x::ConstantTables), [this] { opened(); })),
-      m_recorder(std::make_unique<library::Recorder>(*m_library)), m_transfers(transfers),
-      m_retry(std::make_unique<QTimer>()), m_noticeTimer(std::make_unique<QTimer>()) {
+    : m_recording(std::make_unique<core::LibraryRecording>(path, transfers, options)),
+      m_noticeTimer(std::make_unique<QTimer>()) {
     current = this;
     // The control panel's library commands reach this library while it lives.
     if (Form1) {
@@ -62,52 +54,11 @@ ProgramLibrary::ProgramLibrary(const std::string& path, core::Core* transfers,
     }
     m_noticeTimer->setSingleShot(true);
     QObject::connect(m_noticeTimer.get(), &QTimer::timeout, [this] { showNotices(); });
-    QObject::connect(m_retry.get(), &QTimer::timeout, [this] {
-        try {
-            if (m_recorder->Failing())
-                m_recorder->Flush();
-        } catch (const std::exception&) {
-            // What is kept stays kept; the next round tries again.
-        }
-    });
-    m_recorder->WriteFailed = [this](const std::string& problem) {
-        tell("The library " + m_library->Path() + " cannot be written at the moment:\n" + problem +
-             "\nWhat comes in meanwhile is kept and written to it as soon as it can be written "
-             "again.");
-    };
-    library::Recorder& r = *m_recorder;
-    if (m_transfers) {
-        // A Library window that is open shows what came in at once.
-        core::Core* c = m_transfers;
-        m_links.push_back(QObject::connect(c, &core::Core::itemsReceived, [this, &r](auto items) {
-            r.Received(items);
-            refreshWindow();
-        }));
-        m_links.push_back(QObject::connect(
-            c, &core::Core::sendStarting,
-            [&r](const std::vector<int>& items) { r.SendStarting(items); }));
-        m_links.push_back(QObject::connect(c, &core::Core::itemsSent, [this, &r](auto items) {
-            r.Sent(items);
-            refreshWindow();
-        }));
-        m_links.push_back(QObject::connect(
-            c, &core::Core::itemsOpened, [this, &r](const std::string& path, auto items) {
-                r.Opened(path, items);
-                refreshWindow();
-            }));
-    }
-    cs1x::ReplacingFile::BeforeReplace = [&r](const std::string& target) {
-        r.FileReplacing(target);
-    };
-    if (Randomizer)
-        Randomizer->BankCreated = [&r](const cs1x::TBank& bank) {
-            r.Made(library::Source::Randomizer, bank);
-        };
-    if (BankCompiler)
-        BankCompiler->BankMade = [this, &r](const cs1x::TBank& bank, int count) {
-            r.Made(library::Source::BankCompiler, bank, count);
-            refreshWindow();
-        };
+    // A Library window that is open shows what came in at once.
+    QObject::connect(m_recording.get(), &core::LibraryRecording::notice,
+                     [this](const std::string& text) { tell(text); });
+    QObject::connect(m_recording.get(), &core::LibraryRecording::changed,
+                     [this] { refreshWindow(); });
 }
 
 ProgramLibrary::~ProgramLibrary() {
@@ -116,35 +67,23 @@ ProgramLibrary::~ProgramLibrary() {
         Form1->Program.undoLastOverwrite = nullptr;
         Form1->Program.showLibrary = nullptr;
     }
-    cs1x::ReplacingFile::BeforeReplace = nullptr;
-    if (Randomizer)
-        Randomizer->BankCreated = nullptr;
-    if (BankCompiler)
-        BankCompiler->BankMade = nullptr;
-    for (const QMetaObject::Connection& link : m_links)
-        QObject::disconnect(link);
-    // What is still kept gets a last chance: the opening is finished now (without waiting for
-    // another program's lock) and the entries written.
-    if (m_recorder->Kept() > 0) {
-        m_library->FinishOpening();
-        m_recorder->Flush();
-    }
+    // The window goes before the library it shows.
+    m_window.reset();
+    m_recording.reset();
     if (current == this)
         current = nullptr;
 }
 
-bool ProgramLibrary::Ready() const {
-    return m_library->CurrentState() != library::Library::State::Opening;
+library::Library& ProgramLibrary::Library() {
+    return m_recording->Library();
 }
 
-void ProgramLibrary::opened() {
-    if (!m_library->IsOpen()) {
-        tell(ProblemText());
-        return;
-    }
-    m_recorder->Flush();
-    m_retry->start(RetryMs);
-    refreshWindow();
+library::Recorder& ProgramLibrary::Recorder() {
+    return m_recording->Recorder();
+}
+
+bool ProgramLibrary::Ready() const {
+    return m_recording->Ready();
 }
 
 // A report is shown from the event loop once no dialog or transfer has the user's attention,
@@ -172,33 +111,11 @@ void ProgramLibrary::showNotices() {
 }
 
 std::string ProgramLibrary::ProblemText() const {
-    if (m_library->IsOpen())
-        return {};
-    if (!Ready())
-        return "The library " + m_library->Path() +
-               " is being opened and checked; it is ready in a moment.";
-    std::string text = "The library " + m_library->Path() +
-                       " cannot be used, so Lorimbel works on without it:\n" + m_library->Problem();
-    if (!m_library->DamagedCopy().empty())
-        text += "\nThe damaged file is kept as " + m_library->DamagedCopy() +
-                "; the next start begins a new library.";
-    return text;
+    return m_recording->ProblemText();
 }
 
 std::string ProgramLibrary::UndoLastOverwrite() {
-    if (!m_transfers) {
-        // Only a file can be put back without the transfer window.
-        cs1x::TBank* noBank = nullptr;
-        cs1x::TPerformanceImage* noCurrent = nullptr;
-        std::array<bool, cs1x::ItemCount> noSelection{};
-        return m_recorder->UndoLast({noBank, noCurrent, noSelection}, [] {}).message;
-    }
-    core::Core& c = *m_transfers;
-    cs1x::DumpTransfer& t = c.Transfer();
-    const auto result = m_recorder->UndoLast({t.UserBank, t.EditBuffer, t.Selected}, [&c, &t] {
-        c.SendItems(core::ItemSet::Of(t.Selected));
-    });
-    return result.message;
+    return m_recording->UndoLastOverwrite();
 }
 
 void ProgramLibrary::refreshWindow() {
@@ -207,14 +124,14 @@ void ProgramLibrary::refreshWindow() {
 }
 
 std::string ProgramLibrary::UndoQuestion() {
-    return m_recorder->UndoQuestion();
+    return m_recording->UndoQuestion();
 }
 
 TLibraryWindow* ProgramLibrary::Window() {
-    if (!m_library->IsOpen())
+    if (!Library().IsOpen())
         return nullptr;
     if (!m_window)
-        m_window = std::make_unique<TLibraryWindow>(*m_library);
+        m_window = std::make_unique<TLibraryWindow>(Library());
     return m_window.get();
 }
 

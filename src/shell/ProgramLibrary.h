@@ -1,10 +1,8 @@
 #pragma once
-// The program's library for the whole run: opened at start-up in the background (the file is
-// checked off the window thread; what comes in meanwhile is kept and written once it is
-// ready), fed by the core's transfers and files and by every save that replaces a file, and the
-// undo of the last overwrite. A library that cannot be opened is reported once and stays off;
-// the first write that fails is reported once, and what could not be written is tried again.
-// Reports wait until no dialog or transfer has the user's attention.
+// The program's library for the whole run: the core's recording of it (core::LibraryRecording:
+// opened in the background, fed by the transfers, files, tools and saves, the undo of the last
+// overwrite), its reports shown once no dialog or transfer has the user's attention, the
+// Library window, and the control panel's library commands.
 
 #include "library/OpenOptions.h"
 
@@ -20,7 +18,8 @@ class TLibraryWindow;
 
 namespace core {
 class Core;
-}
+class LibraryRecording;
+} // namespace core
 
 namespace library {
 class Library;
@@ -45,8 +44,8 @@ public:
     ProgramLibrary(const ProgramLibrary&) = delete;
     ProgramLibrary& operator=(const ProgramLibrary&) = delete;
 
-    library::Library& Library() { return *m_library; }
-    library::Recorder& Recorder() { return *m_recorder; }
+    library::Library& Library();
+    library::Recorder& Recorder();
     // The opening has ended: the library is open or off.
     bool Ready() const;
     // The text that tells the user the library is off (or not open yet), empty when it is open.
@@ -61,23 +60,15 @@ public:
     // Shows the Library window with what the library holds now, or says the library is off.
     void ShowWindow();
 
-    // How often entries that could not be written are tried again.
-    static constexpr int RetryMs = 30000;
     // How often a report waits for a dialog or transfer to end.
     static constexpr int NoticeRetryMs = 500;
 
 private:
-    void opened();
     void refreshWindow();
     void tell(std::string text);
     void showNotices();
 
-    std::unique_ptr<library::Library> m_library;
-    std::unique_ptr<library::Recorder> m_recorder;
-    core::Core* m_transfers;
-    // The core's signals the library follows.
-    std::vector<QMetaObject::Connection> m_links;
-    std::unique_ptr<QTimer> m_retry;
+    std::unique_ptr<core::LibraryRecording> m_recording;
     std::unique_ptr<QTimer> m_noticeTimer;
     std::deque<std::string> m_notices;
     // Goes before the library it shows.

@@ -1,6 +1,7 @@
 #include "shell/QuitOnSignal.h"
 
 #include "core/Core.h"
+#include "platform/Messages.h"
 #include "platform/ui/Dialogs.h"
 #include "windows/ProgramObjects.h"
 #include "windows/panel/TForm1.h"
@@ -32,12 +33,13 @@ extern "C" void onSignal(int) {
     [[maybe_unused]] auto n = write(g_pipe[1], &byte, 1);
 }
 
-// Closes the main window once no modal box runs its own loop and no operation of the core (a
-// transfer, the search, a load, each waiting with the message loop running) runs any more, so
-// that the window's shut-down never pulls the ports or a file from under their caller.
+// Closes the main window once no modal box runs its own loop, no wait lets the message loop run
+// (a transfer's, a file's load, a refresh) and no operation of the core runs any more, so that
+// the window's shut-down never pulls the ports or a file from under their caller.
 void closeMainWindowWhenIdle() {
     core::Core* c = core::Core::find();
-    if (QThread::currentThread()->loopLevel() > 1 || (c && c->Busy())) {
+    if (QThread::currentThread()->loopLevel() > 1 || platform::messageWaitDepth() > 0 ||
+        (c && c->Busy())) {
         if (c)
             c->CancelOperations();
         QTimer::singleShot(10, qApp, &closeMainWindowWhenIdle);

@@ -121,6 +121,7 @@ const std::array keys{
     text("Player", "History3", &R::History3, "", UnlessDefault),
     text("Player", "History2", &R::History2, "", UnlessDefault),
     text("Player", "History1", &R::History1, "", UnlessDefault),
+    text("Player", "RecoveredTake", &R::RecoveredTake, "", UnlessDefault),
     place("Player", "Left", &R::PlayerLeft),
     place("Player", "Top", &R::PlayerTop),
     place("Player", "InfoLeft", &R::InfoLeft),

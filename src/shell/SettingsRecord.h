@@ -109,6 +109,8 @@ struct SettingsRecord {
     // The player's controller chase; the key is there only while it is on.
     Setting<bool> ControllerChase;
     Setting<std::string> PlayerInitialDir, History4, History3, History2, History1;
+    // A take the player was recording when the program was ended by a signal, kept there.
+    Setting<std::string> RecoveredTake;
     Setting<WindowValue> PlayerLeft, PlayerTop, InfoLeft, InfoTop, InfoWidth, InfoHeight;
     // [Settings].
     Setting<long> SendSpeed, MidiFileSpeed, DeviceNumber;

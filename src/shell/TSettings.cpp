@@ -137,6 +137,7 @@ void applyPlayer(const SettingsRecord& r, const core::ToolOptions& tools, TPlaye
     player.SetShowInfo(r.ShowInfo.value);
     player.SetChase(r.ControllerChase.value);
     player.SetInitialDir(r.PlayerInitialDir.value);
+    player.SetRecoveredTake(r.RecoveredTake.value);
     for (const auto* key : {&r.History4, &r.History3, &r.History2, &r.History1})
         if (!key->value.empty())
             player.AddToHistory(key->value);
@@ -153,6 +154,7 @@ void collectPlayer(SettingsRecord& r, TPlayer& player) {
     r.ShowInfo.collect(player.InfoShown());
     r.ControllerChase.collect(player.Chase());
     r.PlayerInitialDir.collect(player.InitialDir());
+    r.RecoveredTake.collect(player.RecoveredTake());
     r.History1.collect(player.Recent().Path(1));
     r.History2.collect(player.Recent().Path(2));
     r.History3.collect(player.Recent().Path(3));

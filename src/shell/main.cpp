@@ -54,6 +54,10 @@ void startupMessages(QtMsgType type, const QMessageLogContext& context, const QS
         g_qtMessages(type, context, text);
 }
 
+// The signal handlers are in place before main runs (with the program's static objects), so a
+// signal in the first moments ends the program as closing its main window does.
+const bool g_signalsTaken = (shell::QuitOnSignal::installHandlers(), true);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +70,6 @@ int main(int argc, char** argv) {
         std::fputs(early.text.toLocal8Bit().constData(), stdout);
         return 0;
     }
-    shell::QuitOnSignal::installHandlers();
     if (noDisplayNamed()) {
         std::fputs(NoDisplayText, stderr);
         return 1;

@@ -1,5 +1,6 @@
-// The send engine against the virtual CS1x: a bank sent and read back from the synthesizer
-// byte for byte, the pauses of Pace, cancel, and the small entry points.
+// What the transfer window adds to the core's sends against the virtual CS1x: its Cancel button
+// (before the next item, and inside a performance with every pause kept), its gauge, and the
+// selection dialog. The bytes and pauses of a send are the core's rules (tests/core).
 
 #include "TransferFixture.h"
 
@@ -22,56 +23,6 @@ using SendTest = TransferFixture;
 void fillWithPresets(cs1x::TBank& bank) {
     for (std::size_t p = 0; p < 128; ++p)
         std::memcpy(&bank[p], sim::PresetBankImages[p].data(), sizeof bank[p]);
-}
-
-TEST_F(SendTest, ASentBankReadsBackFromTheSynthesizerByteForByte) {
-    start();
-    fillWithPresets(bank);
-    engine.SendSpeed = 231; // no pauses: the test is about the bytes
-    selectWholeBank();
-    sendSelected();
-    EXPECT_TRUE(dialogs.boxes.empty());
-    untilPlayed(128 * 7);
-    sim::SynthMemory synth = synthMemory();
-    for (std::size_t p = 0; p < 128; ++p) {
-        sim::PerformanceData sent = sim::PerformanceData::fromImage(sim::PresetBankImages[p]);
-        EXPECT_TRUE(sameUserData(bank[p], synth.user[p])) << "slot " << p;
-        EXPECT_EQ(synth.user[p].common, sent.common) << "slot " << p;
-    }
-}
-
-TEST_F(SendTest, PaceFollowsTheSendSpeed) {
-    struct Row {
-        int speed, length, ms;
-    };
-    for (Row row : {Row{100, 57, 44}, Row{100, 52, 40}, Row{0, 57, 908}, Row{0, 52, 828},
-                    Row{230, 57, 0}, Row{231, 57, 0}, Row{231, 5000, 0}})
-        EXPECT_EQ(cs1x::DumpTransfer::PaceMs(row.speed, row.length), row.ms)
-            << row.speed << " / " << row.length;
-}
-
-TEST_F(SendTest, EachBlockIsFollowedByItsPause) {
-    start();
-    engine.SendSpeed = 100;
-    selectItems({0});
-    const DWORD before = timeGetTime();
-    sendSelected();
-    // common 44, effect (32 bytes) 23, controller (20 bytes) 13, four layers of 40.
-    EXPECT_EQ(timeGetTime() - before, 44u + 23u + 13u + 4u * 40u);
-}
-
-TEST_F(SendTest, TheUtilityAloneIsFollowedByFourHundredMilliseconds) {
-    start();
-    for (bool alone : {true, false}) {
-        if (alone)
-            selectItems({cs1x::ItemUtility});
-        else
-            selectItems({cs1x::ItemUtility, 3});
-        engine.SendSpeed = 231;
-        const DWORD before = timeGetTime();
-        sendSelected();
-        EXPECT_EQ(timeGetTime() - before, alone ? 400u : 0u);
-    }
 }
 
 TEST_F(SendTest, CancelEndsTheSendBeforeTheNextItemWithoutABox) {

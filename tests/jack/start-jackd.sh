@@ -17,12 +17,15 @@ export JACK_NO_AUDIO_RESERVATION=1
 jackd --no-realtime --sync -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$pidfile.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 50); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        # The name is this build folder's own: a server that holds it is one an earlier run
+        # left (stopped from outside, say); it is ours to use and to stop.
+        pid=$(pgrep -x -f "jackd .* -n $JACK_DEFAULT_SERVER -d dummy .*" | head -n 1)
+        [ -n "$pid" ] || break
+    fi
     if jack_lsp >/dev/null 2>&1; then
         echo "$pid" >"$pidfile"
         exit 0
-    fi
-    if ! kill -0 "$pid" 2>/dev/null; then
-        break
     fi
     sleep 0.1
 done

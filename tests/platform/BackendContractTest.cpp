@@ -117,12 +117,13 @@ private:
 class JackEchoPeer final : public EchoPeer, private platform::MidiInputSink {
 public:
     JackEchoPeer()
-        : m_ports(platform::MidiSystem::Jack, "contract-echo", "loop", *this),
+        : m_client(testing_support::uniqueJackName("contract")),
+          m_ports(platform::MidiSystem::Jack, m_client, "loop", *this),
           m_backend(platform::makeSystemMidiBackend(platform::MidiSystem::Jack)) {
         m_ready.store(true);
     }
-    std::string outputName() const override { return "contract-echo:loop in"; }
-    std::string inputName() const override { return "contract-echo-out:loop out"; }
+    std::string outputName() const override { return m_client + ":loop in"; }
+    std::string inputName() const override { return m_client + "-out:loop out"; }
     std::size_t maxChunk() const override { return 4000; }
     bool needsSettling() const override { return true; }
 
@@ -132,6 +133,7 @@ private:
             m_ports.send(bytes, length);
     }
     std::atomic<bool> m_ready{false};
+    const std::string m_client;
     platform::VirtualMidiPorts m_ports;
     testing_support::ScopedBackend<platform::MidiBackend> m_backend;
 };
@@ -263,6 +265,14 @@ public:
                            [&] { return m_received.size() >= count; });
         return m_received;
     }
+    // Waits up to `ms` until one more message than now has arrived; returns them all.
+    std::vector<Bytes> waitForMore(int ms) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        const std::size_t before = m_received.size();
+        m_changed.wait_for(lock, std::chrono::milliseconds(ms),
+                           [&] { return m_received.size() > before; });
+        return m_received;
+    }
     std::vector<Bytes> takeReceived() {
         std::lock_guard<std::mutex> lock(m_lock);
         auto r = std::move(m_received);
@@ -358,16 +368,18 @@ protected:
             GTEST_SKIP() << skip;
     }
     // Opens the pair; on a transport that joins its ports a little after they open, waits
-    // until a message makes the round trip.
+    // until messages make the round trip.
     std::unique_ptr<Ports> open(std::size_t bufferSize = 1024, std::size_t buffers = 256) {
         auto ports = std::make_unique<Ports>(*peer, bufferSize, buffers);
         if (peer->needsSettling()) {
-            for (int tries = 0; tries < 100; ++tries) {
-                ports->send({0xB0, 0x7B, 0x00});
-                if (!ports->waitReceived(1, 50).empty())
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            auto latest = [&](int ms) {
+                int probe = -1;
+                for (const Bytes& m : ports->waitForMore(ms))
+                    probe = std::max(probe, testing_support::jackProbeNumber(m));
+                return probe;
+            };
+            EXPECT_TRUE(testing_support::settleJackConnection(
+                [&](int n) { ports->send(testing_support::jackProbe(n)); }, latest));
             ports->takeReceived();
         }
         return ports;

@@ -13,14 +13,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 using Bytes = std::vector<BYTE>;
+using testing_support::jackProbe;
+using testing_support::jackProbeNumber;
 using testing_support::jackUnavailableReason;
 using testing_support::pumpUntil;
+using testing_support::settleJackConnection;
+using testing_support::uniqueJackName;
 
 namespace {
 
@@ -38,15 +43,16 @@ TEST(JackTransport, ThousandMixedMessagesOutAndBackInOrder) {
     if (std::string why = jackUnavailableReason(); !why.empty())
         GTEST_SKIP() << why;
     Echo echo;
-    platform::VirtualMidiPorts peer(platform::MidiSystem::Jack, "echo", "loop", echo);
+    const std::string client = uniqueJackName("echo");
+    platform::VirtualMidiPorts peer(platform::MidiSystem::Jack, client, "loop", echo);
     echo.ports.store(&peer);
     testing_support::ScopedBackend<platform::MidiBackend> jack(
         platform::makeSystemMidiBackend(platform::MidiSystem::Jack));
 
     TMidiOutput out;
     TMidiInput in;
-    const auto outId = testing_support::deviceNamed(true, "echo:loop in");
-    const auto inId = testing_support::deviceNamed(false, "echo-out:loop out");
+    const auto outId = testing_support::deviceNamed(true, client + ":loop in");
+    const auto inId = testing_support::deviceNamed(false, client + "-out:loop out");
     ASSERT_TRUE(outId) << "the peer's input port is not listed";
     ASSERT_TRUE(inId) << "the peer's output port is not listed";
     out.SetDeviceID(static_cast<int>(*outId));
@@ -63,6 +69,21 @@ TEST(JackTransport, ThousandMixedMessagesOutAndBackInOrder) {
         }
     };
     in.Start();
+    auto latestProbe = [&](int ms) {
+        const std::size_t before = received.size();
+        pumpUntil([&] { return received.size() > before; }, ms);
+        int latest = -1;
+        for (const Bytes& m : received)
+            latest = std::max(latest, jackProbeNumber(m));
+        return latest;
+    };
+    ASSERT_TRUE(settleJackConnection(
+        [&](int n) {
+            const Bytes probe = jackProbe(n);
+            out.PutShort(probe[0], probe[1], probe[2]);
+        },
+        latestProbe));
+    received.clear();
 
     std::vector<Bytes> sent;
     for (int i = 0; i < 1000; ++i) {
@@ -96,14 +117,15 @@ TEST(JackTransport, TheProgramsPortsAreOneClientNamedLorimbel) {
     if (std::string why = jackUnavailableReason(); !why.empty())
         GTEST_SKIP() << why;
     Discard discard;
-    platform::VirtualMidiPorts peer(platform::MidiSystem::Jack, "names", "peer", discard);
+    const std::string client = uniqueJackName("names");
+    platform::VirtualMidiPorts peer(platform::MidiSystem::Jack, client, "peer", discard);
     auto program = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
     auto find = [](const std::vector<std::string>& names, const std::string& name) {
         auto at = std::find(names.begin(), names.end(), name);
         return at == names.end() ? std::optional<std::size_t>{} : std::size_t(at - names.begin());
     };
-    const auto to = find(program->outputNames(), "names:peer in");
-    const auto from = find(program->inputNames(), "names-out:peer out");
+    const auto to = find(program->outputNames(), client + ":peer in");
+    const auto from = find(program->inputNames(), client + "-out:peer out");
     ASSERT_TRUE(to && from);
     MMRESULT error = 0;
     auto out = program->openOutput(*to, error);
@@ -130,16 +152,41 @@ TEST(JackTransport, TheProgramsPortsAreOneClientNamedLorimbel) {
 class Recorder : public platform::MidiInputSink {
 public:
     void receive(const BYTE* bytes, std::size_t length) noexcept override {
-        std::lock_guard lock(m_mutex);
-        m_messages.emplace_back(bytes, bytes + length);
+        {
+            std::lock_guard lock(m_mutex);
+            m_messages.emplace_back(bytes, bytes + length);
+        }
+        m_arrived.notify_all();
     }
     std::vector<Bytes> messages() {
         std::lock_guard lock(m_mutex);
         return m_messages;
     }
+    // Waits up to `ms` for a new message; the highest probe number among those kept (-1: none).
+    int latestProbe(int ms) {
+        std::unique_lock lock(m_mutex);
+        const std::size_t before = m_messages.size();
+        m_arrived.wait_for(lock, std::chrono::milliseconds(ms),
+                           [&] { return m_messages.size() > before; });
+        int latest = -1;
+        for (const Bytes& m : m_messages)
+            latest = std::max(latest, jackProbeNumber(m));
+        return latest;
+    }
+    // Waits up to `ms` until `count` messages are kept.
+    void waitFor(std::size_t count, int ms) {
+        std::unique_lock lock(m_mutex);
+        m_arrived.wait_for(lock, std::chrono::milliseconds(ms),
+                           [&] { return m_messages.size() >= count; });
+    }
+    void clear() {
+        std::lock_guard lock(m_mutex);
+        m_messages.clear();
+    }
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_arrived;
     std::vector<Bytes> m_messages;
 };
 
@@ -150,17 +197,23 @@ TEST(JackTransport, SysExInPiecesArrivesWhole) {
     if (std::string why = jackUnavailableReason(); !why.empty())
         GTEST_SKIP() << why;
     Discard discard;
-    platform::VirtualMidiPorts peer(platform::MidiSystem::Jack, "pieces", "peer", discard);
+    const std::string client = uniqueJackName("pieces");
+    platform::VirtualMidiPorts peer(platform::MidiSystem::Jack, client, "peer", discard);
     auto program = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
     const auto names = program->inputNames();
-    const auto from = std::find(names.begin(), names.end(), "pieces-out:peer out");
+    const auto from = std::find(names.begin(), names.end(), client + "-out:peer out");
     ASSERT_NE(from, names.end());
     Recorder recorder;
     MMRESULT error = 0;
     auto in = program->openInput(std::size_t(from - names.begin()), recorder, error);
     ASSERT_NE(in, nullptr) << error;
-    // The connection is made by the server; give it a period or two.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(settleJackConnection(
+        [&](int n) {
+            const Bytes probe = jackProbe(n);
+            peer.send(probe.data(), probe.size());
+        },
+        [&](int ms) { return recorder.latestProbe(ms); }));
+    recorder.clear();
 
     Bytes first{0xF0, 0x43, 0x00, 0x4B, 0x00, 0x2E};
     Bytes middle(3000, 0x11);
@@ -177,10 +230,54 @@ TEST(JackTransport, SysExInPiecesArrivesWhole) {
     whole.insert(whole.end(), middle.begin(), middle.end());
     whole.insert(whole.end(), last.begin(), last.end());
     const std::vector<Bytes> expected{{clock}, whole, note};
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (recorder.messages().size() < expected.size() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    recorder.waitFor(expected.size(), 20000);
     EXPECT_EQ(recorder.messages(), expected);
+}
+
+// The server recomputes latencies after every change of the graph, by any client, and each
+// client's library then walks that client's list of ports on a thread of its own. Ports that
+// open and close (and peers that come and go) while another client keeps connecting and
+// disconnecting must never be taken out of that list under the walk: libjack does it without
+// a lock, and the process crashed.
+TEST(JackTransport, PortsOpenAndCloseWhileAnotherClientChangesTheGraph) {
+    if (std::string why = jackUnavailableReason(); !why.empty())
+        GTEST_SKIP() << why;
+    Discard discard;
+    const std::string client = uniqueJackName("churn");
+    platform::VirtualMidiPorts peer(platform::MidiSystem::Jack, client, "peer", discard);
+    auto program = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
+    auto other = platform::makeSystemMidiBackend(platform::MidiSystem::Jack);
+    auto indexOf = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::size_t(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const std::size_t to = indexOf(program->outputNames(), client + ":peer in");
+    const std::size_t from = indexOf(program->inputNames(), client + "-out:peer out");
+    const std::size_t otherTo = indexOf(other->outputNames(), client + ":peer in");
+    ASSERT_LT(to, program->outputNames().size());
+    ASSERT_LT(from, program->inputNames().size());
+    ASSERT_LT(otherTo, other->outputNames().size());
+
+    constexpr int kRounds = 150;
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        MMRESULT error = 0;
+        while (!done.load())
+            other->openOutput(otherTo, error).reset(); // a connection made and taken away
+    });
+    MMRESULT error = 0;
+    int opened = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        auto out = program->openOutput(to, error);
+        auto in = program->openInput(from, discard, error);
+        opened += (out != nullptr) + (in != nullptr);
+        // Peers come and go as well, each under a name of its own: the server still lets go
+        // of a closed client's resources, which are named after it, when the next one opens.
+        platform::VirtualMidiPorts passing(
+            platform::MidiSystem::Jack, uniqueJackName("p" + std::to_string(round)), "p", discard);
+    }
+    done.store(true);
+    churn.join();
+    EXPECT_EQ(opened, 2 * kRounds);
 }
 
 } // namespace

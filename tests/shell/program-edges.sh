@@ -11,6 +11,16 @@ export HOME=$work XDG_CONFIG_HOME=$work/config LORIMBEL_INI=$work/Lorimbel.ini
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 
+# True once the process has its handlers of SIGTERM and SIGINT in place (bits 15 and 2 of the
+# caught signals its status shows): from then on a signal ends it as closing its window does.
+handlers_in_place() {
+    local caught
+    caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$caught" ] || return 1
+    local bits=$((16#$caught))
+    (( (bits >> 14) & 1 && (bits >> 1) & 1 ))
+}
+
 # No display named, and a display named that is not there.
 for case in unset missing; do
     if [ $case = unset ]; then
@@ -34,7 +44,13 @@ for signal in TERM INT; do
         printf '[Last]\nShowHelp=0\n' >"$LORIMBEL_INI"
         QT_QPA_PLATFORM=offscreen "$program" >"$work/out.log" 2>&1 &
         pid=$!
-        sleep $wait
+        # However slow the machine is to start it, the signal comes in the program's first
+        # moments: as soon as it takes signals (or, for the later case, a while after).
+        waited=0
+        while ! handlers_in_place $pid && kill -0 $pid 2>/dev/null && [ $waited -lt 3000 ]; do
+            sleep 0.01; waited=$((waited + 1))
+        done
+        [ "$wait" = 0.02 ] || sleep $wait
         kill -$signal $pid
         waited=0
         while kill -0 $pid 2>/dev/null && [ $waited -lt 100 ]; do sleep 0.1; waited=$((waited + 1)); done

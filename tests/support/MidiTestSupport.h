@@ -20,12 +20,14 @@
 
 namespace testing_support {
 
-// Lets the message loop run until `done` holds or `ms` real milliseconds pass.
+// Lets the message loop run until `done` holds or `ms` real milliseconds pass, as the
+// application's own loop would (not as a wait of a caller inside it).
 inline bool pumpUntil(const std::function<bool()>& done, int ms = 3000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
+        platform::EventLoopTop top;
         platform::waitForMessages(5);
     }
     return true;

@@ -141,8 +141,9 @@ protected:
     // port sent: a transfer that returns has handed its last messages to the port, not yet to
     // the synthesizer.
     sim::SynthMemory synthMemory() {
-        if (MidiOutPort)
+        if (MidiOutPort) {
             EXPECT_TRUE(pumpUntil([] { return MidiOutPort->AllPlayed(); }, 10000));
+        }
         backend->synth().settle();
         sim::SynthMemory copy;
         backend->synth().withSimulator([&](sim::Simulator& s) { copy = s.memory(); });

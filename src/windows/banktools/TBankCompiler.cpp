@@ -5,6 +5,7 @@
 #include "cs1x/PerformanceData.h"
 #include "cs1x/files/SysExFiles.h"
 #include "platform/Clock.h"
+#include "platform/Messages.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
@@ -934,7 +935,10 @@ void TBankCompiler::FileDeleteClick(bool ask) {
         const QFileInfo file(filePath(name));
         if (plainName(name) && file.isFile() && file.absolutePath() == m_directory)
             QFile::remove(file.absoluteFilePath());
-        QApplication::processEvents();
+        {
+            platform::ScopedMessageWait wait;
+            QApplication::processEvents();
+        }
     }
     clearContents();
 }
@@ -1048,8 +1052,8 @@ void TBankCompiler::Close1Click() {
             platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
             return;
         }
-        if (BankMade)
-            BankMade(*bank, std::min(n, cs1x::PerformanceCount));
+        core::Core::current().BankMade(core::BankMaker::BankCompiler, *bank,
+                                       std::min(n, cs1x::PerformanceCount));
         refreshControlPanel();
         if (platform::ui::messageBox("Do you want to update the CS1x ?",
                                      platform::ui::Icon::Question,
@@ -1093,8 +1097,8 @@ void TBankCompiler::Saveas1Click() {
         core::ItemSet items;
         for (int p = 0; p < n; ++p)
             items.Add(p);
-        if (c.SaveItems(items, true, cs1x::FileKindAll) && BankMade)
-            BankMade(*bank, std::min(n, cs1x::PerformanceCount));
+        if (c.SaveItems(items, true, cs1x::FileKindAll))
+            c.BankMade(core::BankMaker::BankCompiler, *bank, std::min(n, cs1x::PerformanceCount));
     } catch (const std::exception& e) {
         platform::ui::messageBox(e.what(), platform::ui::Icon::Error, platform::ui::Ok);
     }

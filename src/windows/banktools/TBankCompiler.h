@@ -98,10 +98,6 @@ public:
     QAction* FavouriteItem(const std::string& caption) const;
     QAction* FavouriteDeleteItem(const std::string& caption) const;
 
-    // A bank the window made: its first `count` slots, as "Save as" saved them or "Close and
-    // Take into Control Panel" put them into the control panel's user bank.
-    std::function<void(const cs1x::TBank& bank, int count)> BankMade;
-
     // The window's options (section "Bank Compiler" of the settings file).
     bool ShowMouseKeybWhenListen = true;
     bool LoadPFMfromCP = true;

@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "cs1x/LoadConstantTables.h"
+#include "platform/Messages.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
 #include "windows/ProgramObjects.h"
@@ -61,7 +62,10 @@ TRandomizer::TRandomizer(QWidget* parent)
     setWindowTitle("CS1x Randomizer");
     platform::ui::setHelpTopic(this, HelpRandomizer);
     // A program drawn again and again lets the window answer meanwhile.
-    m_rules.ProcessEvents = [] { QApplication::processEvents(); };
+    m_rules.ProcessEvents = [] {
+        platform::ScopedMessageWait wait;
+        QApplication::processEvents();
+    };
 
     auto makeBox = [this](Box box, const char* caption, QWidget* parentWidget) {
         auto* check = new QCheckBox(caption, parentWidget);
@@ -252,8 +256,7 @@ void TRandomizer::CreateBankClick() {
     for (Target = 0; Target < cs1x::PerformanceCount; ++Target)
         m_rules.RandomizeTarget(options, (*bank)[std::size_t(Target)], current, true);
     Target = banktools::CurrentTarget;
-    if (BankCreated)
-        BankCreated(*bank);
+    c.BankMade(core::BankMaker::Randomizer, *bank, cs1x::PerformanceCount);
     // The panel shows the new name of its user performance.
     c.RefreshControlPanel();
     if (platform::ui::messageBox("Do you want to update the CS1x ?", platform::ui::Icon::Question,

@@ -47,8 +47,6 @@ public:
     std::int16_t Target = banktools::CurrentTarget;
     // The current performance when the window was last shown.
     cs1x::TPerformanceImage UndoCopy{};
-    // Observer of each random bank made (the library keeps it); may be empty.
-    std::function<void(const cs1x::TBank& bank)> BankCreated;
     // The boxes in the order of the settings text.
     std::array<QCheckBox*, banktools::BoxCount> CheckBoxes{};
     QCheckBox* CheckBox(banktools::Box box) const { return CheckBoxes[std::size_t(box)]; }

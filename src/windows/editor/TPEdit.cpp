@@ -282,7 +282,10 @@ void TPEdit::fullRefresh() {
         runStep(steps[i]);
         if (i + 1 == steps.size())
             break;
-        QApplication::processEvents();
+        {
+            platform::ScopedMessageWait wait;
+            QApplication::processEvents();
+        }
         if (RefreshSerial != s) {
             m_fullAgain = true;
             return;

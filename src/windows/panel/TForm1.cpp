@@ -7,6 +7,7 @@
 #include "core/StartupSeam.h"
 #include "cs1x/Messages.h"
 #include "midi/TMidiOutput.h"
+#include "platform/Messages.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Help.h"
@@ -139,6 +140,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
         // is cancelled and ends first, nothing stored half, and the window closes after.
         event->ignore();
         c.WhenIdle([this] { QTimer::singleShot(0, this, [this] { close(); }); });
+        return;
+    }
+    if (platform::messageWaitDepth() > 0) {
+        // Another wait lets the message loop run below this event (a file loading, a
+        // refresh): what it holds goes only once it has returned.
+        event->ignore();
+        QTimer::singleShot(CloseRetryMs, this, [this] { close(); });
         return;
     }
     OnClose();

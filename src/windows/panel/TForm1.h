@@ -258,6 +258,8 @@ private:
     // Incoming MIDI waits for the transfer window from the announcement of a panel dump until
     // Form1's own message WM_INPUT_HANDED_BACK comes, posted behind the transfer's message.
     static constexpr UINT WM_INPUT_HANDED_BACK = 1100;
+    // How often a close put off by a wait that runs is tried again.
+    static constexpr int CloseRetryMs = 10;
     bool m_inputHandedOver = false;
     // What the mouse keyboard (Thru's echo among it) sent, compared with what comes in.
     EchoLoopGuard m_echoGuard;

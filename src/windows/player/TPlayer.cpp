@@ -13,6 +13,7 @@
 #include "windows/player/TSMFInfo.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFont>
@@ -24,11 +25,14 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 
@@ -323,7 +327,13 @@ void TPlayer::refreshCaptions() {
 }
 
 bool TPlayer::Load(const std::string& path) {
-    return m_control.Load(path);
+    const bool loaded = m_control.Load(path);
+    // A close asked for while the file loaded happens now that the load is over.
+    if (m_closeAfterLoad && !m_control.Loading()) {
+        m_closeAfterLoad = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+    return loaded;
 }
 
 void TPlayer::AddToHistory(const std::string& path) {
@@ -370,6 +380,28 @@ bool TPlayer::InfoShown() {
     if (isVisible() && !isMinimized() && SMFInfo)
         m_showInfo = SMFInfo->isVisible();
     return m_showInfo;
+}
+
+std::string TPlayer::RecoverTake(const std::string& fallbackFolder) {
+    namespace fs = std::filesystem;
+    const TSMF* smf = m_control.SMF();
+    if (!smf)
+        return {};
+    std::string stem = fs::path(m_proposedFile).stem().string();
+    if (stem.empty())
+        stem = "recording";
+    const std::string stamp =
+        QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toStdString();
+    const std::string name = stem + ".recovered-" + stamp + ".mid";
+    std::error_code error;
+    const bool besideFile = !m_initialDir.empty() && fs::is_directory(m_initialDir, error) &&
+                            ::access(m_initialDir.c_str(), W_OK) == 0;
+    const fs::path folder = besideFile ? fs::path(m_initialDir) : fs::path(fallbackFolder);
+    const std::string path = (folder / name).string();
+    if (!m_control.RecoverTake(path))
+        return {};
+    m_recoveredTake = path;
+    return path;
 }
 
 void TPlayer::followFile(const std::string& path) {
@@ -628,6 +660,13 @@ void TPlayer::changeEvent(QEvent* event) {
 }
 
 void TPlayer::closeEvent(QCloseEvent* event) {
+    // The load works on the file (its boxes and positioning let events run): the window
+    // closes once it is over.
+    if (m_control.Loading()) {
+        m_closeAfterLoad = true;
+        event->ignore();
+        return;
+    }
     m_control.Close();
     if (SMFInfo) {
         m_showInfo = SMFInfo->isVisible();

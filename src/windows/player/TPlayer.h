@@ -46,6 +46,14 @@ public:
     // Whether the file information window goes with the player (the ShowInfo setting).
     bool InfoShown();
     void SetShowInfo(bool show) { m_showInfo = show; }
+    // The program ends by a signal, where nothing can be asked: a take being recorded, or kept
+    // and not saved, is written beside the song's file (or in `fallbackFolder` when that
+    // cannot be written) as a recovered take. Its path, empty when there was none; throws
+    // ESMF when it could not be written.
+    std::string RecoverTake(const std::string& fallbackFolder);
+    // The recovered take of the last run, told at the next start (ini key RecoveredTake).
+    const std::string& RecoveredTake() const { return m_recoveredTake; }
+    void SetRecoveredTake(std::string path) { m_recoveredTake = std::move(path); }
     // Refills the file information window from the file.
     void FillInfo();
     // Folder the open and save dialogs start in.
@@ -147,7 +155,10 @@ private:
     QString m_prefix;
     std::string m_initialDir;
     std::string m_proposedFile;
+    std::string m_recoveredTake;
     bool m_showInfo = false;
+    // The window was closed while a file loaded.
+    bool m_closeAfterLoad = false;
     bool m_infoBeforeMinimize = false;
     std::optional<platform::ui::HourglassCursor> m_hourglass;
     QString m_playText;

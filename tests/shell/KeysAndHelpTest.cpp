@@ -172,8 +172,9 @@ TEST_F(KeysAndHelpTest, StandardFileKeysOnEveryWindowWithAFileMenu) {
                     << key.toString().toStdString() << ": " << at->second.toStdString() << " and "
                     << action->text().toStdString();
             }
-        if (window != Form1)
+        if (window != Form1) {
             EXPECT_FALSE(given.contains(quit.toString())) << "Ctrl+Q is the program's own";
+        }
         window->hide();
     }
 }

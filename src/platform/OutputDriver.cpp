@@ -1,5 +1,7 @@
 #include "platform/OutputDriver.h"
 
+#include "platform/Clock.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -90,9 +92,12 @@ bool OutputDriver::sendAtOnce(DWORD message, const MidiDue& due) noexcept {
         } else {
             // Counted as queued while it is sent, so playedAll does not report it gone too soon.
             m_queued.fetch_add(1);
-            if (rate)
+            MidiDue placed = due;
+            if (rate) {
                 m_wireFreeAtUs.store(nowUs() + std::int64_t(length) * 1'000'000 / rate);
-            const MMRESULT result = m_device->sendAt(bytes, length, due);
+                placed = onTheWire(due, length, rate);
+            }
+            const MMRESULT result = m_device->sendAt(bytes, length, placed);
             if (result == MMSYSERR_NOERROR) {
                 noteSounding(bytes);
                 taken = true;
@@ -198,10 +203,24 @@ void OutputDriver::sendShort(DWORD message, const MidiDue& due) noexcept {
         return;
     // Where the program spaces short messages itself (a modelled wire, or the old spacing the
     // settings ask for), a burst goes out at the wire's speed.
-    if (const unsigned rate = m_device->shortMessageBytesPerSecond())
+    MidiDue placed = due;
+    if (const unsigned rate = m_device->shortMessageBytesPerSecond()) {
         waitForWire(length, rate);
-    if (deliver(bytes, length, due, false))
+        placed = onTheWire(due, length, rate);
+    }
+    if (deliver(bytes, length, placed, false))
         noteSounding(bytes);
+}
+
+// A device that places messages in time would put a burst at one moment again: each spaced
+// message goes no sooner than the wire has carried the one before it, and not before its own
+// moment.
+MidiDue OutputDriver::onTheWire(const MidiDue& due, unsigned length, unsigned rate) noexcept {
+    const std::int64_t wanted =
+        due.kind == MidiDue::Kind::Scheduled ? due.timeUs + due.slackUs : monotonicUs();
+    const std::int64_t at = std::max(wanted, m_wireDueUs);
+    m_wireDueUs = at + std::int64_t(length) * 1'000'000 / rate;
+    return MidiDue{at, 0, MidiDue::Kind::Scheduled};
 }
 
 // Sends a SysEx buffer in pieces the device takes, waiting for the wire between pieces, so a

@@ -79,6 +79,7 @@ private:
     void finish(MIDIHDR* header) noexcept;
     void silenceNotes() noexcept;
     void waitForWire(std::size_t bytes, unsigned rate) noexcept;
+    MidiDue onTheWire(const MidiDue& due, unsigned length, unsigned rate) noexcept;
     bool resetPending() const noexcept { return m_resetsQueued.load() != m_resetsDone.load(); }
     void markGone(MMRESULT error) noexcept;
     void reportLost() noexcept;
@@ -112,8 +113,10 @@ private:
     Turn m_sending;
     const bool m_sendAtOnce;
 
-    // The holder of the turn only.
+    // The holder of the turn only: the notes sounding, and the moment (monotonicUs) the spaced
+    // short messages placed so far leave the wire.
     std::array<std::array<bool, 128>, 16> m_sounding{};
+    std::int64_t m_wireDueUs = 0;
 
     std::thread m_thread;
 };

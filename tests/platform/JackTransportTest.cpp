@@ -334,4 +334,41 @@ TEST(JackTransport, ABurstOfSimultaneousMessagesArrivesInOrderAtItsTime) {
     EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
 }
 
+// The old spacing of short messages, when the settings ask for it: a burst leaves at a MIDI
+// wire's 3125 bytes a second, each message no sooner than the wire has carried the one before
+// (by default the burst above goes at one frame).
+TEST(JackTransport, TheOldSpacingOfShortMessagesComesBackWithItsSetting) {
+    if (std::string why = jackUnavailableReason(); !why.empty())
+        GTEST_SKIP() << why;
+    testing_support::JackTimedPeer peer(uniqueJackName("spaced"));
+    testing_support::ScopedBackend<platform::MidiBackend> jack(
+        platform::makeSystemMidiBackend(platform::MidiSystem::Jack));
+    const auto outId = testing_support::deviceNamed(true, peer.inName());
+    ASSERT_TRUE(outId);
+    HMIDIOUT out = 0;
+    ASSERT_EQ(midiOutOpen(&out, *outId, nullptr, 0, 0), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutShortMsg(out, 0xB0 | 0x7B << 8), MMSYSERR_NOERROR);
+    ASSERT_TRUE(peer.waitFor(1, 20000));
+    peer.clear();
+
+    platform::setShortMessagePacing(true);
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 16; ++i) {
+        sent.push_back({BYTE(0x90 | i), BYTE(60 + i), 100});
+        midiOutShortMsg(out, DWORD(sent.back()[0]) | DWORD(sent.back()[1]) << 8 | 100u << 16);
+    }
+    ASSERT_TRUE(peer.waitFor(sent.size(), 20000));
+    platform::setShortMessagePacing(false);
+    const auto got = peer.arrivals();
+    std::vector<Bytes> bytes;
+    for (const auto& a : got)
+        bytes.push_back(a.bytes);
+    EXPECT_EQ(bytes, sent);
+    // Three bytes on a 3125-byte wire: 960 µs, less one frame for where the frames fall.
+    const double frameUs = 1e6 / 48000;
+    for (std::size_t i = 1; i < got.size(); ++i)
+        EXPECT_GE(double(got[i].timeUs - got[i - 1].timeUs), 960.0 - frameUs) << i;
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+}
+
 } // namespace

@@ -185,8 +185,14 @@ public:
     // played (the port or the server is gone) is counted and thrown away.
     std::size_t drain(int slot) noexcept {
         OutputSlot& s = m_outputs[std::size_t(slot)];
-        while (!s.ring->empty() && running() && !targetGone(s))
+        PeriodWatch watch(m_period);
+        while (!s.ring->empty() && running() && !targetGone(s)) {
+            if (watch.stalled()) {
+                s.gone.store(true); // a server that runs no more periods cannot play it
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         s.open.store(false);
         waitForPeriodEnd();
         const std::size_t lost = s.ring->count() + s.ring->dropped();
@@ -244,9 +250,31 @@ private:
         const unsigned period = m_period.load();
         if (period % 2 == 0)
             return;
-        while (m_period.load() == period && !m_gone.load())
+        PeriodWatch watch(m_period);
+        while (m_period.load() == period && !m_gone.load() && !watch.stalled())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+
+    // Whether the server has run no period (nor finished one) for a long time: a server that
+    // hangs, which the program must not wait for for ever.
+    class PeriodWatch {
+    public:
+        explicit PeriodWatch(const std::atomic<unsigned>& period)
+            : m_period(period), m_seen(period.load()), m_since(std::chrono::steady_clock::now()) {}
+        bool stalled() {
+            const auto now = std::chrono::steady_clock::now();
+            if (const unsigned p = m_period.load(); p != m_seen) {
+                m_seen = p;
+                m_since = now;
+            }
+            return now - m_since > std::chrono::seconds(2);
+        }
+
+    private:
+        const std::atomic<unsigned>& m_period;
+        unsigned m_seen;
+        std::chrono::steady_clock::time_point m_since;
+    };
 
     // The period being written, in the program's time: JACK counts in microseconds of a clock
     // of its own (the raw monotonic clock), read here beside the program's monotonic clock.

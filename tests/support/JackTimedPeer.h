@@ -48,6 +48,13 @@ public:
         m_in = jack_port_register(m_client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         m_outPort =
             jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_xrun_callback(
+            m_client,
+            [](void* arg) {
+                static_cast<JackTimedPeer*>(arg)->m_xruns.fetch_add(1);
+                return 0;
+            },
+            this);
         if (!m_in || !m_outPort || jack_set_process_callback(m_client, &process, this) != 0 ||
             jack_activate(m_client) != 0) {
             jack_client_close(m_client);
@@ -97,6 +104,8 @@ public:
         return true;
     }
     void clear() { m_count.store(0, std::memory_order_release); }
+    // Periods the server reported late (xruns) since the client started.
+    int xruns() const { return m_xruns.load(); }
 
     // Queues a message of up to 3 bytes for the output, to go at the frame of `atUs` (a moment
     // already past: the period's first frame). One thread at a time.
@@ -172,6 +181,7 @@ private:
     std::vector<Slot> m_slots;
     std::atomic<std::size_t> m_count{0};
     std::atomic<std::int64_t> m_periodStartUs{0};
+    std::atomic<int> m_xruns{0};
     jack_client_t* m_client;
     jack_ringbuffer_t* m_out;
     jack_port_t* m_in = nullptr;

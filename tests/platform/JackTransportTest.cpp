@@ -334,9 +334,9 @@ TEST(JackTransport, ABurstOfSimultaneousMessagesArrivesInOrderAtItsTime) {
     EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
 }
 
-// The old spacing of short messages, when the settings ask for it: a burst leaves at a MIDI
-// wire's 3125 bytes a second, each message no sooner than the wire has carried the one before
-// (by default the burst above goes at one frame).
+// The old spacing of short messages, when the settings ask for it: a burst due at one moment
+// leaves at a MIDI wire's 3125 bytes a second, in order, each message no sooner than the wire
+// has carried the one before (by default the burst above goes at one frame).
 TEST(JackTransport, TheOldSpacingOfShortMessagesComesBackWithItsSetting) {
     if (std::string why = jackUnavailableReason(); !why.empty())
         GTEST_SKIP() << why;
@@ -353,12 +353,19 @@ TEST(JackTransport, TheOldSpacingOfShortMessagesComesBackWithItsSetting) {
 
     platform::setShortMessagePacing(true);
     std::vector<Bytes> sent;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 16; ++i)
         sent.push_back({BYTE(0x90 | i), BYTE(60 + i), 100});
-        midiOutShortMsg(out, DWORD(sent.back()[0]) | DWORD(sent.back()[1]) << 8 | 100u << 16);
-    }
+    // Due a second ahead: the spacing, not the moment the worker hands them on, decides.
+    const std::int64_t dueUs = platform::monotonicUs() + 1000000;
+    for (const Bytes& m : sent)
+        EXPECT_EQ(platform::outputShortAt(
+                      out, DWORD(m[0]) | DWORD(m[1]) << 8 | DWORD(m[2]) << 16,
+                      platform::MidiDue{dueUs, 0, platform::MidiDue::Kind::Scheduled}),
+                  MMSYSERR_NOERROR);
+    const std::int64_t handedOnUs = platform::monotonicUs();
     ASSERT_TRUE(peer.waitFor(sent.size(), 20000));
     platform::setShortMessagePacing(false);
+    ASSERT_LT(handedOnUs, dueUs) << "the burst was handed on after its time";
     const auto got = peer.arrivals();
     std::vector<Bytes> bytes;
     for (const auto& a : got)

@@ -66,7 +66,11 @@ struct ThruFigures {
 
 ThruFigures runThru(bool stamped, bool load, int seconds, int rate) {
     platform::setShortMessagePacing(!stamped);
-    testing_support::JackTimedPeer peer("bench-" + std::to_string(getpid()));
+    // Two clients of the benchmark's own, one that sends and one that notes the arrivals:
+    // with one client for both, the ports would close a loop in JACK's graph, and what goes
+    // back into it would arrive a period later than the program wrote it.
+    testing_support::JackTimedPeer source("bench-in-" + std::to_string(getpid()));
+    testing_support::JackTimedPeer peer("bench-out-" + std::to_string(getpid()));
     auto backend = platform::makeJackMidiBackend(
         "Lorimbel", platform::JackMidiOptions{.frameStamping = stamped});
     platform::addMidiBackend(backend);
@@ -76,7 +80,8 @@ ThruFigures runThru(bool stamped, bool load, int seconds, int rate) {
         TMidiInput in;
         out.SetDeviceID(
             deviceNamed<MIDIOUTCAPS>(peer.inName(), midiOutGetNumDevs, midiOutGetDevCaps));
-        in.SetDeviceID(deviceNamed<MIDIINCAPS>(peer.outName(), midiInGetNumDevs, midiInGetDevCaps));
+        in.SetDeviceID(
+            deviceNamed<MIDIINCAPS>(source.outName(), midiInGetNumDevs, midiInGetDevCaps));
         if (!out.Open() || !in.Open())
             throw std::runtime_error("cannot open the program's ports");
         // Thru as the control panel does it: every short message read goes straight out.
@@ -90,7 +95,7 @@ ThruFigures runThru(bool stamped, bool load, int seconds, int rate) {
         // Both connections carry data once one message makes the round.
         const Message probe{0xB0, 0x7B, 0x00};
         for (int tries = 0; peer.count() == 0 && tries < 200; ++tries) {
-            peer.send(probe, 0);
+            source.send(probe, 0);
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
             while (peer.count() == 0 && std::chrono::steady_clock::now() < until)
                 platform::waitForMessages(2);
@@ -119,7 +124,7 @@ ThruFigures runThru(bool stamped, bool load, int seconds, int rate) {
         {
             bench::CpuLoad busy(load);
             for (std::size_t i = 0; i < sent.size(); ++i)
-                peer.send(sent[i], std::int64_t(sentUs[i]));
+                source.send(sent[i], std::int64_t(sentUs[i]));
             const auto until = std::chrono::steady_clock::now() +
                                std::chrono::seconds(seconds + 2 + (stamped ? 0 : 3 * seconds));
             while (peer.count() < sent.size() && std::chrono::steady_clock::now() < until)

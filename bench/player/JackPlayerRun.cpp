@@ -134,6 +134,8 @@ JackPlayerFigures runPlayerOnJack(const JackPlayerRun& run) {
         if (matching.matched[i] < 0)
             continue;
         deviation.push_back(std::fabs(errorUs[i] - latency) / 1000.0);
+        if (deviation.back() > 0.5 && f.outliers.size() < 8)
+            f.outliers.emplace_back(idealUs[i] / 1e6, (errorUs[i] - latency) / 1000.0);
         if (idealUs[i] < 1e6)
             first.push_back(errorUs[i]);
         if (idealUs[i] > endUs - 1e6)

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -15,6 +17,9 @@ struct JackPlayerFigures {
     double p50 = 0, p99 = 0, max = 0, latencyMs = 0;
     // The mean error of the last second against that of the first, in ms.
     double driftMs = 0;
+    // The first events off by more than 0.5 ms: when they were due (s into the song) and by
+    // how much (ms).
+    std::vector<std::pair<double, double>> outliers;
 };
 
 struct JackPlayerRun {

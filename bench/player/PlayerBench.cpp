@@ -17,12 +17,13 @@
 // Asserts nothing about time. Built with the program; run by hand:
 //
 //   bench_player [--seconds N] [--steady] [--no-notify] [--jack-only | --loopback-only]
-//                [--accuracy MS] [--async]
+//                [--accuracy MS] [--async] [--period FRAMES]
 //   --seconds:   per run (default 10; the full measurement, with drift over a minute, is 60)
 //   --steady:    one tempo throughout, to tell the timer's own drift from that of tempo changes
 //   --no-notify: no handler for the played messages on the loopback (the player window always
 //                attaches one)
 //   --accuracy:  the player's timer period for the JACK runs (default 3, the program's default)
+//   --period:    only the JACK server of this period
 //   --async:     the JACK servers in asynchronous mode (default synchronous, as the tests' own:
 //                JACK's asynchronous mode drops or repeats the buffer of a client that is late)
 //
@@ -45,7 +46,7 @@
 
 namespace {
 
-void jackTable(int seconds, int accuracy, bool steady, bool async) {
+void jackTable(int seconds, int accuracy, bool steady, bool async, unsigned only) {
     const std::vector<int> w{7, 5, 14, 7, 6, 5, 7, 7, 7, 8, 8, 6};
     std::printf("\nJACK dummy server (%s), 48 kHz; song of chords, %d s per run, timer accuracy "
                 "%d ms, %u cores\n",
@@ -56,6 +57,8 @@ void jackTable(int seconds, int accuracy, bool steady, bool async) {
                          w)
                   .c_str());
     for (unsigned period : {64u, 256u, 1024u}) {
+        if (only && period != only)
+            continue;
         try {
             bench::JackDummyServer server(period, async);
             if (!server.realTime())
@@ -78,6 +81,9 @@ void jackTable(int seconds, int accuracy, bool steady, bool async) {
                                           std::to_string(f.xruns)},
                                          w)
                                   .c_str());
+                    for (const auto& [atS, ms] : f.outliers)
+                        std::printf("        off by %.3f ms: the event due %.3f s into the song\n",
+                                    ms, atS);
                     std::fflush(stdout);
                 }
         } catch (const std::exception& e) {
@@ -122,6 +128,7 @@ int main(int argc, char** argv) {
     bool jack = true;
     bool loopback = true;
     bool async = false;
+    unsigned only = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             seconds = std::max(2, std::atoi(argv[++i]));
@@ -137,10 +144,12 @@ int main(int argc, char** argv) {
             jack = false;
         else if (std::strcmp(argv[i], "--async") == 0)
             async = true;
+        else if (std::strcmp(argv[i], "--period") == 0 && i + 1 < argc)
+            only = unsigned(std::atoi(argv[++i]));
     }
     std::printf("player benchmark\n");
     if (jack)
-        jackTable(seconds, accuracy, steady, async);
+        jackTable(seconds, accuracy, steady, async, only);
     if (loopback)
         loopbackTable(seconds, steady, notify);
     return 0;

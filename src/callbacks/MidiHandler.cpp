@@ -57,9 +57,8 @@ void queue(const CallbackBlock* block, UINT message, DWORD_PTR param1, DWORD_PTR
 
 extern "C" {
 
-__attribute__((visibility("default"))) void MIDIHANDLER(WORD, UINT message, DWORD_PTR instance,
-                                                        DWORD_PTR param1,
-                                                        DWORD_PTR param2) noexcept {
+__attribute__((visibility("default"))) void
+MIDIHANDLER(WORD, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2) noexcept {
     auto* block = reinterpret_cast<const CallbackBlock*>(instance);
     switch (message) {
     case MIM_DATA:
@@ -76,10 +75,16 @@ __attribute__((visibility("default"))) void MIDIHANDLER(WORD, UINT message, DWOR
         if (block)
             PostMessage(block->Window, WM_MIDI_OUTPUT_DONE, 0, LPARAM(param1));
         break;
+    case MOM_LOST:
+        if (block)
+            PostMessage(block->Window, WM_MIDI_OUTPUT_LOST, 0, LPARAM(param1));
+        break;
     default:
         break;
     }
 }
 
-__attribute__((visibility("default"))) void KestrilResetClock() noexcept { g_lastClock.store(0); }
+__attribute__((visibility("default"))) void KestrilResetClock() noexcept {
+    g_lastClock.store(0);
+}
 }

@@ -15,14 +15,15 @@
 #include <atomic>
 
 // Window message numbers posted by MIDIHANDLER.
-constexpr UINT WM_MIDI_INPUT = MIM_DATA;     // events waiting in the ring
+constexpr UINT WM_MIDI_INPUT = MIM_DATA;       // events waiting in the ring
 constexpr UINT WM_MIDI_OUTPUT_DONE = MOM_DONE; // an output buffer has been played
-constexpr UINT WM_RING_OVERFLOW = 1024;      // the ring was full, an event was dropped
-constexpr UINT WM_CLOCK_INTERVAL = 1025;     // time between two received timing clocks
+constexpr UINT WM_MIDI_OUTPUT_LOST = MOM_LOST; // the device is gone; long: messages lost
+constexpr UINT WM_RING_OVERFLOW = 1024;        // the ring was full, an event was dropped
+constexpr UINT WM_CLOCK_INTERVAL = 1025;       // time between two received timing clocks
 
 struct EventItem {
-    DWORD EventTime;    // ms since input was started
-    DWORD ShortMessage; // status, data 1, data 2 in bits 0-7, 8-15, 16-23; 0 for SysEx
+    DWORD EventTime;      // ms since input was started
+    DWORD ShortMessage;   // status, data 1, data 2 in bits 0-7, 8-15, 16-23; 0 for SysEx
     MIDIHDR* SysExHeader; // a returned SysEx input buffer; nullptr for a short message
 };
 
@@ -39,10 +40,10 @@ struct EventRing {
 };
 
 struct CallbackBlock {
-    HGLOBAL Handle;    // the block's own memory handle
-    EventRing* Ring;   // nullptr for an output port
-    HWND Window;       // the port's hidden window
-    BYTE IgnoreShort;  // non-zero: short input messages are not queued
+    HGLOBAL Handle;   // the block's own memory handle
+    EventRing* Ring;  // nullptr for an output port
+    HWND Window;      // the port's hidden window
+    BYTE IgnoreShort; // non-zero: short input messages are not queued
 };
 
 // Size of the block as the ports allocate it.

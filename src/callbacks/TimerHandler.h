@@ -4,6 +4,7 @@
 // output, the clock, message posting and timeKillEvent. No allocation, lock or logging.
 
 #include "callbacks/PlayerBlock.h"
+#include "platform/MidiDue.h"
 #include "platform/Types.h"
 
 extern "C" {
@@ -13,10 +14,13 @@ extern "C" {
 void TIMERHANDLER(UINT id, UINT message, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2) noexcept;
 
 // The MIDI output and timer services the callback calls. Tests put an output of their own in
-// place of the system's; nullptr: the system's services again. Not while a tick runs.
+// place of the system's; nullptr: the system's services again. Not while a tick runs. Every
+// message carries its due time: an event of the file its moment by the tempo map (scheduled),
+// what the callback sends to silence the output the moment it sends it (live).
 struct KestrilTimerServices {
-    MMRESULT (*shortMessage)(HMIDIOUT handle, DWORD message);
-    MMRESULT (*longMessage)(HMIDIOUT handle, MIDIHDR* header, UINT size);
+    MMRESULT (*shortMessage)(HMIDIOUT handle, DWORD message, const platform::MidiDue& due);
+    MMRESULT (*longMessage)
+    (HMIDIOUT handle, MIDIHDR* header, UINT size, const platform::MidiDue& due);
     MMRESULT (*killEvent)(UINT id);
 };
 void KestrilUseTimerServices(const KestrilTimerServices* services) noexcept;

@@ -245,7 +245,25 @@ void TMidiOutput::deliverLong(const BYTE* message, WORD length, DeviceByte devic
         throw EmidioutputError(ErrorText(LastError));
 }
 
+std::string TMidiOutput::LostMessagesText(std::size_t lost) {
+    return "The MIDI device is no longer there (was it unplugged?). " + std::to_string(lost) +
+           (lost == 1 ? " message" : " messages") + " waiting for it could not be sent.";
+}
+
 void TMidiOutput::handleMessage(UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_MIDI_OUTPUT_LOST) {
+        const auto lost = static_cast<std::size_t>(lParam);
+        LostMessages += lost;
+        if (LastError == MMSYSERR_NOERROR)
+            LastError = MIDIERR_NODEVICE;
+        try {
+            if (OnMessagesLost)
+                OnMessagesLost(this, lost);
+        } catch (...) {
+            // Whoever tells the user could not; the count stays in LostMessages.
+        }
+        return;
+    }
     if (message != WM_MIDI_OUTPUT_DONE)
         return;
     auto* header = reinterpret_cast<MIDIHDR*>(lParam);

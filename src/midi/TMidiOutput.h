@@ -64,6 +64,14 @@ public:
     DWORD Support = 0;
     WORD NumDevs = 0;
     std::function<void(TMidiOutput*)> OnDone;
+    // The device went away with messages queued for it that could not be delivered: called on
+    // the GUI thread with how many were lost (LastError is then MIDIERR_NODEVICE or the
+    // device's own error). Nothing else loses a message. Whoever shows it: LostMessagesText.
+    std::function<void(TMidiOutput*, std::size_t lost)> OnMessagesLost;
+    // Messages lost since the port was created (see OnMessagesLost).
+    std::size_t LostMessages = 0;
+    // What the program tells the user when messages were lost.
+    static std::string LostMessagesText(std::size_t lost);
     const BYTE* ChannelRef;
     const BYTE* DeviceNumberRef;
     // The MIDI file recorder, told of everything sent while it records; not owned.

@@ -10,11 +10,11 @@ namespace {
 std::atomic<platform::ManualClock*> g_manual{nullptr};
 
 // The monotonic clock, the one on whose whole milliseconds the multimedia timer's deadlines lie
-// (and the steady clock that time stamps count in), truncated to the millisecond.
-DWORD systemMs() noexcept {
+// (and the steady clock that time stamps count in).
+std::int64_t systemUs() noexcept {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<DWORD>(std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000);
+    return std::int64_t(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
 }
 
 } // namespace
@@ -22,7 +22,7 @@ DWORD systemMs() noexcept {
 DWORD timeGetTime() noexcept {
     if (platform::ManualClock* clock = g_manual.load(std::memory_order_acquire))
         return clock->now();
-    return systemMs();
+    return static_cast<DWORD>(systemUs() / 1000);
 }
 
 DWORD GetTickCount() noexcept {
@@ -30,6 +30,19 @@ DWORD GetTickCount() noexcept {
 }
 
 namespace platform {
+
+std::int64_t monotonicUs() noexcept {
+    if (ManualClock* clock = g_manual.load(std::memory_order_acquire))
+        return std::int64_t(clock->now()) * 1000;
+    return systemUs();
+}
+
+std::int64_t msToMonotonicUs(DWORD ms) noexcept {
+    const std::int64_t nowUs = monotonicUs();
+    const auto nowMs = static_cast<DWORD>(nowUs / 1000);
+    const auto behind = static_cast<std::int32_t>(nowMs - ms);
+    return (nowUs / 1000 - behind) * 1000;
+}
 
 void useManualClock(ManualClock* clock) noexcept {
     g_manual.store(clock, std::memory_order_release);

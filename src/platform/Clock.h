@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 
 #include <atomic>
+#include <cstdint>
 
 // Milliseconds of a monotonic clock, 32 bits, wrapping. Safe from any thread.
 DWORD timeGetTime() noexcept;
@@ -29,6 +30,13 @@ private:
 void useManualClock(ManualClock* clock) noexcept;
 // The manual clock in use, or nullptr.
 ManualClock* manualClock() noexcept;
+
+// Microseconds of the same monotonic clock, 64 bits (the time base of MIDI due times). With a
+// manual clock, its milliseconds times 1000. Safe from any thread; never blocks.
+std::int64_t monotonicUs() noexcept;
+// The microsecond of monotonicUs at which the millisecond `ms` of timeGetTime begins: the 32-bit
+// value is taken as the one nearest to now. Safe from any thread.
+std::int64_t msToMonotonicUs(DWORD ms) noexcept;
 
 // Blocks the calling thread for `ms` of the platform clock. With a manual clock, advances it
 // instead of sleeping. Not for real-time threads.

@@ -4,6 +4,7 @@
 
 #include "platform/JackMidiBackend.h"
 
+#include "platform/Clock.h"
 #include "platform/JackClientOpen.h"
 #include "platform/JackMessageRing.h"
 #include "platform/MidiEventAssembler.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -43,6 +45,13 @@ struct OutputSlot {
     // slot's messages only while it is set.
     std::atomic<bool> open{false};
     std::unique_ptr<internal::JackMessageRing> ring;
+    // The process callback's: whether the port's connection has carried data yet, and whether
+    // it was taken away since (the device's port went, or someone disconnected ours). What
+    // waits for a port that is gone cannot be delivered.
+    std::atomic<bool> connected{false};
+    std::atomic<bool> gone{false};
+    // The full name of the port it is connected to (set while the slot is closed).
+    std::string target;
 };
 
 struct InputSlot {
@@ -58,7 +67,8 @@ struct InputSlot {
 // The one JACK client and its ports. Devices keep it alive while they are open.
 class JackMidiClient {
 public:
-    explicit JackMidiClient(const std::string& name) : m_client(internal::openJackClient(name)) {
+    JackMidiClient(const std::string& name, bool firstFrames)
+        : m_client(internal::openJackClient(name)), m_firstFrames(firstFrames) {
         if (!m_client)
             return;
         jack_set_process_callback(m_client, &JackMidiClient::process, this);
@@ -116,6 +126,10 @@ public:
             error = MMSYSERR_ALLOCATED;
             return -1;
         }
+        s.ring->reset();
+        s.target = target;
+        s.connected.store(false);
+        s.gone.store(false);
         s.open.store(true);
         return slot;
     }
@@ -147,14 +161,46 @@ public:
     }
 
     // One sender at a time (the output worker or the player's timer): queues one message for
-    // the next period.
-    MMRESULT send(int slot, const BYTE* bytes, std::size_t length) noexcept {
-        if (!running())
+    // the period it is due in.
+    MMRESULT send(int slot, const BYTE* bytes, std::size_t length, const MidiDue& due) noexcept {
+        OutputSlot& s = m_outputs[std::size_t(slot)];
+        if (!running() || s.gone.load())
             return MIDIERR_NODEVICE;
-        return m_outputs[std::size_t(slot)].ring->write(bytes, length) ? MMSYSERR_NOERROR
-                                                                       : MIDIERR_NOTREADY;
+        if (s.ring->write(bytes, length, due))
+            return MMSYSERR_NOERROR;
+        return targetGone(s) ? MIDIERR_NODEVICE : MIDIERR_NOTREADY;
     }
 
+    // A connection that never carried anything, to a port that is no longer there: what waits
+    // for it never goes.
+    bool targetGone(OutputSlot& s) const noexcept {
+        if (!s.connected.load() && !jack_port_by_name(m_client, s.target.c_str()))
+            s.gone.store(true);
+        return s.gone.load();
+    }
+
+    bool idle(int slot) const noexcept { return m_outputs[std::size_t(slot)].ring->empty(); }
+
+    // Waits until the process callback has played what the slot's ring holds; what cannot be
+    // played (the port or the server is gone) is counted and thrown away.
+    std::size_t drain(int slot) noexcept {
+        OutputSlot& s = m_outputs[std::size_t(slot)];
+        PeriodWatch watch(m_period);
+        while (!s.ring->empty() && running() && !targetGone(s)) {
+            if (watch.stalled()) {
+                s.gone.store(true); // a server that runs no more periods cannot play it
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        s.open.store(false);
+        waitForPeriodEnd();
+        const std::size_t lost = s.ring->count() + s.ring->dropped();
+        s.ring->reset();
+        return lost;
+    }
+
+    // The worker has drained the slot before.
     void closeOutput(int slot) {
         OutputSlot& s = m_outputs[std::size_t(slot)];
         s.open.store(false);
@@ -204,20 +250,78 @@ private:
         const unsigned period = m_period.load();
         if (period % 2 == 0)
             return;
-        while (m_period.load() == period && !m_gone.load())
+        PeriodWatch watch(m_period);
+        while (m_period.load() == period && !m_gone.load() && !watch.stalled())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
+    // Whether the server has run no period (nor finished one) for a long time: a server that
+    // hangs, which the program must not wait for for ever.
+    class PeriodWatch {
+    public:
+        explicit PeriodWatch(const std::atomic<unsigned>& period)
+            : m_period(period), m_seen(period.load()), m_since(std::chrono::steady_clock::now()) {}
+        bool stalled() {
+            const auto now = std::chrono::steady_clock::now();
+            if (const unsigned p = m_period.load(); p != m_seen) {
+                m_seen = p;
+                m_since = now;
+            }
+            return now - m_since > std::chrono::seconds(2);
+        }
+
+    private:
+        const std::atomic<unsigned>& m_period;
+        unsigned m_seen;
+        std::chrono::steady_clock::time_point m_since;
+    };
+
+    // The period being written, in the program's time: JACK counts in microseconds of a clock
+    // of its own (the raw monotonic clock), read here beside the program's monotonic clock.
+    internal::JackPeriod periodTimes(jack_nframes_t frames) const noexcept {
+        internal::JackPeriod period;
+        period.frames = frames;
+        period.firstFrames = m_firstFrames;
+        jack_nframes_t startFrame = 0;
+        jack_time_t startUs = 0, nextUs = 0;
+        float periodUs = 0;
+        const std::int64_t jackNow = jack_get_time();
+        const std::int64_t programNow = monotonicUs();
+        const jack_nframes_t rate = jack_get_sample_rate(m_client);
+        if (jack_get_cycle_times(m_client, &startFrame, &startUs, &nextUs, &periodUs) != 0 ||
+            nextUs <= startUs || rate == 0) {
+            period.firstFrames = true;
+            return period;
+        }
+        period.startUs = std::int64_t(startUs) - jackNow + programNow;
+        period.framesPerUs = double(frames) / double(nextUs - startUs);
+        // One constant latency: the nominal period, not this cycle's measured one.
+        period.latencyUs = std::int64_t(frames) * 1'000'000 / rate;
+        return period;
+    }
+
+    // Plays the slot's messages into the period's buffer, once its connection carries data.
+    static void playSlot(OutputSlot& s, void* buffer, jack_port_t* port,
+                         const internal::JackPeriod& period) noexcept {
+        if (jack_port_connected(port) > 0) {
+            s.connected.store(true);
+            s.ring->playInto(buffer, period);
+        } else if (s.connected.load()) {
+            s.gone.store(true);
+        }
     }
 
     // JACK's process thread: real time, so no locks and no allocation.
     static int process(jack_nframes_t frames, void* arg) noexcept {
         auto* self = static_cast<JackMidiClient*>(arg);
         self->m_period.fetch_add(1);
+        const internal::JackPeriod period = self->periodTimes(frames);
         for (OutputSlot& s : self->m_outputs)
             if (jack_port_t* port = s.port.load()) {
                 void* buffer = jack_port_get_buffer(port, frames);
                 jack_midi_clear_buffer(buffer);
-                if (s.open.load())
-                    s.ring->playInto(buffer);
+                if (s.open.load() && !s.gone.load())
+                    playSlot(s, buffer, port, period);
             }
         for (InputSlot& s : self->m_inputs)
             if (jack_port_t* port = s.port.load(); port && s.open.load()) {
@@ -238,6 +342,7 @@ private:
     }
 
     jack_client_t* m_client = nullptr;
+    const bool m_firstFrames;
     std::atomic<bool> m_gone{false};
     std::atomic<unsigned> m_period{0};
     std::array<OutputSlot, kSlots> m_outputs;
@@ -252,12 +357,21 @@ public:
         : m_client(std::move(client)), m_slot(slot) {}
     ~JackOutput() override { m_client->closeOutput(m_slot); }
     MMRESULT send(const BYTE* bytes, std::size_t length) noexcept override {
-        return m_client->send(m_slot, bytes, length);
+        return m_client->send(m_slot, bytes, length, liveNow());
+    }
+    MMRESULT sendAt(const BYTE* bytes, std::size_t length, const MidiDue& due) noexcept override {
+        return m_client->send(m_slot, bytes, length, due);
     }
     unsigned wireBytesPerSecond() const noexcept override { return kWireBytesPerSecond; }
+    // The interface's driver serialises the wire of a hardware port behind JACK.
+    unsigned shortMessageBytesPerSecond() const noexcept override {
+        return shortMessagePacing() ? kWireBytesPerSecond : 0;
+    }
     std::size_t maxChunk() const noexcept override { return kChunk; }
     // A write into the slot's ring, which the process callback empties.
     bool sendNeverWaits() const noexcept override { return true; }
+    bool idle() const noexcept override { return m_client->idle(m_slot); }
+    std::size_t drain() noexcept override { return m_client->drain(m_slot); }
 
 private:
     std::shared_ptr<JackMidiClient> m_client;
@@ -277,8 +391,8 @@ private:
 
 class JackBackend final : public MidiBackend {
 public:
-    explicit JackBackend(const std::string& clientName)
-        : m_client(std::make_shared<JackMidiClient>(clientName)) {}
+    JackBackend(const std::string& clientName, const JackMidiOptions& options)
+        : m_client(std::make_shared<JackMidiClient>(clientName, !options.frameStamping)) {}
 
     std::vector<std::string> outputNames() override { return listed(true, m_outputs); }
     std::vector<std::string> inputNames() override { return listed(false, m_inputs); }
@@ -334,8 +448,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<MidiBackend> makeJackMidiBackend(const std::string& clientName) {
-    return std::make_shared<JackBackend>(clientName);
+std::shared_ptr<MidiBackend> makeJackMidiBackend(const std::string& clientName,
+                                                 const JackMidiOptions& options) {
+    return std::make_shared<JackBackend>(clientName, options);
 }
 
 } // namespace platform

@@ -9,6 +9,14 @@
 
 namespace platform {
 
-std::shared_ptr<MidiBackend> makeJackMidiBackend(const std::string& clientName);
+struct JackMidiOptions {
+    // Each message at the frame of its due time (a live one at the first frame it can have);
+    // off, every message at the first frame of the period in which the process callback finds
+    // it, as this program once did (for benchmarks that compare the two).
+    bool frameStamping = true;
+};
+
+std::shared_ptr<MidiBackend> makeJackMidiBackend(const std::string& clientName,
+                                                 const JackMidiOptions& options = {});
 
 } // namespace platform

@@ -80,7 +80,10 @@ struct JackVirtualPorts::Output {
         t_onProcessThread = true;
         void* buffer = jack_port_get_buffer(self->jack.port(), frames);
         jack_midi_clear_buffer(buffer);
-        self->ring.playInto(buffer);
+        JackPeriod period;
+        period.frames = frames;
+        period.firstFrames = true;
+        self->ring.playInto(buffer, period);
         self->played.wake();
         return 0;
     }
@@ -107,7 +110,7 @@ void JackVirtualPorts::send(const BYTE* bytes, std::size_t length) {
         throw Error("The MIDI system could not send a message: it is too long.");
     for (;;) {
         const std::uint32_t seen = m_output->played.prepare();
-        if (m_output->ring.write(bytes, length))
+        if (m_output->ring.write(bytes, length, liveNow()))
             return;
         if (t_onProcessThread)
             throw Error("The MIDI system could not send a message: its queue is full.");

@@ -21,6 +21,7 @@ struct LoopbackBackend::Port {
         std::int64_t timeUs;
         std::size_t offset;
         std::size_t length;
+        MidiDue due;
     };
     std::vector<BYTE> bytes;
     std::vector<Entry> entries;
@@ -35,8 +36,9 @@ struct LoopbackBackend::Port {
     std::atomic<MMRESULT> failOutputOpen{0};
     std::atomic<MMRESULT> failInputOpen{0};
     std::atomic<MMRESULT> failSends{0};
+    std::atomic<std::size_t> refused{0};
 
-    void record(const BYTE* data, std::size_t length) noexcept {
+    void record(const BYTE* data, std::size_t length, const MidiDue& due) noexcept {
         std::size_t n = entryCount.load(std::memory_order_relaxed);
         std::size_t at = byteCount.load(std::memory_order_relaxed);
         if (n >= entries.size() || at + length > bytes.size()) {
@@ -44,7 +46,7 @@ struct LoopbackBackend::Port {
             return;
         }
         std::copy(data, data + length, bytes.begin() + static_cast<std::ptrdiff_t>(at));
-        entries[n] = Entry{nowUs(), at, length};
+        entries[n] = Entry{nowUs(), at, length, due};
         byteCount.store(at + length, std::memory_order_relaxed);
         entryCount.store(n + 1, std::memory_order_release);
     }
@@ -69,9 +71,15 @@ public:
     ~Output() override { m_port.outputIsOpen.store(false); }
 
     MMRESULT send(const BYTE* bytes, std::size_t length) noexcept override {
-        if (MMRESULT error = m_port.failSends.load())
+        return sendAt(bytes, length, liveNow());
+    }
+    // Records the due time with the message; sends it now.
+    MMRESULT sendAt(const BYTE* bytes, std::size_t length, const MidiDue& due) noexcept override {
+        if (MMRESULT error = m_port.failSends.load()) {
+            m_port.refused.fetch_add(1);
             return error;
-        m_port.record(bytes, length);
+        }
+        m_port.record(bytes, length, due);
         if (m_echo)
             echo(bytes, length);
         return MMSYSERR_NOERROR;
@@ -191,8 +199,9 @@ std::vector<LoopbackBackend::Sent> LoopbackBackend::sent(int index) const {
     for (std::size_t i = p.firstEntry.load(); i < n; ++i) {
         const auto& e = p.entries[i];
         auto begin = p.bytes.begin() + static_cast<std::ptrdiff_t>(e.offset);
-        out.push_back(
-            {e.timeUs, std::vector<BYTE>(begin, begin + static_cast<std::ptrdiff_t>(e.length))});
+        out.push_back({e.timeUs,
+                       std::vector<BYTE>(begin, begin + static_cast<std::ptrdiff_t>(e.length)),
+                       e.due});
     }
     return out;
 }
@@ -287,6 +296,10 @@ void LoopbackBackend::failOutputOpen(MMRESULT error, int index) {
 void LoopbackBackend::failInputOpen(MMRESULT error, int index) {
     port(index).failInputOpen.store(error);
 }
+std::size_t LoopbackBackend::refusedSends(int index) const {
+    return port(index).refused.load();
+}
+
 void LoopbackBackend::failSends(MMRESULT error, int index) {
     port(index).failSends.store(error);
 }

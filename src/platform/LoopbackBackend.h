@@ -25,13 +25,14 @@ public:
         bool echo = false;
         unsigned wireBytesPerSecond = 0; // 0: no pacing
         std::size_t maxChunk = 1u << 30;
-        std::size_t recordBytes = 1u << 22;   // capacity of each output's byte log
+        std::size_t recordBytes = 1u << 22;    // capacity of each output's byte log
         std::size_t recordMessages = 1u << 18; // capacity of each output's message log
     };
 
     struct Sent {
         std::int64_t timeUs; // steady clock, microseconds
         std::vector<BYTE> bytes;
+        MidiDue due; // the time the message was due, as the sender gave it
     };
 
     LoopbackBackend();
@@ -67,6 +68,8 @@ public:
     void failOutputOpen(MMRESULT error, int port = 0);
     void failInputOpen(MMRESULT error, int port = 0);
     void failSends(MMRESULT error, int port = 0);
+    // How many sends the failure seam has refused so far.
+    std::size_t refusedSends(int port = 0) const;
 
 private:
     struct Port;

@@ -4,6 +4,7 @@
 // A backend lists its devices by product name and opens them; the device services above do the
 // rest (buffers, callbacks, pacing, time stamps) the same way for every backend.
 
+#include "platform/MidiDue.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -28,15 +29,32 @@ public:
     // Sends one complete message (or, for a SysEx longer than maxChunk(), one piece of it).
     // Called on the output worker thread of the port, or where sendNeverWaits() allows on a
     // time-critical thread, never by two threads at once; must not block for long or
-    // allocate. Returns 0 or an error number of the MIDI services.
+    // allocate. Returns 0; MIDIERR_NOTREADY when the device has no room for the message now
+    // (the caller keeps it and tries again later, so nothing is lost); any other error number
+    // when the device is gone.
     virtual MMRESULT send(const BYTE* bytes, std::size_t length) noexcept = 0;
+    // The same for a message that carries its due time. A device that can place messages in
+    // time places it there; the others send it now, as send() does. Messages keep their order.
+    virtual MMRESULT sendAt(const BYTE* bytes, std::size_t length, const MidiDue&) noexcept {
+        return send(bytes, length);
+    }
     // True when send() never blocks or allocates, whatever thread calls it: the player's timer
     // then sends a short message itself instead of waking the worker for it.
     virtual bool sendNeverWaits() const noexcept { return false; }
     // Bytes per second the device's wire takes; SysEx is paced to it. 0: no pacing needed.
     virtual unsigned wireBytesPerSecond() const noexcept { return 0; }
+    // Bytes per second the program spaces short messages to: by default the wire's (a wire the
+    // device models). A system port, whose interface's driver serialises the wire itself,
+    // answers 0 unless the settings ask for the old spacing (setShortMessagePacing).
+    virtual unsigned shortMessageBytesPerSecond() const noexcept { return wireBytesPerSecond(); }
     // Largest piece of a SysEx message handed to send() at once.
     virtual std::size_t maxChunk() const noexcept { return 1u << 30; }
+    // True when everything handed to the device has left it (a device that keeps messages
+    // until their time or its next period answers false meanwhile). Any thread.
+    virtual bool idle() const noexcept { return true; }
+    // Waits until everything handed to the device has left it; returns how many messages it
+    // had to give up because the device is gone. The output worker, before it ends.
+    virtual std::size_t drain() noexcept { return 0; }
 };
 
 // An open input device: delivers to its sink from open until it is destroyed. The destructor
@@ -68,6 +86,13 @@ void addMidiBackend(std::shared_ptr<MidiBackend> backend);
 void removeMidiBackend(const MidiBackend* backend);
 // Reads the device lists of every backend again (after a device was plugged in). GUI thread.
 void refreshMidiDevices();
+
+// The old spacing of short messages on the system's ports (JACK, ALSA): off, they go out as
+// fast as they come and the MIDI interface's driver serialises its wire; on, the program spaces
+// them to a MIDI wire's 3125 bytes per second itself, for a device that overflows otherwise.
+// Any thread; counts from the next message on.
+void setShortMessagePacing(bool on) noexcept;
+bool shortMessagePacing() noexcept;
 
 // Makes `name` a product name as the ports show and store it: at most 31 characters and unique
 // among `taken` (a repeated name gets " #2", " #3", … within the limit).

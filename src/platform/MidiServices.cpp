@@ -211,8 +211,12 @@ MMRESULT midiOutReset(HMIDIOUT handle) noexcept {
 }
 
 MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message) noexcept {
+    return platform::outputShortAt(handle, message, platform::liveNow());
+}
+
+MMRESULT platform::outputShortAt(HMIDIOUT handle, DWORD message, const MidiDue& due) noexcept {
     OutputRef driver(g_outputs, handle);
-    const MMRESULT result = driver ? driver->shortMessage(message) : MMSYSERR_INVALHANDLE;
+    const MMRESULT result = driver ? driver->shortMessage(message, due) : MMSYSERR_INVALHANDLE;
     if (result == MMSYSERR_NOERROR)
         platform::tapShort(platform::MidiDirection::Out, message);
     return result;
@@ -227,12 +231,17 @@ MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT size) noe
 }
 
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT size) noexcept {
+    return platform::outputLongAt(handle, header, size, platform::liveNow());
+}
+
+MMRESULT platform::outputLongAt(HMIDIOUT handle, MIDIHDR* header, UINT size,
+                                const MidiDue& due) noexcept {
     OutputRef driver(g_outputs, handle);
     if (!driver)
         return MMSYSERR_INVALHANDLE;
     if (!header || size != sizeof(MIDIHDR))
         return MMSYSERR_INVALPARAM;
-    const MMRESULT result = driver->longMessage(header);
+    const MMRESULT result = driver->longMessage(header, due);
     if (result == MMSYSERR_NOERROR)
         platform::tapLong(platform::MidiDirection::Out,
                           reinterpret_cast<const BYTE*>(header->lpData), header->dwBufferLength);

@@ -211,6 +211,10 @@ MMRESULT timeKillEvent(UINT id) noexcept {
 
 namespace platform {
 
+UINT currentTimerPeriodMs() noexcept {
+    return t_ownSlot ? t_ownSlot->delay : 0;
+}
+
 int runningTimers() noexcept {
     return registry().running.load(std::memory_order_acquire);
 }

@@ -44,6 +44,10 @@ MMRESULT timeKillEvent(UINT id) noexcept;
 
 namespace platform {
 
+// The period (ms) of the timer whose callback runs on the calling thread; 0 on any other
+// thread. What a callback sends it hands on at most one period after its moment.
+UINT currentTimerPeriodMs() noexcept;
+
 // Number of timers whose threads are still running (for tests: a timer that killed itself is
 // gone once this falls).
 int runningTimers() noexcept;

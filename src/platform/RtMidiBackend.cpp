@@ -87,6 +87,12 @@ public:
         return m_failed.load() ? MIDIERR_NODEVICE : MMSYSERR_NOERROR;
     }
     unsigned wireBytesPerSecond() const noexcept override { return kWireBytesPerSecond; }
+    // The interface's driver serialises the wire behind the sequencer. (The due time is not
+    // used here yet: an ALSA sequencer queue, started at a known moment of the monotonic clock,
+    // could take MidiDue::timeUs as an event's real time and schedule it.)
+    unsigned shortMessageBytesPerSecond() const noexcept override {
+        return shortMessagePacing() ? kWireBytesPerSecond : 0;
+    }
     std::size_t maxChunk() const noexcept override { return m_chunk; }
 
 private:

@@ -4,6 +4,7 @@
 // that reports every event from a thread that is not the GUI thread. Results, error numbers
 // and callback message numbers are those the ports of the program act on.
 
+#include "platform/MidiDue.h"
 #include "platform/Types.h"
 
 // Results.
@@ -36,6 +37,9 @@ constexpr UINT MIM_LONGERROR = 966;
 constexpr UINT MOM_OPEN = 967;
 constexpr UINT MOM_CLOSE = 968;
 constexpr UINT MOM_DONE = 969;
+// Ours: an output device that is gone lost messages that were queued for it; param1 says how
+// many.
+constexpr UINT MOM_LOST = 975;
 
 // Open flag: the callback argument is a function.
 constexpr DWORD CALLBACK_FUNCTION = 0x30000;
@@ -117,6 +121,11 @@ namespace platform {
 
 // Number of bytes of a MIDI message that begins with `status` (0 for SysEx and data bytes).
 unsigned shortMessageLength(BYTE status) noexcept;
+
+// midiOutShortMsg and midiOutLongMsg for a message that carries its due time (midiOutShortMsg
+// and midiOutLongMsg send live messages, due now). Safe from any thread.
+MMRESULT outputShortAt(HMIDIOUT handle, DWORD message, const MidiDue& due) noexcept;
+MMRESULT outputLongAt(HMIDIOUT handle, MIDIHDR* header, UINT size, const MidiDue& due) noexcept;
 
 // True when the output device has sent everything it was given (short messages and SysEx
 // buffers) and the wire has carried the last byte; also for a handle that is not open.

@@ -221,6 +221,7 @@ void addProgramMidiDevices() {
         SettingsRecord record;
         record.read(file);
         system = record.MidiSystem.value;
+        platform::setShortMessagePacing(record.PaceShortMessages.value);
     } catch (const std::exception&) {
     }
     platform::addSystemMidiBackends(platform::midiSystemChoice(system));

@@ -142,6 +142,9 @@ const std::array keys{
     // The MIDI system when both the ALSA sequencer and JACK are there: "ALSA" or "JACK";
     // empty, the ALSA sequencer.
     text("Settings", "MidiSystem", &R::MidiSystem, "", UnlessDefault),
+    // 1: short messages to the system's ports are spaced to a MIDI wire's 3125 bytes per second
+    // by the program, as it once did, for a device that overflows otherwise.
+    optionSwitch("Settings", "PaceShortMessages", &R::PaceShortMessages),
     place("Last", "CPTop", &R::CPTop, 0),
     place("Last", "CPLeft", &R::CPLeft),
     place("Last", "MKTop", &R::MKTop, 245),

@@ -121,6 +121,8 @@ struct SettingsRecord {
     Setting<long> SelfReceiveWait;
     Setting<std::string> MidiIn, MidiOut;
     Setting<std::string> MidiSystem;
+    // The old spacing of short messages on the system's MIDI ports; written only while on.
+    Setting<bool> PaceShortMessages;
     // [Last].
     Setting<WindowValue> CPTop, CPLeft, MKTop, MKLeft, MKWidth, UTTop, UTLeft, PETop, PELeft, RATop,
         RALeft, MKBase, MKChord, MKKeyWidth;

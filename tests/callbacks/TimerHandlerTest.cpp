@@ -23,6 +23,7 @@ constexpr HMIDIOUT kOut = 5;
 // What the callback sent, and whether the output takes it.
 struct FakeOutput {
     std::vector<DWORD> sent; // short messages; a SysEx is recorded as 0xF0000000 | length
+    std::vector<platform::MidiDue> dues; // the due time of each message sent
     std::vector<UINT> killed;
     bool refuse = false;
     // Runs one more tick from inside the next short message, as an overlapping timer tick.
@@ -30,7 +31,7 @@ struct FakeOutput {
 };
 FakeOutput* g_output = nullptr;
 
-MMRESULT fakeShort(HMIDIOUT handle, DWORD message) {
+MMRESULT fakeShort(HMIDIOUT handle, DWORD message, const platform::MidiDue& due) {
     EXPECT_EQ(handle, kOut);
     if (g_output->reenter) {
         auto again = std::move(g_output->reenter);
@@ -40,14 +41,16 @@ MMRESULT fakeShort(HMIDIOUT handle, DWORD message) {
     if (g_output->refuse)
         return MIDIERR_NOTREADY;
     g_output->sent.push_back(message);
+    g_output->dues.push_back(due);
     return MMSYSERR_NOERROR;
 }
-MMRESULT fakeLong(HMIDIOUT handle, MIDIHDR* header, UINT size) {
+MMRESULT fakeLong(HMIDIOUT handle, MIDIHDR* header, UINT size, const platform::MidiDue& due) {
     EXPECT_EQ(handle, kOut);
     EXPECT_EQ(size, sizeof(MIDIHDR));
     if (g_output->refuse)
         return MIDIERR_NOTREADY;
     g_output->sent.push_back(0xF0000000u | header->dwBufferLength);
+    g_output->dues.push_back(due);
     return MMSYSERR_NOERROR;
 }
 MMRESULT fakeKill(UINT id) {
@@ -455,6 +458,94 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimerTempoRemainderTest,
                              // 2.18 ticks a millisecond; applied at 5001 ms, tick 10911.27 (5455.64
                              // ms at the new tempo), then 2000 ticks in 1000 ms: 12911.27
                              TempoChangeCase{440000, 10909, 480000, 5000, 12911}));
+
+// What the timer hands on carries the moment the event is due by the file's tempo map, not the
+// moment of the tick that sends it: tick 0 lies at StartTime, a set-tempo event changes the
+// schedule at its own tick (the position follows one tick later), and what silences the
+// output goes at once, after everything before it.
+struct DueCase {
+    const char* name;
+    std::int32_t tick;  // the event's tick
+    std::int64_t dueUs; // after the start, at D = 96 and 500,000 µs per quarter
+};
+
+TEST_F(TimerHandlerTest, EachEventCarriesTheMomentOfItsTickByTheTempoMap) {
+    const std::vector<DueCase> cases{
+        {"first tick", 0, 0},
+        {"a quarter", 96, 500000},
+        {"between ticks of the timer", 100, 520833},
+        // The tempo event at 192 (1 s) halves the quarter to 250,000 µs: 2,604.17 µs a tick.
+        {"just after the tempo event", 193, 1002604},
+        {"a quarter after it", 288, 1250000},
+    };
+    for (const DueCase& c : cases) {
+        if (c.tick == 193)
+            addTempo(192, 250000);
+        add(c.tick, 0x90, BYTE(c.tick % 128), 1);
+    }
+    add(100000, 0xB0, 7, 1);
+    start();
+    const std::int64_t startUs = std::int64_t(block.StartTime.load()) * 1000;
+    tick(0);
+    tick(1000); // 192 ticks: the first three notes
+    tick(10);   // 194 at the old tempo: the tempo event and the note at 193 pass together
+    tick(600);
+    ASSERT_EQ(output.dues.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(output.dues[i].kind, platform::MidiDue::Kind::Scheduled) << cases[i].name;
+        EXPECT_EQ(output.dues[i].timeUs - startUs, cases[i].dueUs) << cases[i].name;
+        // Not on a timer's thread: only the allowance for the clock's step and the waking.
+        EXPECT_EQ(output.dues[i].slackUs, 1500) << cases[i].name;
+    }
+    output.dues.clear();
+    output.sent.clear();
+    block.Playing = 0;
+    tick(1);
+    ASSERT_FALSE(output.dues.empty());
+    for (const platform::MidiDue& due : output.dues) {
+        EXPECT_EQ(due.kind, platform::MidiDue::Kind::Live);
+        EXPECT_EQ(due.timeUs, std::int64_t(clock.clock().now()) * 1000);
+    }
+}
+
+// A seek sets the position anew and the schedule with it: what follows is due from the moment
+// the jump lands on. The timing clock goes at the moment of its tick.
+TEST_F(TimerHandlerTest, AfterASeekEventsAreDueFromTheNewPositionAndClocksAtTheirTicks) {
+    block.Division = 96;
+    add(0, 0x90, 60, 1);
+    add(960, 0x90, 61, 1);
+    add(1008, 0x90, 62, 1);
+    add(100000, 0xB0, 7, 1);
+    block.ClockState = csStartNow;
+    block.Pending = 1;
+    start();
+    const std::int64_t startUs = std::int64_t(block.StartTime.load()) * 1000;
+    tick(0);
+    ASSERT_GE(output.dues.size(), 3u); // the note, Start and the first clock
+    for (const platform::MidiDue& due : output.dues)
+        EXPECT_EQ(due.timeUs, startUs);
+    tick(10); // 10 ms: tick 1.92, no clock yet (every 4 ticks)
+    tick(11); // 21 ms: tick 4.03, clock 1 at tick 4 (20.83 ms)
+    ASSERT_EQ(output.sent.back(), 0xF8u);
+    EXPECT_EQ(output.dues.back().timeUs - startUs, 20833);
+    // Jump to tick 960 (5 s) at 31 ms of playing (tick 6).
+    output.dues.clear();
+    output.sent.clear();
+    block.SeekTicks = 960 - 6;
+    block.SeekMs = 5000 - 31;
+    block.SeekEntry = entry(1);
+    block.NewTempo = 500000;
+    block.Pending = 1;
+    tick(10);
+    const std::int64_t landedUs = std::int64_t(clock.clock().now()) * 1000;
+    tick(250); // 48 ticks on: the note at 1008
+    std::vector<std::int64_t> noteDues;
+    for (std::size_t i = 0; i < output.sent.size(); ++i)
+        if ((output.sent[i] & 0xF0) == 0x90 && (output.sent[i] >> 16) != 0)
+            noteDues.push_back(output.dues[i].timeUs - landedUs);
+    // 31 ms of playing plus the 4,969 ms of the jump: tick 960 lies at the landing moment.
+    EXPECT_EQ(noteDues, (std::vector<std::int64_t>{0, 250000}));
+}
 
 TEST_F(TimerHandlerTest, RefusedShortMessageIsRetriedTwentyTimesThenSkipped) {
     add(0, 0x90, 60, 100);

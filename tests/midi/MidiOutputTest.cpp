@@ -4,12 +4,14 @@
 #include "midi/MidiRecorder.h"
 #include "midi/TMidiOutput.h"
 #include "platform/GlobalMemory.h"
+#include "platform/RealTime.h"
 #include "platform/mmsystem.h"
 #include "support/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 using Bytes = std::vector<BYTE>;
 using testing_support::pumpUntil;
@@ -166,21 +168,63 @@ TEST_F(MidiOutputTest, ErrorNumbersWithoutTextSayOutOfRange) {
     EXPECT_EQ(port.ErrorText(4711), "Specified error number is out of range");
 }
 
-TEST_F(MidiOutputTest, DeviceNotReadyRaisesOnTheNextSend) {
+// A device that has no room for a message (it answers "not ready") gets it later: nothing is
+// dropped and nothing is raised, and what was sent after it waits behind it, whether it came
+// from the window thread through the worker or from a time-critical thread (the player's
+// timer) that sends itself while nothing is queued.
+TEST_F(MidiOutputTest, AMessageThatFindsTheDeviceFullIsDeliveredLaterAndInOrder) {
     openDevice0();
     loop->failSends(MIDIERR_NOTREADY);
-    port.PutShort(0x90, 1, 1);
-    std::string raised;
-    ASSERT_TRUE(pumpUntil([&] {
-        try {
-            port.PutShort(0x90, 1, 1);
-        } catch (const EmidioutputError& e) {
-            raised = e.what();
-            return true;
-        }
-        return false;
-    }));
-    EXPECT_EQ(raised, "The MIDI device is busy; try again later.");
+    port.PutShort(0x90, 60, 100);
+    // The device has refused the first one at least once: it is in the port now.
+    ASSERT_TRUE(pumpUntil([&] { return loop->refusedSends() > 0; }));
+    const Bytes sysex{0xF0, 0x43, 0x10, 0x4B, 0x00, 0x00, 0x00, 0xF7};
+    port.PutLong(sysex.data(), WORD(sysex.size()));
+    port.PutShort(0x80, 60, 0);
+    std::thread timer([&] {
+        platform::internal::enterRealTime();
+        for (BYTE key = 0; key < 3; ++key)
+            EXPECT_EQ(midiOutShortMsg(port.Handle, DWORD(0x91) | DWORD(key) << 8 | 1u << 16),
+                      MMSYSERR_NOERROR);
+    });
+    timer.join();
+    EXPECT_EQ(loop->sent().size(), 0u);
+    EXPECT_FALSE(port.AllPlayed());
+    loop->failSends(0);
+    Bytes expected{0x90, 60, 100};
+    expected.insert(expected.end(), sysex.begin(), sysex.end());
+    expected.insert(expected.end(), {0x80, 60, 0});
+    for (BYTE key = 0; key < 3; ++key)
+        expected.insert(expected.end(), {0x91, key, 1});
+    EXPECT_EQ(wire(6), expected);
+    EXPECT_TRUE(pumpUntil([&] { return port.AllPlayed(); }));
+    EXPECT_EQ(port.LastError, MMSYSERR_NOERROR);
+    EXPECT_EQ(port.LostMessages, 0u);
+}
+
+// A device that is gone loses what waited for it, and the port says how much.
+TEST_F(MidiOutputTest, ADeviceThatIsGoneSaysHowManyMessagesWereLost) {
+    openDevice0();
+    std::vector<std::size_t> reports;
+    port.OnMessagesLost = [&](TMidiOutput*, std::size_t lost) { reports.push_back(lost); };
+    loop->failSends(MIDIERR_NOTREADY);
+    port.PutShort(0x90, 60, 100);
+    ASSERT_TRUE(pumpUntil([&] { return loop->refusedSends() > 0; }));
+    port.PutShort(0x90, 61, 100);
+    port.PutShort(0x90, 62, 100);
+    loop->failSends(MIDIERR_NODEVICE);
+    ASSERT_TRUE(pumpUntil([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports, std::vector<std::size_t>{3});
+    EXPECT_EQ(port.LostMessages, 3u);
+    EXPECT_EQ(port.LastError, MIDIERR_NODEVICE);
+    EXPECT_EQ(TMidiOutput::LostMessagesText(3),
+              "The MIDI device is no longer there (was it unplugged?). 3 messages waiting for it "
+              "could not be sent.");
+    // What is sent afterwards is refused with the device's error, and not counted again.
+    port.PutShort(0x90, 63, 100);
+    EXPECT_EQ(port.LastError, MIDIERR_NODEVICE);
+    platform::processMessagesOnce();
+    EXPECT_EQ(reports.size(), 1u);
 }
 
 TEST_F(MidiOutputTest, OtherDeviceErrorsOnlyStayInLastError) {

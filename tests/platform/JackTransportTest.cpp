@@ -4,8 +4,12 @@
 #include "midi/TMidiEvent.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
+#include "platform/Clock.h"
+#include "platform/RealTime.h"
 #include "platform/SystemMidi.h"
+#include "platform/mmsystem.h"
 #include "support/JackTestSupport.h"
+#include "support/JackTimedPeer.h"
 #include "support/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +282,100 @@ TEST(JackTransport, PortsOpenAndCloseWhileAnotherClientChangesTheGraph) {
     done.store(true);
     churn.join();
     EXPECT_EQ(opened, 2 * kRounds);
+}
+
+// The player's messages carry the moment they are due, and the port writes each at the frame
+// of that moment plus one constant latency (its period, and the slack the sender asks for):
+// 64 messages due at the same moment all arrive, in order, at one frame, within one period of
+// their time.
+TEST(JackTransport, ABurstOfSimultaneousMessagesArrivesInOrderAtItsTime) {
+    if (std::string why = jackUnavailableReason(); !why.empty())
+        GTEST_SKIP() << why;
+    testing_support::JackTimedPeer peer(uniqueJackName("burst"));
+    testing_support::ScopedBackend<platform::MidiBackend> jack(
+        platform::makeSystemMidiBackend(platform::MidiSystem::Jack));
+    const auto outId = testing_support::deviceNamed(true, peer.inName());
+    ASSERT_TRUE(outId);
+    HMIDIOUT out = 0;
+    ASSERT_EQ(midiOutOpen(&out, *outId, nullptr, 0, 0), MMSYSERR_NOERROR);
+    // A live message waits in the port until the connection carries data, then goes.
+    ASSERT_EQ(midiOutShortMsg(out, 0xB0 | 0x7B << 8), MMSYSERR_NOERROR);
+    ASSERT_TRUE(peer.waitFor(1, 20000));
+    peer.clear();
+
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 64; ++i)
+        sent.push_back({BYTE(0x90 | (i % 16)), BYTE(i), BYTE(1 + i)});
+    // Due a quarter of a second ahead, from the player's kind of thread, with no slack.
+    std::int64_t dueUs = 0, handedOnUs = 0;
+    std::thread timer([&] {
+        platform::internal::enterRealTime();
+        dueUs = platform::monotonicUs() + 250000;
+        for (const Bytes& m : sent)
+            EXPECT_EQ(platform::outputShortAt(
+                          out, DWORD(m[0]) | DWORD(m[1]) << 8 | DWORD(m[2]) << 16,
+                          platform::MidiDue{dueUs, 0, platform::MidiDue::Kind::Scheduled}),
+                      MMSYSERR_NOERROR);
+        handedOnUs = platform::monotonicUs();
+    });
+    timer.join();
+    ASSERT_LT(handedOnUs, dueUs) << "the burst was handed on after its time";
+    ASSERT_TRUE(peer.waitFor(sent.size(), 20000));
+    const auto got = peer.arrivals();
+    std::vector<Bytes> bytes;
+    for (const auto& a : got)
+        bytes.push_back(a.bytes);
+    EXPECT_EQ(bytes, sent);
+    const double period = peer.periodUs();
+    for (const auto& a : got) {
+        EXPECT_NEAR(double(a.timeUs - dueUs), period, period);
+        EXPECT_EQ(a.timeUs, got.front().timeUs) << "not at one frame";
+    }
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+}
+
+// The old spacing of short messages, when the settings ask for it: a burst due at one moment
+// leaves at a MIDI wire's 3125 bytes a second, in order, each message no sooner than the wire
+// has carried the one before (by default the burst above goes at one frame).
+TEST(JackTransport, TheOldSpacingOfShortMessagesComesBackWithItsSetting) {
+    if (std::string why = jackUnavailableReason(); !why.empty())
+        GTEST_SKIP() << why;
+    testing_support::JackTimedPeer peer(uniqueJackName("spaced"));
+    testing_support::ScopedBackend<platform::MidiBackend> jack(
+        platform::makeSystemMidiBackend(platform::MidiSystem::Jack));
+    const auto outId = testing_support::deviceNamed(true, peer.inName());
+    ASSERT_TRUE(outId);
+    HMIDIOUT out = 0;
+    ASSERT_EQ(midiOutOpen(&out, *outId, nullptr, 0, 0), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutShortMsg(out, 0xB0 | 0x7B << 8), MMSYSERR_NOERROR);
+    ASSERT_TRUE(peer.waitFor(1, 20000));
+    peer.clear();
+
+    platform::setShortMessagePacing(true);
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 16; ++i)
+        sent.push_back({BYTE(0x90 | i), BYTE(60 + i), 100});
+    // Due a second ahead: the spacing, not the moment the worker hands them on, decides.
+    const std::int64_t dueUs = platform::monotonicUs() + 1000000;
+    for (const Bytes& m : sent)
+        EXPECT_EQ(platform::outputShortAt(
+                      out, DWORD(m[0]) | DWORD(m[1]) << 8 | DWORD(m[2]) << 16,
+                      platform::MidiDue{dueUs, 0, platform::MidiDue::Kind::Scheduled}),
+                  MMSYSERR_NOERROR);
+    const std::int64_t handedOnUs = platform::monotonicUs();
+    ASSERT_TRUE(peer.waitFor(sent.size(), 20000));
+    platform::setShortMessagePacing(false);
+    ASSERT_LT(handedOnUs, dueUs) << "the burst was handed on after its time";
+    const auto got = peer.arrivals();
+    std::vector<Bytes> bytes;
+    for (const auto& a : got)
+        bytes.push_back(a.bytes);
+    EXPECT_EQ(bytes, sent);
+    // Three bytes on a 3125-byte wire: 960 µs, less one frame for where the frames fall.
+    const double frameUs = 1e6 / 48000;
+    for (std::size_t i = 1; i < got.size(); ++i)
+        EXPECT_GE(double(got[i].timeUs - got[i - 1].timeUs), 960.0 - frameUs) << i;
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
 }
 
 } // namespace

@@ -242,6 +242,38 @@ TEST_F(SmfPlaybackTest, SeeksAndStopsWhilePlayingNeverLeaveANoteSounding) {
     }
 }
 
+// A device that has no room holds everything back while the song plays on: the timer's
+// messages wait in the port, in order. A stop then still silences every note that sounds,
+// and once the device takes messages again, all of them arrive: the song up to the stop, then
+// the silencing.
+TEST_F(SmfPlaybackTest, AStopWhileTheDeviceIsFullSilencesEverySoundingNote) {
+    song = makeDenseSong(400, 300);
+    attach(*song);
+    const auto expected = songMessages(*song);
+    song->Play();
+    ASSERT_TRUE(loop->waitSent(20, 5000));
+    loop->failSends(MIDIERR_NOTREADY);
+    ASSERT_TRUE(waitReal([&] { return loop->refusedSends() > 0; }));
+    // The position moves on while nothing reaches the device.
+    const std::int32_t refusedAt = song->GetPosTicks();
+    ASSERT_TRUE(waitReal([&] { return song->GetPosTicks() > refusedAt + 20; }));
+    song->StopPlaying();
+    ASSERT_TRUE(waitReal([&] { return song->Stopped(); }));
+    loop->failSends(0);
+    settle();
+    const auto heard = sentMessages(*loop);
+    EXPECT_EQ(soundingNotes(heard), 0);
+    // The song's messages in order, none missing, before the stop's.
+    const auto played = withoutSilencing(heard);
+    ASSERT_LE(played.size(), expected.size());
+    EXPECT_EQ(played, std::vector<Message>(expected.begin(),
+                                           expected.begin() + std::ptrdiff_t(played.size())));
+    EXPECT_GT(played.size(), 20u);
+    const auto resets = controllerResets();
+    EXPECT_EQ(std::vector<Message>(heard.end() - std::ptrdiff_t(resets.size()), heard.end()),
+              resets);
+}
+
 TEST_F(SmfPlaybackTest, ChangingTheTracksWhilePlayingStopsFirst) {
     song = makeDenseSong(400, 300);
     attach(*song);

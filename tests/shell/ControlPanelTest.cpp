@@ -7,6 +7,7 @@
 #include "controls/TWheel.h"
 #include "cs1x/LoadConstantTables.h"
 #include "cs1x/PerformanceData.h"
+#include "midi/MidiErrors.h"
 #include "platform/mmsystem.h"
 #include "platform/ui/ScrollLever.h"
 #include "windows/common/PictureWidget.h"
@@ -306,9 +307,16 @@ TEST_F(ControlPanelTest, OfflineTheControlsWorkAndSendNothing) {
 }
 
 TEST_F(ControlPanelTest, AnOutputErrorShowsItsTextAndTheControlKeepsItsValue) {
+    // A device that takes nothing: what is sent waits in the port until its queue is full,
+    // and the port then refuses what comes.
     loopback->failSends(MIDIERR_NOTREADY);
-    MidiOutPort->PutShort(0xB5, 7, 100); // the device fails this one and tells at the next
-    QTest::qWait(100);
+    for (bool refused = false; !refused;) {
+        try {
+            MidiOutPort->PutShort(0xB5, 7, 100);
+        } catch (const EmidioutputError&) {
+            refused = true;
+        }
+    }
     Form1->Wheel1->SetPosition(70);
     Form1->Wheel1->setFocus();
     QTest::keyClick(Form1->Wheel1, Qt::Key_Up);
@@ -317,6 +325,7 @@ TEST_F(ControlPanelTest, AnOutputErrorShowsItsTextAndTheControlKeepsItsValue) {
     EXPECT_EQ(dialogs.boxes[0].icon, platform::ui::Icon::Error);
     EXPECT_EQ(Form1->Wheel1->Position(), 71);
     EXPECT_EQ(Form1->WhEdit1->text(), "7");
+    loopback->failSends(0); // what waits goes, and the port closes at once
 }
 
 TEST_F(ControlPanelTest, TheWindowHasItsFixedSizeAndHiddenControls) {

@@ -27,6 +27,7 @@
 
 #include <QFrame>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -96,6 +97,14 @@ void TForm1::InitControlPanel() {
 
     initStep(12);
     c.CreateOutputPort();
+    // A device that went away with messages waiting for it: said once, when the input that
+    // reported it has been handled.
+    MidiOutPort->OnMessagesLost = [this](TMidiOutput*, std::size_t lost) {
+        QTimer::singleShot(0, this, [lost] {
+            platform::ui::messageBox(TMidiOutput::LostMessagesText(lost),
+                                     platform::ui::Icon::Warning, platform::ui::Ok);
+        });
+    };
 
     initStep(13);
     MidiInPort->OnMidiInput = [this](TMidiInput* sender) { OnMidiInput(sender); };

@@ -4,14 +4,15 @@
 // performance. Four columns from left to right: the directory tree, the file list of the chosen
 // directory, the performances of the selected file and the new bank. The new bank's rules are
 // banktools::NewBank's; this window shows it, asks, and hands on to the other windows.
+// Its code by concern: building, leaving and the life cycle (TBankCompiler.cpp), the new bank's
+// list (TBankCompilerNewBank.cpp), the file columns and renaming (TBankCompilerFiles.cpp), keys
+// and mouse (TBankCompilerKeys.cpp).
 
 #include "cs1x/banks/NewBank.h"
+#include "windows/banktools/CompilerLists.h"
 
 #include "smf/TTrackEvent.h"
 
-#include <QByteArray>
-#include <QListView>
-#include <QListWidget>
 #include <QWidget>
 
 #include <array>
@@ -35,42 +36,6 @@ class QPushButton;
 class QToolButton;
 class QTreeView;
 class TSMF;
-
-namespace banktools {
-
-// MIME type of a drag between the bank compiler's lists: the source list's object name.
-inline constexpr const char* ListDragFormat = "application/x-lorimbel-bank-compiler-list";
-
-// A list of the bank compiler that can be dragged from (the drag names the list) and, when
-// `onDrop` is set, takes drops from the lists it accepts.
-class CompilerList : public QListWidget {
-    Q_OBJECT
-public:
-    explicit CompilerList(QWidget* parent = nullptr);
-    // Row of the drop and the name of the list the drag came from.
-    std::function<void(const QString& source, QPoint position)> onDrop;
-    // When set, the list also takes performances dragged in from another window
-    // (PerformanceDragFormat): their bytes and the drop position.
-    std::function<void(const QByteArray& performances, QPoint position)> onPerformancesDrop;
-
-protected:
-    void startDrag(Qt::DropActions actions) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-};
-
-// The file list: a view of the file-system model that drags its selection under its name.
-class CompilerFileList : public QListView {
-    Q_OBJECT
-public:
-    explicit CompilerFileList(QWidget* parent = nullptr);
-
-protected:
-    void startDrag(Qt::DropActions actions) override;
-};
-
-} // namespace banktools
 
 class TBankCompiler : public QWidget {
     Q_OBJECT

@@ -191,11 +191,9 @@ TEST_F(MidiOutputTest, AMessageThatFindsTheDeviceFullIsDeliveredLaterAndInOrder)
     EXPECT_EQ(loop->sent().size(), 0u);
     EXPECT_FALSE(port.AllPlayed());
     loop->failSends(0);
-    Bytes expected{0x90, 60, 100};
-    expected.insert(expected.end(), sysex.begin(), sysex.end());
-    expected.insert(expected.end(), {0x80, 60, 0});
-    for (BYTE key = 0; key < 3; ++key)
-        expected.insert(expected.end(), {0x91, key, 1});
+    // In the order sent: the refused note, the SysEx, the note-off, the timer's three notes.
+    const Bytes expected{0x90, 60, 100,  0xF0, 0x43, 0x10, 0x4B, 0x00, 0x00, 0x00, 0xF7, 0x80,
+                         60,   0,  0x91, 0,    1,    0x91, 1,    1,    0x91, 2,    1};
     EXPECT_EQ(wire(6), expected);
     EXPECT_TRUE(pumpUntil([&] { return port.AllPlayed(); }));
     EXPECT_EQ(port.LastError, MMSYSERR_NOERROR);

@@ -371,10 +371,15 @@ TEST(JackTransport, TheOldSpacingOfShortMessagesComesBackWithItsSetting) {
     for (const auto& a : got)
         bytes.push_back(a.bytes);
     EXPECT_EQ(bytes, sent);
-    // Three bytes on a 3125-byte wire: 960 µs, less one frame for where the frames fall.
-    const double frameUs = 1e6 / 48000;
+    // Three bytes on a 3125-byte wire: 960 µs apart (unspaced they would share a frame). Each
+    // moment becomes a frame by its period's estimate of JACK's clock and comes back to a moment
+    // by the peer's: a frame of rounding at each end and one of difference between the estimates.
+    const double slackUs = 3 * 1e6 / 48000;
     for (std::size_t i = 1; i < got.size(); ++i)
-        EXPECT_GE(double(got[i].timeUs - got[i - 1].timeUs), 960.0 - frameUs) << i;
+        EXPECT_GE(double(got[i].timeUs - got[i - 1].timeUs), 960.0 - slackUs) << i;
+    ASSERT_FALSE(got.empty());
+    EXPECT_GE(double(got.back().timeUs - got.front().timeUs),
+              960.0 * double(got.size() - 1) - slackUs);
     EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
 }
 

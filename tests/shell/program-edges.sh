@@ -4,6 +4,7 @@
 # moments, ends it with the settings written, like closing the main window.
 set -u
 program=$1
+program_path=$(readlink -f "$program")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -13,8 +14,11 @@ fail() { echo "FAILED: $*"; failed=1; }
 
 # True once the process has its handlers of SIGTERM and SIGINT in place (bits 15 and 2 of the
 # caught signals its status shows): from then on a signal ends it as closing its window does.
+# The shell's own child before it runs the program has handlers of its own (the EXIT trap
+# catches both), so the process must be the program first.
 handlers_in_place() {
     local caught
+    [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$program_path" ] || return 1
     caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
     [ -n "$caught" ] || return 1
     local bits=$((16#$caught))

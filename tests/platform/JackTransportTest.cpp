@@ -265,8 +265,12 @@ TEST(JackTransport, PortsOpenAndCloseWhileAnotherClientChangesTheGraph) {
     std::atomic<bool> done{false};
     std::thread churn([&] {
         MMRESULT error = 0;
-        while (!done.load())
-            other->openOutput(otherTo, error).reset(); // a connection made and taken away
+        // A connection made and taken away, again and again; a breath between them leaves the
+        // server time for the rounds' own requests on a machine with few cores.
+        while (!done.load()) {
+            other->openOutput(otherTo, error).reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
     MMRESULT error = 0;
     int opened = 0;

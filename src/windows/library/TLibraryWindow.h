@@ -40,6 +40,8 @@ public:
     // Applies the search now (typing applies it after a short pause).
     void ApplyFilter();
     library::LibraryModel& Model() { return *m_model; }
+    // A search is under way and the list does not show its matches yet.
+    bool Searching() const { return false; }
     // The voices of the current row's layers, as shown under the list.
     QString VoicesText() const;
 

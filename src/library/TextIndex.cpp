@@ -1,0 +1,106 @@
+#include "library/TextIndex.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace library {
+namespace {
+
+// As SQLite's LIKE compares: ASCII letters without their case, every other byte as it is.
+std::string folded(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace
+
+bool TextIndex::Refresh(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // The times only grow, so what was seen at or after the latest time read is all that can
+    // be new; rows read before at that very time are recognised and skipped.
+    if (!query.prepare(QStringLiteral("SELECT id, last_at, name, category, seen_in FROM "
+                                      "performances WHERE last_at >= ? ORDER BY last_at, id")))
+        return false;
+    query.addBindValue(QVariant::fromValue<qlonglong>(std::max<std::int64_t>(m_seenUpTo, 1)));
+    if (!query.exec())
+        return false;
+    while (query.next()) {
+        const std::int64_t id = query.value(0).toLongLong();
+        const std::int64_t lastSeen = query.value(1).toLongLong();
+        if (auto known = m_where.find(id); known != m_where.end()) {
+            Entry& old = m_entries[known->second];
+            if (old.lastSeen == lastSeen)
+                continue;
+            old.id = 0;
+            old.texts.clear();
+            old.texts.shrink_to_fit();
+            ++m_stale;
+        }
+        const std::string name = folded(query.value(2).toString().toStdString());
+        const std::string category = folded(query.value(3).toString().toStdString());
+        Entry e;
+        e.id = id;
+        e.lastSeen = lastSeen;
+        e.texts = name + category + folded(query.value(4).toString().toStdString());
+        e.nameEnd = static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), 0xFFFF));
+        e.categoryEnd = static_cast<std::uint16_t>(
+            std::min<std::size_t>(name.size() + category.size(), 0xFFFF));
+        m_where[id] = m_entries.size();
+        m_entries.push_back(std::move(e));
+        m_seenUpTo = std::max(m_seenUpTo, lastSeen);
+    }
+    if (m_stale > m_entries.size() / 2)
+        compact();
+    return true;
+}
+
+void TextIndex::compact() {
+    std::erase_if(m_entries, [](const Entry& e) { return e.id == 0; });
+    m_where.clear();
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        m_where[m_entries[i].id] = i;
+    m_stale = 0;
+}
+
+std::vector<std::int64_t> TextIndex::Find(const std::string& text,
+                                          const std::vector<bool>* only) const {
+    const std::string wanted = folded(text);
+    std::vector<std::int64_t> ids;
+    for (auto e = m_entries.rbegin(); e != m_entries.rend(); ++e) {
+        if (e->id == 0)
+            continue;
+        if (only && (static_cast<std::size_t>(e->id) >= only->size() ||
+                     !(*only)[static_cast<std::size_t>(e->id)]))
+            continue;
+        if (!wanted.empty()) {
+            // Each text on its own, so no match runs from one into the next.
+            const std::string_view all(e->texts);
+            const std::string_view name = all.substr(0, e->nameEnd);
+            const std::string_view category = all.substr(e->nameEnd, e->categoryEnd - e->nameEnd);
+            const std::string_view seen = all.substr(e->categoryEnd);
+            bool found = name.find(wanted) != std::string_view::npos ||
+                         category.find(wanted) != std::string_view::npos;
+            // The texts seen from are kept as "\ntext\n" one after another.
+            for (std::size_t at = 0; !found && at < seen.size();) {
+                const std::size_t start = at + 1;
+                const std::size_t end = seen.find('\n', start);
+                const std::string_view one =
+                    seen.substr(start, (end == std::string_view::npos ? seen.size() : end) - start);
+                found = one.find(wanted) != std::string_view::npos;
+                at = end == std::string_view::npos ? seen.size() : end + 1;
+            }
+            if (!found)
+                continue;
+        }
+        ids.push_back(e->id);
+    }
+    return ids;
+}
+
+} // namespace library

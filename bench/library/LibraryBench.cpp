@@ -49,12 +49,20 @@ cs1x::TPerformanceImage performance(int n) {
     return p;
 }
 
-// Lets the window take a filter and paint what it found: the time from the key to that paint.
-double applyAndPaint(TLibraryWindow& window) {
-    const auto t = Clock::now();
-    window.ApplyFilter();
+// Waits for the window's search to answer.
+void settle(TLibraryWindow& window) {
     while (window.Searching())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// Types `text` into the filter as a key does (a small library filters after its pause, which
+// is applied at once here) and paints what it found: the time from the key to that paint.
+double typeAndPaint(TLibraryWindow& window, const QString& text) {
+    const auto t = Clock::now();
+    window.ESearch->setText(text);
+    if (!window.Searching())
+        window.ApplyFilter();
+    settle(window);
     window.repaint();
     QCoreApplication::processEvents();
     return ms(Clock::now() - t);
@@ -118,36 +126,47 @@ bool measure(int count, std::size_t column, SideBySide& table) {
     t = Clock::now();
     TLibraryWindow window(lib);
     window.show();
-    while (window.Searching())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     window.repaint();
     QCoreApplication::processEvents();
     table.Set("open to first paint (ms)", column, ms(Clock::now() - t));
+    settle(window);
+    table.Set("  to every match known (ms)", column, ms(Clock::now() - t));
     table.Set("  matches / rows fetched", column,
               std::to_string(window.Model().MatchCount()) + " / " +
                   std::to_string(window.Model().rowCount()));
 
-    // Each filter typed a key at a time, then cleared; every key is a sample.
+    // Each filter typed a key at a time, then cleared; every key is a sample. Meanwhile the
+    // window thread's events come every millisecond: the longest gap is the longest it could not
+    // answer (painting included).
     std::vector<double> all;
+    Clock::duration longest{};
+    auto last = Clock::now();
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
     for (const std::string filter : {"Pad", "Syn1999", "set7.syx", "zzz"}) {
         std::vector<double> keys;
         for (int round = 0; round < 3; ++round) {
-            for (std::size_t n = 1; n <= filter.size(); ++n) {
-                window.ESearch->setText(QString::fromStdString(filter.substr(0, n)));
-                keys.push_back(applyAndPaint(window));
-            }
+            for (std::size_t n = 1; n <= filter.size(); ++n)
+                keys.push_back(typeAndPaint(window, QString::fromStdString(filter.substr(0, n))));
             if (round == 0)
                 table.Set("filter \"" + filter + "\": matches", column,
                           std::to_string(window.Model().MatchCount()));
-            window.ESearch->clear();
-            keys.push_back(applyAndPaint(window));
+            keys.push_back(typeAndPaint(window, {}));
         }
         all.insert(all.end(), keys.begin(), keys.end());
         table.Set("filter \"" + filter + "\" typed: key to paint, median / p99 (ms)", column,
                   librarybench::Text(librarybench::SpreadOf(keys)));
     }
+    tick.stop();
     table.Set("every key: median / p99 (ms)", column,
               librarybench::Text(librarybench::SpreadOf(all)));
+    table.Set("typing: longest the window thread did not answer (ms)", column, ms(longest));
     return true;
 }
 

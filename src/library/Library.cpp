@@ -97,7 +97,7 @@ public:
     std::unordered_map<std::string, std::int64_t> names;
     // Per name: its shown values and their numbers.
     std::unordered_map<std::int64_t, std::unordered_map<std::string, int>> values;
-    // Per name and run of performances: the values' numbers, two bytes a performance.
+    // Per name and run of performances: the values' numbers, three bytes a performance.
     std::map<std::pair<std::int64_t, std::int64_t>, QByteArray> rows;
 
 private:
@@ -188,7 +188,7 @@ constexpr const char* Schema[] = {
 // performance holds some 200, most of them showing one of a few values: each name has its
 // number, each value shown for a name its number (1, 2, ...; 0 is none) beside its text and
 // the number it shows, and a row holds one parameter's value numbers for a run of
-// ParameterRun performances, two bytes each. A condition is decided on the few values of its
+// ParameterRun performances, three bytes each. A condition is decided on the few values of its
 // parameter first, then read for all performances from some fifty rows. No foreign keys
 // here: the library never deletes a performance or a name. Version 2's table of a row per
 // parameter goes; the parameters are read again (a file of version 1 or 2 is upgraded the
@@ -312,6 +312,11 @@ constexpr int BusyTimeoutMs = 500;
 constexpr int ReadingBusyTimeoutMs = 10000;
 // Performances whose parameters are read to a transaction.
 constexpr std::size_t ReadingBatch = 256;
+// The bytes of a value's number in a parameter's row, and the largest number they hold.
+constexpr std::size_t CodeSize = 3;
+constexpr int MaxCode = (1 << (8 * CodeSize)) - 1;
+// At most the numbers of so many values of one parameter are kept in memory.
+constexpr std::size_t CachedValues = 4096;
 
 } // namespace
 
@@ -1010,13 +1015,20 @@ int Library::valueCode(std::int64_t name, const std::string& value) {
     auto& known = m_caches->values[name];
     if (const auto found = known.find(value); found != known.end())
         return found->second;
+    // The values of a parameter with many (the name) are looked up in the file each time
+    // rather than all kept here.
+    const auto remember = [&](int code) {
+        if (known.size() < CachedValues)
+            known[value] = code;
+        return code;
+    };
     // Inside a batch, which holds the write lock: what the file says is what holds.
     {
         Statement find(*m_caches, m_db,
                        "SELECT code FROM parameter_values WHERE name = ? AND value = ?");
         find.bind(number(name)).bind(text(value));
         if (find.run() && find.next())
-            return known[value] = find.value(0).toInt();
+            return remember(find.value(0).toInt());
     }
     int code = 1;
     {
@@ -1027,9 +1039,9 @@ int Library::valueCode(std::int64_t name, const std::string& value) {
         if (last.next())
             code = last.value(0).toInt() + 1;
     }
-    // Two bytes a value in the rows: no parameter shows that many values, but one that did
-    // would not be searchable beyond them.
-    if (code > 0xFFFF)
+    // Three bytes a value in the rows: the name, different for nearly every performance, is
+    // the parameter with the most values.
+    if (code > MaxCode)
         return 0;
     const std::optional<double> shown = shownNumber(value);
     Statement insert(
@@ -1041,12 +1053,13 @@ int Library::valueCode(std::int64_t name, const std::string& value) {
         .bind(shown ? QVariant(*shown) : QVariant(QMetaType(QMetaType::Double)));
     if (!insert.run())
         return 0;
-    return known[value] = code;
+    return remember(code);
 }
 
 bool Library::setParameterValue(std::int64_t name, std::int64_t performance, int code) {
     const std::int64_t run = performance / ParameterRun;
-    const auto at = static_cast<qsizetype>(2 * (performance % ParameterRun));
+    const auto width = static_cast<qsizetype>(CodeSize);
+    const auto at = width * static_cast<qsizetype>(performance % ParameterRun);
     auto row = m_caches->rows.find({name, run});
     if (row == m_caches->rows.end()) {
         QByteArray codes;
@@ -1059,10 +1072,10 @@ bool Library::setParameterValue(std::int64_t name, std::int64_t performance, int
         row = m_caches->rows.emplace(std::pair(name, run), std::move(codes)).first;
     }
     QByteArray& codes = row->second;
-    if (codes.size() < at + 2)
-        codes.append(at + 2 - codes.size(), '\0');
-    codes[at] = static_cast<char>(code & 0xFF);
-    codes[at + 1] = static_cast<char>((code >> 8) & 0xFF);
+    if (codes.size() < at + width)
+        codes.append(at + width - codes.size(), '\0');
+    for (qsizetype i = 0; i < width; ++i)
+        codes[at + i] = static_cast<char>((code >> (8 * i)) & 0xFF);
     return true;
 }
 
@@ -1316,16 +1329,15 @@ Library::soundMatches(std::span<const ParameterCondition> parameters) {
     const auto apply = [&](std::int64_t runNumber, const QByteArray& codes, const Test& t,
                            bool first) {
         const auto start = static_cast<std::size_t>(runNumber) * run;
-        const auto count = static_cast<std::size_t>(codes.size()) / 2;
+        const auto count = static_cast<std::size_t>(codes.size()) / CodeSize;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(codes.constData());
         if (first && matches.size() < start + count)
             matches.resize(start + count);
         for (std::size_t i = 0; i < run && start + i < matches.size(); ++i) {
             std::size_t code = 0;
             if (i < count)
-                code = static_cast<unsigned char>(codes[static_cast<qsizetype>(2 * i)]) |
-                       static_cast<std::size_t>(
-                           static_cast<unsigned char>(codes[static_cast<qsizetype>(2 * i + 1)]))
-                           << 8;
+                for (std::size_t b = 0; b < CodeSize; ++b)
+                    code |= static_cast<std::size_t>(bytes[CodeSize * i + b]) << (8 * b);
             const bool holds = code != 0 && code < t.codes.size() && t.codes[code];
             matches[start + i] = first ? holds : matches[start + i] && holds;
         }
@@ -1421,6 +1433,25 @@ Library::FindPerformances(const Query& q, std::span<const ParameterCondition> pa
         if (const std::int64_t id = query.value(0).toLongLong(); wanted(id))
             ids.push_back(id);
     return ids;
+}
+
+std::vector<std::int64_t> Library::Newest(int count) {
+    std::vector<std::int64_t> ids;
+    if (!m_open)
+        return ids;
+    Statement query(*m_caches, m_db,
+                    "SELECT id FROM performances WHERE last_at > 0 ORDER BY last_at DESC, id "
+                    "DESC LIMIT ?");
+    query.bind(count);
+    if (!query.run())
+        return ids;
+    while (query.next())
+        ids.push_back(query.value(0).toLongLong());
+    return ids;
+}
+
+std::int64_t Library::LargestId() {
+    return count(*m_caches, m_db, m_open, "SELECT COALESCE(MAX(id), 0) FROM performances");
 }
 
 std::vector<std::vector<std::int64_t>> Library::SameNameDifferentContent() {

@@ -118,14 +118,14 @@ class Library {
 public:
     // The schema this program writes; a database of a later one is left alone (library off).
     // Version 2 adds the parameters of each performance, for the search by sound. Version 3
-    // keeps them compact: each parameter's shown values once, by a small number, and for each
+    // keeps them compact: each parameter's shown values once, by a number, and for each
     // parameter the numbers of a run of performances in one row; each performance also keeps
     // the time it was last seen and the texts it was seen from, for the list's order and its
     // filter. Upgrading to it reads the parameters again (ParametersToRead).
     static constexpr int SchemaVersion = 3;
     // Performances a row of a parameter's values holds: ids n * ParameterRun ... (n + 1) *
-    // ParameterRun - 1, two bytes each, so a row fills about one page of the file.
-    static constexpr std::int64_t ParameterRun = 2000;
+    // ParameterRun - 1, three bytes each, so a row fills about one page of the file.
+    static constexpr std::int64_t ParameterRun = 1300;
 
     enum class State { Opening, Open, Off };
 
@@ -243,6 +243,11 @@ public:
     };
     std::vector<std::int64_t> FindPerformances(const Query& query,
                                                std::span<const ParameterCondition> parameters = {});
+    // The first `count` performances of the list without a filter (newest sighting first),
+    // read from the file's index alone: what a list shows before its search has answered.
+    std::vector<std::int64_t> Newest(int count);
+    // The largest id a performance has: about how many the library holds, at once.
+    std::int64_t LargestId();
     // Groups of performances that look alike: same content under different names cannot
     // happen (content includes the name), so the groups are the same name with different
     // content, and the same content apart from the name.

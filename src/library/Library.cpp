@@ -422,9 +422,11 @@ void Library::finishOpening() {
 }
 
 void Library::startReadingInBackground() {
-    if (ParametersToRead() == 0)
+    const std::int64_t missing = ParametersToRead();
+    if (missing == 0)
         return;
     m_reading = std::make_shared<ReadingState>();
+    m_reading->total = missing;
     m_reading->running = true;
     m_readingThread = std::thread([path = m_path, reader = m_parameterReader, state = m_reading] {
         {
@@ -433,7 +435,6 @@ void Library::startReadingInBackground() {
                 QSqlQuery(reading.m_db)
                     .exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ReadingBusyTimeoutMs));
                 reading.m_parameterReader = reader;
-                state->total = reading.ParametersToRead();
                 reading.readMissingParameters(&state->cancel, &state->done);
             }
         }

@@ -1,23 +1,33 @@
 // A library written by the previous schema (a fixture file, copied to a scratch folder first) is
 // brought to this program's schema when it is opened: every performance, sighting, bank,
 // utility and overwrite is there as before, and once the program's reader is set the search by
-// sound finds its performances as it did. A file of a later schema is left as it is.
+// sound finds its performances as it did; in the program that reading runs in the background
+// while the library is in use. A file of a later schema is left as it is.
 
 #include "library/search/SoundSearch.h"
 
 #include "cs1x/LoadConstantTables.h"
+#include "cs1x/PerformanceData.h"
 #include "library/Library.h"
+#include "library/LibraryModel.h"
+#include "support/MidiTestSupport.h"
+#include "windows/library/TLibraryWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +35,7 @@ namespace {
 
 using library::Library;
 using library::Source;
+using testing_support::pumpUntil;
 
 constexpr std::int64_t T = 1700000000000; // the fixture's times are T plus a few seconds
 
@@ -185,6 +196,71 @@ TEST_F(SchemaUpgradeTest, AFileOfALaterSchemaIsLeftAsItIs) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before) << "not a byte changed";
     EXPECT_EQ(fileVersion(), Library::SchemaVersion + 1);
+}
+
+} // namespace
+
+namespace {
+
+// The program opens the library in the background; the parameters of an upgraded one are read
+// on a thread of their own after it is open, while it is in use and the Library window shows
+// how far that is. Here the reading waits at its first performance until the test lets it go.
+TEST_F(SchemaUpgradeTest, TheParametersAreReadInTheBackgroundWhileTheLibraryIsInUse) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool go = false;
+    const auto windowThread = std::this_thread::get_id();
+    const library::ParameterReader sound = library::SoundParameterReader(cs1x::ConstantTables);
+    const library::ParameterReader reader = [&](const cs1x::TPerformanceImage& image) {
+        if (std::this_thread::get_id() != windowThread) {
+            std::unique_lock lock(mutex);
+            cv.wait(lock, [&] { return go; });
+        }
+        return sound(image);
+    };
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            go = true;
+        }
+        cv.notify_all();
+    };
+    bool ready = false;
+    Library lib(path().toStdString(), Library::InBackground{}, {}, reader, [&] { ready = true; });
+    ASSERT_TRUE(pumpUntil([&] { return ready; }));
+    ASSERT_TRUE(lib.IsOpen()) << lib.Problem();
+    EXPECT_EQ(fileVersion(), Library::SchemaVersion);
+    const Library::Reading reading = lib.ParameterReading();
+    EXPECT_TRUE(reading.running);
+    EXPECT_EQ(reading.total, 5);
+    EXPECT_EQ(reading.done, 0);
+
+    // In use meanwhile: what comes in is written (its parameters read at once), and found.
+    const library::SoundQuery query(cs1x::ConstantTables);
+    cs1x::TPerformanceImage image = library::ImageOf(lib.Performance(4)->data);
+    cs1x::dataByte(image.Common, 0) = 'N';
+    const std::int64_t added = lib.RecordPerformance(image, Source::Received, "CS1x", 9);
+    ASSERT_NE(added, 0) << lib.WriteProblem();
+    EXPECT_EQ(names(lib, lib.FindPerformances({}, query.Parse("variation type = Flanger1"))),
+              std::vector<std::string>{"Nlanger"});
+    TLibraryWindow window(lib);
+    window.show();
+    EXPECT_FALSE(window.LReading->isHidden());
+    EXPECT_TRUE(window.LReading->text().contains("0 of 5"))
+        << window.LReading->text().toStdString();
+    window.ESound->setText("variation type = Flanger1");
+    window.ApplyFilter();
+    EXPECT_EQ(window.Model().MatchCount(), 1);
+
+    release();
+    ASSERT_TRUE(pumpUntil([&] { return !lib.ParameterReading().running; }));
+    EXPECT_EQ(lib.ParameterReading().done, 5);
+    EXPECT_EQ(lib.ParametersToRead(), 0);
+    // The window sees the end and searches again.
+    ASSERT_TRUE(pumpUntil([&] { return window.LReading->isHidden(); }));
+    EXPECT_EQ(window.Model().MatchCount(), 3);
+    EXPECT_EQ(names(lib, lib.FindPerformances({}, query.Parse("variation type = Flanger1"))),
+              (std::vector<std::string>{"Nlanger", "Unread", "Flanger"}));
 }
 
 } // namespace

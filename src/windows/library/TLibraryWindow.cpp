@@ -103,6 +103,11 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
     LSoundProblem->setStyleSheet(QStringLiteral("color: #b00020"));
     LSoundProblem->hide();
     layout->addWidget(LSoundProblem);
+    LReading = new QLabel(this);
+    LReading->setObjectName("LReading");
+    LReading->setWordWrap(true);
+    LReading->hide();
+    layout->addWidget(LReading);
 
     if (m_library.LargestId() > SearchOnItsOwnAbove) {
         // The newest page at once from the file's index; all of the list when the search on
@@ -186,6 +191,10 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
     };
     m_playThrough = new library::PlayThrough(m_library, std::move(hooks), this);
     connect(BPlayThrough, &QPushButton::clicked, this, &TLibraryWindow::playThrough);
+    // A reading of parameters under way is followed a few times a second.
+    m_readingShown.setInterval(250);
+    connect(&m_readingShown, &QTimer::timeout, this, &TLibraryWindow::showReading);
+    showReading();
     // The hit playing is the current row, so its voices show under the list.
     connect(m_playThrough, &library::PlayThrough::HitStarted, this, [this](int index) {
         while (index >= m_model->rowCount() && m_model->canFetchMore({}))
@@ -203,6 +212,27 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
 }
 
 TLibraryWindow::~TLibraryWindow() = default;
+
+void TLibraryWindow::showReading() {
+    const library::Library::Reading reading = m_library.ParameterReading();
+    if (reading.running) {
+        LReading->setText(QStringLiteral("Reading the parameters of the library's performances "
+                                         "for the search by sound: %L1 of %L2. Until then it "
+                                         "finds only those read.")
+                              .arg(reading.done)
+                              .arg(reading.total));
+        LReading->show();
+        if (!m_readingShown.isActive())
+            m_readingShown.start();
+        return;
+    }
+    const bool wasShown = m_readingShown.isActive();
+    m_readingShown.stop();
+    LReading->hide();
+    // Done: the search by sound now finds every performance.
+    if (wasShown && !ESound->text().trimmed().isEmpty())
+        Reload();
+}
 
 void TLibraryWindow::Reload() {
     if (m_search)

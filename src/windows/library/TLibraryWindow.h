@@ -66,6 +66,9 @@ public:
     QLabel* LSoundProblem = nullptr;
     QPushButton* BPlayThrough = nullptr;
     library::PlayThrough& PlayThrough() { return *m_playThrough; }
+    // While the parameters of a library opened from an earlier version are read: how far
+    // that is (the search by sound finds only those read so far).
+    QLabel* LReading = nullptr;
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -86,10 +89,12 @@ private:
     void showMatches(const library::Library::Query& query,
                      std::vector<library::ParameterCondition> sound, std::vector<std::int64_t> ids);
     void playThrough();
+    void showReading();
 
     library::Library& m_library;
     library::LibraryModel* m_model = nullptr;
     QTimer m_filterDelay;
+    QTimer m_readingShown;
     // The search on its own thread (a large library), and what it was last asked.
     std::unique_ptr<library::LibrarySearch> m_search;
     library::Library::Query m_asked;

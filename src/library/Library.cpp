@@ -97,7 +97,7 @@ public:
     std::unordered_map<std::string, std::int64_t> names;
     // Per name: its shown values and their numbers.
     std::unordered_map<std::int64_t, std::unordered_map<std::string, int>> values;
-    // Per name and run of performances: the values' numbers, three bytes a performance.
+    // Per name and run of performances: the values' numbers, a few bytes a performance.
     std::map<std::pair<std::int64_t, std::int64_t>, QByteArray> rows;
 
 private:
@@ -188,11 +188,11 @@ constexpr const char* Schema[] = {
 // performance holds some 200, most of them showing one of a few values: each name has its
 // number, each value shown for a name its number (1, 2, ...; 0 is none) beside its text and
 // the number it shows, and a row holds one parameter's value numbers for a run of
-// ParameterRun performances, three bytes each. A condition is decided on the few values of its
-// parameter first, then read for all performances from some fifty rows. No foreign keys
-// here: the library never deletes a performance or a name. Version 2's table of a row per
-// parameter goes; the parameters are read again (a file of version 1 or 2 is upgraded the
-// same way, whatever of this version a test left in it).
+// ParameterRun performances, one to three bytes each. A condition is decided on the few values of
+// its parameter first, then read for all performances from some fifty rows. No foreign keys here:
+// the library never deletes a performance or a name. Version 2's table of a row per parameter goes;
+// the parameters are read again (a file of version 1 or 2 is upgraded the same way, whatever of
+// this version a test left in it).
 constexpr const char* SchemaVersion3[] = {
     "DROP TABLE IF EXISTS parameters",
     "DROP TABLE IF EXISTS parameter_values",
@@ -312,9 +312,29 @@ constexpr int BusyTimeoutMs = 500;
 constexpr int ReadingBusyTimeoutMs = 10000;
 // Performances whose parameters are read to a transaction.
 constexpr std::size_t ReadingBatch = 256;
-// The bytes of a value's number in a parameter's row, and the largest number they hold.
-constexpr std::size_t CodeSize = 3;
-constexpr int MaxCode = (1 << (8 * CodeSize)) - 1;
+// A parameter's row: its first byte says how many bytes each value's number takes there (1,
+// 2 or 3: as many as its largest number needs), then the numbers, lowest byte first.
+constexpr int MaxCodeBytes = 3;
+constexpr int MaxCode = (1 << (8 * MaxCodeBytes)) - 1;
+
+int bytesFor(int code) {
+    return code <= 0xFF ? 1 : code <= 0xFFFF ? 2 : 3;
+}
+
+// The number at `i` in a row.
+std::size_t codeAt(const QByteArray& row, std::size_t i) {
+    if (row.isEmpty())
+        return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row.constData());
+    const std::size_t width = bytes[0];
+    const std::size_t at = 1 + width * i;
+    if (width == 0 || at + width > static_cast<std::size_t>(row.size()))
+        return 0;
+    std::size_t code = 0;
+    for (std::size_t b = 0; b < width; ++b)
+        code |= static_cast<std::size_t>(bytes[at + b]) << (8 * b);
+    return code;
+}
 // At most the numbers of so many values of one parameter are kept in memory.
 constexpr std::size_t CachedValues = 4096;
 
@@ -1040,8 +1060,8 @@ int Library::valueCode(std::int64_t name, const std::string& value) {
         if (last.next())
             code = last.value(0).toInt() + 1;
     }
-    // Three bytes a value in the rows: the name, different for nearly every performance, is
-    // the parameter with the most values.
+    // At most three bytes a value in the rows: the name, different for nearly every
+    // performance, is the parameter with the most values.
     if (code > MaxCode)
         return 0;
     const std::optional<double> shown = shownNumber(value);
@@ -1059,8 +1079,6 @@ int Library::valueCode(std::int64_t name, const std::string& value) {
 
 bool Library::setParameterValue(std::int64_t name, std::int64_t performance, int code) {
     const std::int64_t run = performance / ParameterRun;
-    const auto width = static_cast<qsizetype>(CodeSize);
-    const auto at = width * static_cast<qsizetype>(performance % ParameterRun);
     auto row = m_caches->rows.find({name, run});
     if (row == m_caches->rows.end()) {
         QByteArray codes;
@@ -1073,10 +1091,28 @@ bool Library::setParameterValue(std::int64_t name, std::int64_t performance, int
         row = m_caches->rows.emplace(std::pair(name, run), std::move(codes)).first;
     }
     QByteArray& codes = row->second;
+    if (codes.isEmpty())
+        codes.append(static_cast<char>(1));
+    qsizetype width = static_cast<unsigned char>(codes[0]);
+    if (bytesFor(code) > width) {
+        // Wider numbers from now on: the row is written again with them.
+        const auto count =
+            static_cast<std::size_t>((codes.size() - 1) / std::max<qsizetype>(1, width));
+        QByteArray wider(1, static_cast<char>(bytesFor(code)));
+        width = bytesFor(code);
+        wider.reserve(1 + width * static_cast<qsizetype>(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t old = codeAt(codes, i);
+            for (qsizetype b = 0; b < width; ++b)
+                wider.append(static_cast<char>((old >> (8 * b)) & 0xFF));
+        }
+        codes = std::move(wider);
+    }
+    const qsizetype at = 1 + width * static_cast<qsizetype>(performance % ParameterRun);
     if (codes.size() < at + width)
         codes.append(at + width - codes.size(), '\0');
-    for (qsizetype i = 0; i < width; ++i)
-        codes[at + i] = static_cast<char>((code >> (8 * i)) & 0xFF);
+    for (qsizetype b = 0; b < width; ++b)
+        codes[at + b] = static_cast<char>((code >> (8 * b)) & 0xFF);
     return true;
 }
 
@@ -1330,15 +1366,14 @@ Library::soundMatches(std::span<const ParameterCondition> parameters) {
     const auto apply = [&](std::int64_t runNumber, const QByteArray& codes, const Test& t,
                            bool first) {
         const auto start = static_cast<std::size_t>(runNumber) * run;
-        const auto count = static_cast<std::size_t>(codes.size()) / CodeSize;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(codes.constData());
+        const std::size_t width =
+            codes.isEmpty() ? 1
+                            : std::max(1, static_cast<int>(static_cast<unsigned char>(codes[0])));
+        const auto count = codes.isEmpty() ? 0 : static_cast<std::size_t>(codes.size() - 1) / width;
         if (first && matches.size() < start + count)
             matches.resize(start + count);
         for (std::size_t i = 0; i < run && start + i < matches.size(); ++i) {
-            std::size_t code = 0;
-            if (i < count)
-                for (std::size_t b = 0; b < CodeSize; ++b)
-                    code |= static_cast<std::size_t>(bytes[CodeSize * i + b]) << (8 * b);
+            const std::size_t code = i < count ? codeAt(codes, i) : 0;
             const bool holds = code != 0 && code < t.codes.size() && t.codes[code];
             matches[start + i] = first ? holds : matches[start + i] && holds;
         }

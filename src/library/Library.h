@@ -124,8 +124,9 @@ public:
     // filter. Upgrading to it reads the parameters again (ParametersToRead).
     static constexpr int SchemaVersion = 3;
     // Performances a row of a parameter's values holds: ids n * ParameterRun ... (n + 1) *
-    // ParameterRun - 1, three bytes each, so a row fills about one page of the file.
-    static constexpr std::int64_t ParameterRun = 1300;
+    // ParameterRun - 1, one to three bytes each (most parameters show fewer than 256 values):
+    // small enough that a bank received rewrites little, few enough for a query to read.
+    static constexpr std::int64_t ParameterRun = 256;
 
     enum class State { Opening, Open, Off };
 

@@ -437,16 +437,14 @@ void Library::finishOpening() {
     if (!m_open && m_db.isOpen())
         m_db.close();
     m_state = m_open ? State::Open : State::Off;
-    if (m_open && m_parameterReader)
+    // Not when the opening was finished at exit.
+    if (m_open && m_parameterReader && !m_opening->cancel)
         startReadingInBackground();
 }
 
 void Library::startReadingInBackground() {
-    const std::int64_t missing = ParametersToRead();
-    if (missing == 0)
-        return;
+    // Counted on the thread too: a count reads every performance.
     m_reading = std::make_shared<ReadingState>();
-    m_reading->total = missing;
     m_reading->running = true;
     m_readingThread = std::thread([path = m_path, reader = m_parameterReader, state = m_reading] {
         {
@@ -455,6 +453,7 @@ void Library::startReadingInBackground() {
                 QSqlQuery(reading.m_db)
                     .exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ReadingBusyTimeoutMs));
                 reading.m_parameterReader = reader;
+                state->total = reading.ParametersToRead();
                 reading.readMissingParameters(&state->cancel, &state->done);
             }
         }

@@ -22,12 +22,15 @@ std::string folded(std::string_view s) {
 bool TextIndex::Refresh(QSqlDatabase& db) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    // The times only grow, so what was seen at or after the latest time read is all that can
-    // be new; rows read before at that very time are recognised and skipped.
+    // The times grow, so what was seen at or after the latest time read is all that can be
+    // new, besides performances stored since (with a clock set back, at an earlier time);
+    // rows read before at that very time are recognised and skipped.
     if (!query.prepare(QStringLiteral("SELECT id, last_at, name, category, seen_in FROM "
-                                      "performances WHERE last_at >= ? ORDER BY last_at, id")))
+                                      "performances WHERE (last_at >= ? OR id > ?) AND last_at > "
+                                      "0 ORDER BY last_at, id")))
         return false;
-    query.addBindValue(QVariant::fromValue<qlonglong>(std::max<std::int64_t>(m_seenUpTo, 1)));
+    query.addBindValue(QVariant::fromValue<qlonglong>(m_seenUpTo));
+    query.addBindValue(QVariant::fromValue<qlonglong>(m_largestId));
     if (!query.exec())
         return false;
     while (query.next()) {
@@ -54,6 +57,7 @@ bool TextIndex::Refresh(QSqlDatabase& db) {
         m_where[id] = m_entries.size();
         m_entries.push_back(std::move(e));
         m_seenUpTo = std::max(m_seenUpTo, lastSeen);
+        m_largestId = std::max(m_largestId, id);
     }
     if (m_stale > m_entries.size() / 2)
         compact();

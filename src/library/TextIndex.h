@@ -38,6 +38,7 @@ private:
     std::vector<Entry> m_entries; // the earliest seen first
     std::unordered_map<std::int64_t, std::size_t> m_where;
     std::int64_t m_seenUpTo = 0;
+    std::int64_t m_largestId = 0;
     std::size_t m_stale = 0;
 };
 

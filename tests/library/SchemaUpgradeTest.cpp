@@ -230,10 +230,10 @@ TEST_F(SchemaUpgradeTest, TheParametersAreReadInTheBackgroundWhileTheLibraryIsIn
     ASSERT_TRUE(pumpUntil([&] { return ready; }));
     ASSERT_TRUE(lib.IsOpen()) << lib.Problem();
     EXPECT_EQ(fileVersion(), Library::SchemaVersion);
-    const Library::Reading reading = lib.ParameterReading();
-    EXPECT_TRUE(reading.running);
-    EXPECT_EQ(reading.total, 5);
-    EXPECT_EQ(reading.done, 0);
+    EXPECT_TRUE(lib.ParameterReading().running);
+    // Counted on the reading's own thread.
+    ASSERT_TRUE(pumpUntil([&] { return lib.ParameterReading().total == 5; }));
+    EXPECT_EQ(lib.ParameterReading().done, 0);
 
     // In use meanwhile: what comes in is written (its parameters read at once), and found.
     const library::SoundQuery query(cs1x::ConstantTables);

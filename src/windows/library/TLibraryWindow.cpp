@@ -215,13 +215,15 @@ TLibraryWindow::~TLibraryWindow() = default;
 
 void TLibraryWindow::showReading() {
     const library::Library::Reading reading = m_library.ParameterReading();
-    if (reading.running) {
+    if (reading.running && reading.total > 0) {
         LReading->setText(QStringLiteral("Reading the parameters of the library's performances "
                                          "for the search by sound: %L1 of %L2. Until then it "
                                          "finds only those read.")
                               .arg(reading.done)
                               .arg(reading.total));
         LReading->show();
+    }
+    if (reading.running) {
         if (!m_readingShown.isActive())
             m_readingShown.start();
         return;

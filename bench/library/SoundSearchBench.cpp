@@ -1,10 +1,12 @@
 // The search by sound over libraries of 20,000 and 100,000 performances (or the counts given as
 // arguments): for each size, fills a library in a scratch folder with performances of varied
 // variation types, cutoffs and arpeggiator switches (their parameters read as they are stored,
-// a bank of 128 a transaction), times reading them all again as an upgraded library does, and
-// times several queries, alone and with the name search, and in the Library window with its
-// repaint. The sizes are printed side by side. Reads the table file beside the program (or the
-// path given as an argument that is not a number). Prints only.
+// a bank of 128 a transaction), times reading them all again as an upgraded library does (on
+// the window thread, and in the background with the Library window open and typed into, with
+// the longest the window thread could not answer), and times several queries, alone and with
+// the name search, and in the Library window with its repaint. The sizes are printed side by side.
+// Reads the table file beside the program (or the path given as an argument that is not a number).
+// Prints only.
 
 #include "SideBySide.h"
 
@@ -24,7 +26,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -73,6 +77,20 @@ void settle(TLibraryWindow& window) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// As a library of an earlier schema is after its upgrade: no parameter read.
+void forgetParameters(const QString& path) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bench");
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec("DELETE FROM parameters");
+        q.exec("UPDATE performances SET parameters_read = 0");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("bench");
+}
+
 std::string label(const Case& c) {
     return std::string("\"") + c.sound + "\"" + (*c.text ? " with name " : "") + c.text;
 }
@@ -102,22 +120,56 @@ bool measure(int count, std::size_t column, SideBySide& table,
     table.Set("file per performance (KB)", column, double(QFileInfo(path).size()) / 1024.0 / count,
               2);
 
-    // As an upgraded library: every performance read again when the reader is set.
+    // As an upgraded library: every performance read again when the reader is set, on this
+    // thread; then as the program does it, in the background after opening, with the Library
+    // window open and a key typed into its filter every 20 ms meanwhile.
+    forgetParameters(path);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bench");
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery q(db);
-        q.exec("DELETE FROM parameters");
-        q.exec("UPDATE performances SET parameters_read = 0");
-        db.close();
+        library::Library upgraded(path.toStdString());
+        const auto t = Clock::now();
+        upgraded.SetParameterReader(library::SoundParameterReader(cs1x::ConstantTables));
+        table.Set("upgrade: read the parameters of all on this thread (ms)", column,
+                  ms(Clock::now() - t), 0);
     }
-    QSqlDatabase::removeDatabase("bench");
+    forgetParameters(path);
+    {
+        Clock::duration longest{};
+        auto last = Clock::now();
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        bool ready = false;
+        const auto t = last = Clock::now();
+        tick.start();
+        library::Library upgraded(path.toStdString(), library::Library::InBackground{}, {},
+                                  library::SoundParameterReader(cs1x::ConstantTables),
+                                  [&ready] { ready = true; });
+        while (!ready)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        TLibraryWindow window(upgraded);
+        window.show();
+        int keys = 0;
+        QTimer typing;
+        typing.setInterval(20);
+        QObject::connect(&typing, &QTimer::timeout, [&] {
+            window.ESearch->setText(++keys % 4 ? window.ESearch->text() + "a" : QString());
+        });
+        typing.start();
+        while (upgraded.ParameterReading().running)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        typing.stop();
+        tick.stop();
+        table.Set("upgrade in the background: open to all read (ms)", column, ms(Clock::now() - t),
+                  0);
+        table.Set("  window thread's longest without an answer (ms)", column, ms(longest));
+        table.Set("  keys typed meanwhile", column, std::to_string(keys));
+    }
     library::Library lib(path.toStdString());
     auto t = Clock::now();
-    lib.SetParameterReader(library::SoundParameterReader(cs1x::ConstantTables));
-    table.Set("read the parameters of all again, as an upgrade (ms)", column, ms(Clock::now() - t),
-              0);
 
     library::SoundQuery parser(cs1x::ConstantTables);
     for (const Case& c : Cases) {

@@ -9,12 +9,10 @@ namespace library {
 namespace {
 
 // As SQLite's LIKE compares: ASCII letters without their case, every other byte as it is.
-std::string folded(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
+void fold(std::string& s) {
+    for (char& c : s)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 } // namespace
@@ -25,9 +23,11 @@ bool TextIndex::Refresh(QSqlDatabase& db) {
     // The times grow, so what was seen at or after the latest time read is all that can be
     // new, besides performances stored since (with a clock set back, at an earlier time);
     // rows read before at that very time are recognised and skipped.
-    if (!query.prepare(QStringLiteral("SELECT id, last_at, name, category, seen_in FROM "
-                                      "performances WHERE (last_at >= ? OR id > ?) AND last_at > "
-                                      "0 ORDER BY last_at, id")))
+    // The texts as their bytes (UTF-8), as LIKE compares them, with no conversion.
+    if (!query.prepare(QStringLiteral("SELECT id, last_at, CAST(name AS BLOB), CAST(category AS "
+                                      "BLOB), CAST(seen_in AS BLOB) FROM performances WHERE "
+                                      "(last_at >= ? OR id > ?) AND last_at > 0 ORDER BY "
+                                      "last_at, id")))
         return false;
     query.addBindValue(QVariant::fromValue<qlonglong>(m_seenUpTo));
     query.addBindValue(QVariant::fromValue<qlonglong>(m_largestId));
@@ -45,15 +45,20 @@ bool TextIndex::Refresh(QSqlDatabase& db) {
             old.texts.shrink_to_fit();
             ++m_stale;
         }
-        const std::string name = folded(query.value(2).toString().toStdString());
-        const std::string category = folded(query.value(3).toString().toStdString());
+        const QByteArray name = query.value(2).toByteArray();
+        const QByteArray category = query.value(3).toByteArray();
+        const QByteArray seen = query.value(4).toByteArray();
         Entry e;
         e.id = id;
         e.lastSeen = lastSeen;
-        e.texts = name + category + folded(query.value(4).toString().toStdString());
-        e.nameEnd = static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), 0xFFFF));
-        e.categoryEnd = static_cast<std::uint16_t>(
-            std::min<std::size_t>(name.size() + category.size(), 0xFFFF));
+        e.texts.reserve(static_cast<std::size_t>(name.size() + category.size() + seen.size()));
+        e.texts.append(name.constData(), static_cast<std::size_t>(name.size()));
+        e.texts.append(category.constData(), static_cast<std::size_t>(category.size()));
+        e.texts.append(seen.constData(), static_cast<std::size_t>(seen.size()));
+        fold(e.texts);
+        e.nameEnd = static_cast<std::uint16_t>(std::min<qsizetype>(name.size(), 0xFFFF));
+        e.categoryEnd =
+            static_cast<std::uint16_t>(std::min<qsizetype>(name.size() + category.size(), 0xFFFF));
         m_where[id] = m_entries.size();
         m_entries.push_back(std::move(e));
         m_seenUpTo = std::max(m_seenUpTo, lastSeen);
@@ -74,7 +79,8 @@ void TextIndex::compact() {
 
 std::vector<std::int64_t> TextIndex::Find(const std::string& text,
                                           const std::vector<bool>* only) const {
-    const std::string wanted = folded(text);
+    std::string wanted = text;
+    fold(wanted);
     std::vector<std::int64_t> ids;
     for (auto e = m_entries.rbegin(); e != m_entries.rend(); ++e) {
         if (e->id == 0)

@@ -312,6 +312,11 @@ constexpr int BusyTimeoutMs = 500;
 constexpr int ReadingBusyTimeoutMs = 10000;
 // Performances whose parameters are read to a transaction.
 constexpr std::size_t ReadingBatch = 256;
+// In the background, after each lot the reading waits as long as its transaction took (at
+// least this, at most that): while a transaction ends, the window thread's reads of the file
+// wait, and back to back they would find it busy every time they try.
+constexpr std::chrono::milliseconds ReadingPauseLeast{5};
+constexpr std::chrono::milliseconds ReadingPauseMost{200};
 // A parameter's row: its first byte says how many bytes each value's number takes there (1,
 // 2 or 3: as many as its largest number needs), then the numbers, lowest byte first.
 constexpr int MaxCodeBytes = 3;
@@ -1199,6 +1204,7 @@ bool Library::readMissingParameters(const std::atomic<bool>* cancel,
             if (auto values = shownValues(m_parameterReader, ImageOf(data)))
                 read.emplace_back(id, std::move(*values));
         }
+        const auto began = std::chrono::steady_clock::now();
         if (!beginBatch())
             return false;
         bool written = true;
@@ -1206,10 +1212,20 @@ bool Library::readMissingParameters(const std::atomic<bool>* cancel,
             written = written && storeValues(id, values);
         if (!endBatch(written))
             return false;
-        if (done)
-            *done += static_cast<std::int64_t>(read.size());
         if (cancel && *cancel)
             return false;
+        if (!done)
+            continue;
+        *done += static_cast<std::int64_t>(read.size());
+        const auto took = std::chrono::steady_clock::now() - began;
+        const auto pause = std::clamp<std::chrono::steady_clock::duration>(took, ReadingPauseLeast,
+                                                                           ReadingPauseMost);
+        for (const auto until = std::chrono::steady_clock::now() + pause;
+             std::chrono::steady_clock::now() < until;) {
+            if (cancel && *cancel)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 }
 

@@ -283,6 +283,8 @@ private:
     void forgetUncommitted();
     bool storeParameters(std::int64_t id, const cs1x::TPerformanceImage& image);
     bool storeValues(std::int64_t id, const std::vector<ShownValue>& values);
+    // Reads the parameters not read yet, a lot to a transaction, until none is left or
+    // `cancel`; with `done` (in the background) counting them and pausing after each lot.
     bool readMissingParameters(const std::atomic<bool>* cancel, std::atomic<std::int64_t>* done);
     void startReadingInBackground();
     std::int64_t parameterNameId(const std::string& name);

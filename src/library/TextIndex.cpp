@@ -18,51 +18,91 @@ void fold(std::string& s) {
 } // namespace
 
 bool TextIndex::Refresh(QSqlDatabase& db) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
     // The times grow, so what was seen at or after the latest time read is all that can be
     // new, besides performances stored since (with a clock set back, at an earlier time);
-    // rows read before at that very time are recognised and skipped.
-    // The texts as their bytes (UTF-8), as LIKE compares them, with no conversion.
-    if (!query.prepare(QStringLiteral("SELECT id, last_at, CAST(name AS BLOB), CAST(category AS "
-                                      "BLOB), CAST(seen_in AS BLOB) FROM performances WHERE "
-                                      "(last_at >= ? OR id > ?) AND last_at > 0 ORDER BY "
-                                      "last_at, id")))
-        return false;
-    query.addBindValue(QVariant::fromValue<qlonglong>(m_seenUpTo));
-    query.addBindValue(QVariant::fromValue<qlonglong>(m_largestId));
-    if (!query.exec())
-        return false;
-    while (query.next()) {
-        const std::int64_t id = query.value(0).toLongLong();
-        const std::int64_t lastSeen = query.value(1).toLongLong();
-        if (auto known = m_where.find(id); known != m_where.end()) {
+    // rows read before at that very time are recognised and skipped. Each part is read through
+    // its own index: in one condition SQLite would read every row. The texts come as their
+    // bytes (UTF-8), as LIKE compares them, with no conversion.
+    std::vector<Entry> read;
+    const auto readRows = [&](const QString& sql, std::int64_t from) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            return false;
+        query.addBindValue(QVariant::fromValue<qlonglong>(from));
+        if (!query.exec())
+            return false;
+        while (query.next()) {
+            const QByteArray name = query.value(2).toByteArray();
+            const QByteArray category = query.value(3).toByteArray();
+            const QByteArray seen = query.value(4).toByteArray();
+            Entry e;
+            e.id = query.value(0).toLongLong();
+            e.lastSeen = query.value(1).toLongLong();
+            e.texts.reserve(static_cast<std::size_t>(name.size() + category.size() + seen.size()));
+            e.texts.append(name.constData(), static_cast<std::size_t>(name.size()));
+            e.texts.append(category.constData(), static_cast<std::size_t>(category.size()));
+            e.texts.append(seen.constData(), static_cast<std::size_t>(seen.size()));
+            fold(e.texts);
+            e.nameEnd = static_cast<std::uint16_t>(std::min<qsizetype>(name.size(), 0xFFFF));
+            e.categoryEnd = static_cast<std::uint16_t>(
+                std::min<qsizetype>(name.size() + category.size(), 0xFFFF));
+            read.push_back(std::move(e));
+        }
+        return true;
+    };
+    // By time in steps, each its own statement: a long read would hold off a writer, and the
+    // window thread's reads that wait behind it.
+    constexpr int Step = 4096;
+    for (std::int64_t from = std::max<std::int64_t>(m_seenUpTo, 1);;) {
+        const std::size_t before = read.size();
+        if (!readRows(QStringLiteral("SELECT id, last_at, CAST(name AS BLOB), CAST(category AS "
+                                     "BLOB), CAST(seen_in AS BLOB) FROM performances WHERE "
+                                     "last_at >= ? ORDER BY last_at, id LIMIT %1")
+                          .arg(Step),
+                      from))
+            return false;
+        if (read.size() - before < static_cast<std::size_t>(Step))
+            break;
+        // The next step from the last time read (its rows come again and are passed over);
+        // a step all of one time (seen together from several copies) is read whole instead.
+        if (read.back().lastSeen == read[before].lastSeen) {
+            read.resize(before);
+            if (!readRows(QStringLiteral("SELECT id, last_at, CAST(name AS BLOB), CAST(category "
+                                         "AS BLOB), CAST(seen_in AS BLOB) FROM performances "
+                                         "WHERE last_at >= ? ORDER BY last_at, id"),
+                          from))
+                return false;
+            break;
+        }
+        from = read.back().lastSeen;
+    }
+    if (m_largestId > 0) {
+        const std::size_t byTime = read.size();
+        if (!readRows(QStringLiteral("SELECT id, last_at, CAST(name AS BLOB), CAST(category AS "
+                                     "BLOB), CAST(seen_in AS BLOB) FROM performances WHERE id > ? "
+                                     "AND +last_at > 0"),
+                      m_largestId))
+            return false;
+        if (read.size() > byTime)
+            std::sort(read.begin(), read.end(), [](const Entry& a, const Entry& b) {
+                return a.lastSeen != b.lastSeen ? a.lastSeen < b.lastSeen : a.id < b.id;
+            });
+    }
+    for (Entry& e : read) {
+        if (auto known = m_where.find(e.id); known != m_where.end()) {
             Entry& old = m_entries[known->second];
-            if (old.lastSeen == lastSeen)
+            if (old.lastSeen == e.lastSeen)
                 continue;
             old.id = 0;
             old.texts.clear();
             old.texts.shrink_to_fit();
             ++m_stale;
         }
-        const QByteArray name = query.value(2).toByteArray();
-        const QByteArray category = query.value(3).toByteArray();
-        const QByteArray seen = query.value(4).toByteArray();
-        Entry e;
-        e.id = id;
-        e.lastSeen = lastSeen;
-        e.texts.reserve(static_cast<std::size_t>(name.size() + category.size() + seen.size()));
-        e.texts.append(name.constData(), static_cast<std::size_t>(name.size()));
-        e.texts.append(category.constData(), static_cast<std::size_t>(category.size()));
-        e.texts.append(seen.constData(), static_cast<std::size_t>(seen.size()));
-        fold(e.texts);
-        e.nameEnd = static_cast<std::uint16_t>(std::min<qsizetype>(name.size(), 0xFFFF));
-        e.categoryEnd =
-            static_cast<std::uint16_t>(std::min<qsizetype>(name.size() + category.size(), 0xFFFF));
-        m_where[id] = m_entries.size();
+        m_seenUpTo = std::max(m_seenUpTo, e.lastSeen);
+        m_largestId = std::max(m_largestId, e.id);
+        m_where[e.id] = m_entries.size();
         m_entries.push_back(std::move(e));
-        m_seenUpTo = std::max(m_seenUpTo, lastSeen);
-        m_largestId = std::max(m_largestId, id);
     }
     if (m_stale > m_entries.size() / 2)
         compact();

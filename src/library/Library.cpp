@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -452,7 +452,7 @@ void Library::startReadingInBackground() {
     m_reading = std::make_shared<ReadingState>();
     m_reading->running = true;
     m_readingThread = std::thread([path = m_path, reader = m_parameterReader, state = m_reading] {
-        {
+        try {
             Library reading(path, Attached{});
             if (reading.IsOpen()) {
                 QSqlQuery(reading.m_db)
@@ -461,6 +461,8 @@ void Library::startReadingInBackground() {
                 state->total = reading.ParametersToRead();
                 reading.readMissingParameters(&state->cancel, &state->done);
             }
+        } catch (const std::exception&) {
+            // Out of memory: what was read is kept, the rest is read the next time.
         }
         state->running = false;
     });
@@ -1393,37 +1395,42 @@ Library::soundMatches(std::span<const ParameterCondition> parameters) {
             matches[start + i] = first ? holds : matches[start + i] && holds;
         }
     };
+    // Which runs still hold a match: only those are decoded for the next condition, and when
+    // none is left the search ends.
+    const auto holding = [&](std::size_t r) {
+        const auto from =
+            matches.begin() + static_cast<std::ptrdiff_t>(std::min(matches.size(), r * run));
+        const auto to =
+            matches.begin() + static_cast<std::ptrdiff_t>(std::min(matches.size(), (r + 1) * run));
+        return std::find(from, to, true) != to;
+    };
     for (std::size_t n = 0; n < tests.size(); ++n) {
         const Test& t = tests[n];
-        if (n == 0) {
-            Statement rows(*m_caches, m_db, "SELECT run, codes FROM parameters WHERE name = ?");
-            rows.bind(number(t.name));
-            if (!rows.run())
-                return std::nullopt;
-            while (rows.next())
-                apply(rows.value(0).toLongLong(), rows.value(1).toByteArray(), t, true);
-            continue;
-        }
-        bool any = false;
-        for (std::size_t start = 0; start < matches.size(); start += run) {
-            const auto end = std::min(matches.size(), start + run);
-            if (std::find(matches.begin() + static_cast<std::ptrdiff_t>(start),
-                          matches.begin() + static_cast<std::ptrdiff_t>(end),
-                          true) == matches.begin() + static_cast<std::ptrdiff_t>(end))
-                continue;
-            QByteArray codes;
-            Statement row(*m_caches, m_db,
-                          "SELECT codes FROM parameters WHERE name = ? AND run = ?");
-            row.bind(number(t.name)).bind(number(static_cast<std::int64_t>(start / run)));
-            if (!row.run())
-                return std::nullopt;
-            if (row.next())
-                codes = row.value(0).toByteArray();
-            apply(static_cast<std::int64_t>(start / run), codes, t, false);
-            any = true;
-        }
+        const std::size_t runs = (matches.size() + run - 1) / run;
+        std::vector<bool> wanted(runs);
+        bool any = n == 0;
+        for (std::size_t r = 0; n > 0 && r < runs; ++r)
+            any = (wanted[r] = holding(r)) || any;
         if (!any)
             break;
+        std::vector<bool> seen(runs);
+        Statement rows(*m_caches, m_db, "SELECT run, codes FROM parameters WHERE name = ?");
+        rows.bind(number(t.name));
+        if (!rows.run())
+            return std::nullopt;
+        while (rows.next()) {
+            const std::int64_t r = rows.value(0).toLongLong();
+            const auto at = static_cast<std::size_t>(r);
+            if (n > 0 && (at >= runs || !wanted[at]))
+                continue;
+            if (at < runs)
+                seen[at] = true;
+            apply(r, rows.value(1).toByteArray(), t, n == 0);
+        }
+        // A run without a row for this parameter holds no performance that shows it.
+        for (std::size_t r = 0; n > 0 && r < runs; ++r)
+            if (wanted[r] && !seen[r])
+                apply(static_cast<std::int64_t>(r), QByteArray(), t, false);
     }
     return matches;
 }

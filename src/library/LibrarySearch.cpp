@@ -1,5 +1,7 @@
 #include "library/LibrarySearch.h"
 
+#include <exception>
+
 namespace library {
 
 LibrarySearch::LibrarySearch(const std::string& path, QObject* parent) : QObject(parent) {
@@ -46,8 +48,12 @@ bool LibrarySearch::Busy() const {
 
 void LibrarySearch::run(std::string path) {
     Library library(path, Library::Attached{});
-    if (library.IsOpen())
-        library.FindPerformances({}); // reads the list into memory before the first request
+    try {
+        if (library.IsOpen())
+            library.FindPerformances({}); // reads the list into memory before the first request
+    } catch (const std::exception&) {
+        // The first request reads it again.
+    }
     for (;;) {
         Request request;
         {
@@ -63,7 +69,12 @@ void LibrarySearch::run(std::string path) {
             request = std::move(*m_waiting);
             m_waiting.reset();
         }
-        std::vector<std::int64_t> ids = library.FindPerformances(request.query, request.parameters);
+        std::vector<std::int64_t> ids;
+        try {
+            ids = library.FindPerformances(request.query, request.parameters);
+        } catch (const std::exception&) {
+            // Out of memory: no matches rather than the end of the program.
+        }
         std::lock_guard lock(m_mutex);
         // A newer request came meanwhile: this answer is no longer wanted.
         if (request.serial != m_serial)

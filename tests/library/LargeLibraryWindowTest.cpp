@@ -1,7 +1,8 @@
 // The Library window over a library too large to search on the window thread: it shows the
 // newest page at once and the whole list when the search on its own thread answers; keys typed
-// one after another without waiting end with the matches of the last; an explicit search
-// answers before it returns; a sound not understood leaves the list as it was.
+// one after another without waiting end with the matches of the last, and so does a source
+// chosen; an explicit search answers before it returns; a sound not understood leaves the
+// list as it was.
 
 #include "windows/library/TLibraryWindow.h"
 
@@ -86,8 +87,15 @@ TEST_F(LargeLibraryWindowTest, KeysTypedWithoutWaitingEndWithTheMatchesOfTheLast
 TEST_F(LargeLibraryWindowTest, AnExplicitSearchHasAnsweredWhenItReturns) {
     TLibraryWindow window(lib);
     window.show();
-    window.CBSource->setCurrentIndex(2); // File: applied at once
+    window.ESearch->setText("P12");
+    window.ApplyFilter();
     EXPECT_FALSE(window.Searching());
+    EXPECT_EQ(shown(window), lib.FindPerformances({"P12"}));
+
+    // A source chosen is searched on the search's thread as well.
+    window.ESearch->clear();
+    window.CBSource->setCurrentIndex(2); // File
+    ASSERT_TRUE(pumpUntil([&] { return !window.Searching(); }));
     EXPECT_EQ(shown(window), lib.FindPerformances({"", int(Source::File)}));
     EXPECT_EQ(window.Model().MatchCount(), (Count + 1) / 2);
 

@@ -168,8 +168,15 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
             m_filterDelay.start();
     };
     connect(ESearch, &QLineEdit::textChanged, this, typed);
-    connect(CBSource, &QComboBox::currentIndexChanged, this, &TLibraryWindow::ApplyFilter);
-    connect(CBWhen, &QComboBox::currentIndexChanged, this, &TLibraryWindow::ApplyFilter);
+    // A choice applies at once; in a large library on the search's own thread too.
+    const auto chosen = [this] {
+        if (m_search)
+            searchOnItsOwn();
+        else
+            ApplyFilter();
+    };
+    connect(CBSource, &QComboBox::currentIndexChanged, this, chosen);
+    connect(CBWhen, &QComboBox::currentIndexChanged, this, chosen);
     connect(List->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TLibraryWindow::showVoices);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TLibraryWindow::showVoices);

@@ -33,6 +33,9 @@ class QObject;
 
 namespace library {
 
+class LibraryCaches;
+class TextIndex;
+
 // Where a sighting came from. The numbers are stored in the database: never renumber.
 enum class Source : int {
     Received = 1,     // received from the synthesizer
@@ -114,8 +117,16 @@ struct ParameterCondition {
 class Library {
 public:
     // The schema this program writes; a database of a later one is left alone (library off).
-    // Version 2 adds the parameters of each performance, for the search by sound.
-    static constexpr int SchemaVersion = 2;
+    // Version 2 adds the parameters of each performance, for the search by sound. Version 3
+    // keeps them compact: each parameter's shown values once, by a number, and for each
+    // parameter the numbers of a run of performances in one row; each performance also keeps
+    // the time it was last seen and the texts it was seen from, for the list's order and its
+    // filter. Upgrading to it reads the parameters again (ParametersToRead).
+    static constexpr int SchemaVersion = 3;
+    // Performances a row of a parameter's values holds: ids n * ParameterRun ... (n + 1) *
+    // ParameterRun - 1, one to three bytes each (most parameters show fewer than 256 values):
+    // small enough that a bank received rewrites little, few enough for a query to read.
+    static constexpr std::int64_t ParameterRun = 256;
 
     enum class State { Opening, Open, Off };
 
@@ -124,14 +135,20 @@ public:
     // an intact database is first renamed to `path` + ".damaged-<date>" (DamagedCopy()); a file
     // that stays locked for `options.lockWait` is left as it is (Locked()).
     explicit Library(const std::string& path, OpenOptions options = {});
-    // Opens the database at `path` in the background: it is opened, checked, upgraded and the
-    // parameters of its performances that lack them are read through `reader` on a thread of
-    // its own, while the library is Opening and every call does nothing, as when it is off.
-    // Then the library is Open or Off on this thread and `ready` is called from this thread's
-    // event loop (it must not throw).
+    // Opens the database at `path` in the background: it is opened, checked and upgraded on a
+    // thread of its own, while the library is Opening and every call does nothing, as when it
+    // is off. Then the library is Open or Off on this thread and `ready` is called from this
+    // thread's event loop (it must not throw). From then on new performances have their
+    // parameters stored through `reader`, and those that lack them are read on a thread of its
+    // own, a few hundred to a transaction, while the library is open and in use (Reading()).
     struct InBackground {};
     Library(const std::string& path, InBackground, OpenOptions options, ParameterReader reader,
             std::function<void()> ready);
+    // A second connection to a library that another Library object opened (checked and
+    // upgraded) already: for reading on another thread. Off when the file is not of this
+    // program's schema.
+    struct Attached {};
+    Library(const std::string& path, Attached);
     ~Library();
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
@@ -196,8 +213,19 @@ public:
     std::int64_t BankCount();
     // From now on every new performance has its parameters stored through `reader`; those
     // already stored without them (kept before the search by sound, or while no reader was
-    // set) are read at once. Null: parameters are no longer stored.
+    // set) are read at once, a few hundred to a transaction, so an interruption loses none
+    // that were read. Null: parameters are no longer stored.
     void SetParameterReader(ParameterReader reader);
+    // The performances whose parameters are not read yet.
+    std::int64_t ParametersToRead();
+    // The reading of the parameters in the background after an opening in the background:
+    // how many were to be read when it began and how many are read. Safe from any thread.
+    struct Reading {
+        bool running = false;
+        std::int64_t total = 0;
+        std::int64_t done = 0;
+    };
+    Reading ParameterReading() const noexcept;
     std::vector<Sighting> SightingsOf(std::int64_t performanceId);
     std::optional<PerformanceEntry> Performance(std::int64_t id);
     std::optional<PerformanceEntry> PerformanceByHash(const std::string& hash);
@@ -216,6 +244,11 @@ public:
     };
     std::vector<std::int64_t> FindPerformances(const Query& query,
                                                std::span<const ParameterCondition> parameters = {});
+    // The first `count` performances of the list without a filter (newest sighting first),
+    // read from the file's index alone: what a list shows before its search has answered.
+    std::vector<std::int64_t> Newest(int count);
+    // The largest id a performance has: about how many the library holds, at once.
+    std::int64_t LargestId();
     // Groups of performances that look alike: same content under different names cannot
     // happen (content includes the name), so the groups are the same name with different
     // content, and the same content apart from the name.
@@ -224,10 +257,10 @@ public:
 
     // Runs `work` inside one transaction (many records at once are much faster).
     template <class Work> void InTransaction(Work&& work) {
-        const bool began = m_open && m_db.transaction();
+        const bool began = beginBatch();
         work();
         if (began)
-            m_db.commit();
+            endBatch(true);
     }
 
 private:
@@ -240,8 +273,26 @@ private:
     bool attach();
     void finishOpening();
     bool migrateSchema(int from);
+    // One transaction for many writes: the outermost begin takes the file's write lock at
+    // once (so what is read inside stays true until the commit); the outermost end writes the
+    // parameter rows gathered meanwhile and commits, or rolls everything back. Nested ones
+    // only count. False from beginBatch when it did not begin one.
+    bool beginBatch();
+    bool endBatch(bool keep);
+    bool flushParameters();
+    void forgetUncommitted();
     bool storeParameters(std::int64_t id, const cs1x::TPerformanceImage& image);
+    bool storeValues(std::int64_t id, const std::vector<ShownValue>& values);
+    // Reads the parameters not read yet, a lot to a transaction, until none is left or
+    // `cancel`; with `done` (in the background) counting them and pausing after each lot.
+    bool readMissingParameters(const std::atomic<bool>* cancel, std::atomic<std::int64_t>* done);
+    void startReadingInBackground();
     std::int64_t parameterNameId(const std::string& name);
+    int valueCode(std::int64_t name, const std::string& value);
+    bool setParameterValue(std::int64_t name, std::int64_t performance, int code);
+    // The performances whose parameters satisfy every condition (by id); nothing when none
+    // does or the reading failed.
+    std::optional<std::vector<bool>> soundMatches(std::span<const ParameterCondition> parameters);
     std::int64_t now(std::int64_t when = 0);
     std::int64_t insertSighting(const char* column, std::int64_t id, Source source,
                                 const std::string& text, int slot, std::int64_t when);
@@ -253,14 +304,23 @@ private:
     std::atomic<State> m_state{State::Opening};
     bool m_open = false;
     bool m_locked = false;
-    bool m_writing = false;           // inside WriteAll
     bool m_reopenBeforeWrite = false; // the last write failed on a file open for reading only
     std::string m_problem;
     std::string m_damagedCopy;
     std::string m_writeProblem;
     std::int64_t m_lastTime = 0; // the last time handed out
     ParameterReader m_parameterReader;
-    std::map<std::string, std::int64_t> m_parameterNames; // the numbers of the names stored
+    int m_batchDepth = 0;
+    bool m_batchFailed = false;
+    // The statements prepared once, the numbers of the names and values stored, and the
+    // parameter rows being gathered in a batch.
+    std::unique_ptr<LibraryCaches> m_caches;
+    // The performances in the list's order with their texts, for the filter.
+    std::unique_ptr<TextIndex> m_textIndex;
+    // The reading of parameters in the background and what it tells.
+    struct ReadingState;
+    std::shared_ptr<ReadingState> m_reading;
+    std::thread m_readingThread;
     // The opening in the background: its shared state, the thread, and the object on this
     // thread its end is posted to.
     std::shared_ptr<Opening> m_opening;

@@ -11,6 +11,22 @@ LibraryModel::LibraryModel(Library& library, QObject* parent)
     Reload();
 }
 
+LibraryModel::LibraryModel(Library& library, Empty, QObject* parent)
+    : QAbstractTableModel(parent), m_library(library) {}
+
+void LibraryModel::ShowMatches(const Library::Query& query,
+                               std::vector<ParameterCondition> parameters,
+                               std::vector<std::int64_t> ids) {
+    beginResetModel();
+    m_query = query;
+    m_parameters = std::move(parameters);
+    m_ids = std::move(ids);
+    m_fetched = std::min(PageSize, static_cast<int>(m_ids.size()));
+    m_cache.clear();
+    m_cacheOrder.clear();
+    endResetModel();
+}
+
 void LibraryModel::SetQuery(const Library::Query& query,
                             std::vector<ParameterCondition> parameters) {
     m_query = query;

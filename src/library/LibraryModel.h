@@ -24,11 +24,17 @@ public:
     static constexpr int PageSize = 256;
 
     explicit LibraryModel(Library& library, QObject* parent = nullptr);
+    // Empty until told its matches (ShowMatches): the search runs elsewhere.
+    struct Empty {};
+    LibraryModel(Library& library, Empty, QObject* parent = nullptr);
 
     // Shows the performances that match `query` (all for an empty one).
     void SetQuery(const Library::Query& query, std::vector<ParameterCondition> parameters = {});
     // Reads the matches again (after new entries came in).
     void Reload();
+    // Shows `ids`, the matches of `query` found elsewhere, in order.
+    void ShowMatches(const Library::Query& query, std::vector<ParameterCondition> parameters,
+                     std::vector<std::int64_t> ids);
     // The number of matches, whether or not the view has fetched them yet.
     int MatchCount() const { return static_cast<int>(m_ids.size()); }
     std::int64_t IdAt(int row) const;

@@ -7,6 +7,7 @@
 #include "library/Export.h"
 #include "library/Library.h"
 #include "library/LibraryModel.h"
+#include "library/LibrarySearch.h"
 #include "library/search/PlayThrough.h"
 #include "library/search/SoundSearch.h"
 #include "midi/TMidiOutput.h"
@@ -102,8 +103,25 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
     LSoundProblem->setStyleSheet(QStringLiteral("color: #b00020"));
     LSoundProblem->hide();
     layout->addWidget(LSoundProblem);
+    LReading = new QLabel(this);
+    LReading->setObjectName("LReading");
+    LReading->setWordWrap(true);
+    LReading->hide();
+    layout->addWidget(LReading);
 
-    m_model = new library::LibraryModel(m_library, this);
+    if (m_library.LargestId() > SearchOnItsOwnAbove) {
+        // The newest page at once from the file's index; all of the list when the search on
+        // its own thread has read it.
+        m_search = std::make_unique<library::LibrarySearch>(m_library.Path());
+        m_search->Found = [this](std::vector<std::int64_t> ids) {
+            showMatches(m_asked, m_askedSound, std::move(ids));
+        };
+        m_model = new library::LibraryModel(m_library, library::LibraryModel::Empty{}, this);
+        m_model->ShowMatches({}, {}, m_library.Newest(library::LibraryModel::PageSize));
+        m_search->Find(m_asked, m_askedSound);
+    } else {
+        m_model = new library::LibraryModel(m_library, this);
+    }
     // Its selected rows drag into the bank compiler's new bank.
     List = new LibraryList(*m_model, this);
     List->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -143,9 +161,22 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
     m_filterDelay.setSingleShot(true);
     m_filterDelay.setInterval(150);
     connect(&m_filterDelay, &QTimer::timeout, this, &TLibraryWindow::ApplyFilter);
-    connect(ESearch, &QLineEdit::textChanged, this, [this] { m_filterDelay.start(); });
-    connect(CBSource, &QComboBox::currentIndexChanged, this, &TLibraryWindow::ApplyFilter);
-    connect(CBWhen, &QComboBox::currentIndexChanged, this, &TLibraryWindow::ApplyFilter);
+    const auto typed = [this] {
+        if (m_search)
+            searchOnItsOwn();
+        else
+            m_filterDelay.start();
+    };
+    connect(ESearch, &QLineEdit::textChanged, this, typed);
+    // A choice applies at once; in a large library on the search's own thread too.
+    const auto chosen = [this] {
+        if (m_search)
+            searchOnItsOwn();
+        else
+            ApplyFilter();
+    };
+    connect(CBSource, &QComboBox::currentIndexChanged, this, chosen);
+    connect(CBWhen, &QComboBox::currentIndexChanged, this, chosen);
     connect(List->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TLibraryWindow::showVoices);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TLibraryWindow::showVoices);
@@ -154,7 +185,7 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
     connect(BExport, &QPushButton::clicked, this, &TLibraryWindow::exportSelected);
     connect(BDuplicates, &QPushButton::clicked, this, &TLibraryWindow::findDuplicates);
 
-    connect(ESound, &QLineEdit::textChanged, this, [this] { m_filterDelay.start(); });
+    connect(ESound, &QLineEdit::textChanged, this, typed);
     library::PlayThrough::Hooks hooks;
     hooks.toEditBuffer = [this](const cs1x::TPerformanceImage& image) { toEditBuffer(image); };
     hooks.sendShort = [](BYTE status, BYTE data1, BYTE data2) {
@@ -167,6 +198,10 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
     };
     m_playThrough = new library::PlayThrough(m_library, std::move(hooks), this);
     connect(BPlayThrough, &QPushButton::clicked, this, &TLibraryWindow::playThrough);
+    // A reading of parameters under way is followed a few times a second.
+    m_readingShown.setInterval(250);
+    connect(&m_readingShown, &QTimer::timeout, this, &TLibraryWindow::showReading);
+    showReading();
     // The hit playing is the current row, so its voices show under the list.
     connect(m_playThrough, &library::PlayThrough::HitStarted, this, [this](int index) {
         while (index >= m_model->rowCount() && m_model->canFetchMore({}))
@@ -185,25 +220,91 @@ TLibraryWindow::TLibraryWindow(library::Library& library, QWidget* parent)
 
 TLibraryWindow::~TLibraryWindow() = default;
 
-void TLibraryWindow::Reload() {
-    ApplyFilter();
+void TLibraryWindow::showReading() {
+    const library::Library::Reading reading = m_library.ParameterReading();
+    if (reading.running && reading.total > 0) {
+        LReading->setText(QStringLiteral("Reading the parameters of the library's performances "
+                                         "for the search by sound: %L1 of %L2. Until then it "
+                                         "finds only those read.")
+                              .arg(reading.done)
+                              .arg(reading.total));
+        LReading->show();
+    }
+    if (reading.running) {
+        if (!m_readingShown.isActive())
+            m_readingShown.start();
+        return;
+    }
+    const bool wasShown = m_readingShown.isActive();
+    m_readingShown.stop();
+    LReading->hide();
+    // Done: the search by sound now finds every performance.
+    if (wasShown && !ESound->text().trimmed().isEmpty())
+        Reload();
 }
 
-void TLibraryWindow::ApplyFilter() {
-    m_filterDelay.stop();
-    library::Library::Query query;
+void TLibraryWindow::Reload() {
+    if (m_search)
+        searchOnItsOwn();
+    else
+        ApplyFilter();
+}
+
+bool TLibraryWindow::Searching() const {
+    return m_search && m_search->Busy();
+}
+
+bool TLibraryWindow::currentSearch(library::Library::Query& query,
+                                   std::vector<library::ParameterCondition>& sound) {
     query.text = ESearch->text().trimmed().toStdString();
     query.source = SourceChoices[std::max(0, CBSource->currentIndex())].source;
     if (const int days = WhenChoices[std::max(0, CBWhen->currentIndex())].days) {
         const QDateTime from(QDate::currentDate().addDays(1 - days), QTime(0, 0));
         query.since = from.toMSecsSinceEpoch();
     }
+    return soundConditions(sound);
+}
+
+void TLibraryWindow::ApplyFilter() {
+    m_filterDelay.stop();
+    library::Library::Query query;
     std::vector<library::ParameterCondition> sound;
-    if (!soundConditions(sound))
+    if (!currentSearch(query, sound))
         return;
+    if (m_search) {
+        m_asked = query;
+        m_askedSound = sound;
+        if (auto ids = m_search->FindNow(query, sound)) {
+            showMatches(query, std::move(sound), std::move(*ids));
+            return;
+        }
+    }
     // The performance shown stays the current one when it still matches.
     const std::int64_t shown = m_model->IdAt(List->currentIndex().row());
     m_model->SetQuery(query, std::move(sound));
+    for (int row = 0; shown != 0 && row < m_model->rowCount(); ++row)
+        if (m_model->IdAt(row) == shown) {
+            List->setCurrentIndex(m_model->index(row, 0));
+            break;
+        }
+}
+
+void TLibraryWindow::searchOnItsOwn() {
+    library::Library::Query query;
+    std::vector<library::ParameterCondition> sound;
+    if (!currentSearch(query, sound))
+        return;
+    m_asked = query;
+    m_askedSound = sound;
+    m_search->Find(query, std::move(sound));
+}
+
+void TLibraryWindow::showMatches(const library::Library::Query& query,
+                                 std::vector<library::ParameterCondition> sound,
+                                 std::vector<std::int64_t> ids) {
+    // The performance shown stays the current one when it still matches.
+    const std::int64_t shown = m_model->IdAt(List->currentIndex().row());
+    m_model->ShowMatches(query, std::move(sound), std::move(ids));
     for (int row = 0; shown != 0 && row < m_model->rowCount(); ++row)
         if (m_model->IdAt(row) == shown) {
             List->setCurrentIndex(m_model->index(row, 0));

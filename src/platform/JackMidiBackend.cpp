@@ -58,6 +58,8 @@ struct InputSlot {
     std::atomic<jack_port_t*> port{nullptr};
     std::atomic<bool> open{false};
     MidiInputSink* sink = nullptr;
+    // The full name of the port it is connected from.
+    std::string source;
     // What spans several JACK events is put together here (process thread).
     std::unique_ptr<internal::MidiEventAssembler> assembler;
 };
@@ -73,6 +75,11 @@ public:
             return;
         jack_set_process_callback(m_client, &JackMidiClient::process, this);
         jack_on_shutdown(m_client, &JackMidiClient::shutDown, this);
+        // Ports and clients that come and go, and connections made or broken: the window
+        // thread is told and looks for itself (these run on libjack's notification thread).
+        jack_set_port_registration_callback(m_client, &JackMidiClient::portRegistered, this);
+        jack_set_client_registration_callback(m_client, &JackMidiClient::clientRegistered, this);
+        jack_set_port_connect_callback(m_client, &JackMidiClient::portConnected, this);
         if (jack_activate(m_client) != 0) {
             jack_client_close(m_client);
             m_client = nullptr;
@@ -150,6 +157,7 @@ public:
             error = MMSYSERR_ALLOCATED;
             return -1;
         }
+        s.source = source;
         // The port takes events from the moment it is connected.
         s.open.store(true);
         if (jack_connect(m_client, source.c_str(), jack_port_name(port)) != 0) {
@@ -180,6 +188,18 @@ public:
     }
 
     bool idle(int slot) const noexcept { return m_outputs[std::size_t(slot)].ring->empty(); }
+
+    // Whether the slot's port is still joined to the port it was opened on: false once that
+    // port went (its client ended) or someone took the connection away, and once the server
+    // is gone.
+    bool outputConnected(int slot) const noexcept {
+        const OutputSlot& s = m_outputs[std::size_t(slot)];
+        return joined(s.port.load(), s.target);
+    }
+    bool inputConnected(int slot) const noexcept {
+        const InputSlot& s = m_inputs[std::size_t(slot)];
+        return joined(s.port.load(), s.source);
+    }
 
     // Waits until the process callback has played what the slot's ring holds; what cannot be
     // played (the port or the server is gone) is counted and thrown away.
@@ -237,6 +257,10 @@ private:
             jack_port_register(m_client, full.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
         port.store(made);
         return made;
+    }
+
+    bool joined(jack_port_t* port, const std::string& other) const noexcept {
+        return running() && port && jack_port_connected_to(port, other.c_str()) != 0;
     }
 
     void disconnect(jack_port_t* port) const {
@@ -337,8 +361,20 @@ private:
         return 0;
     }
 
+    // The server went away (killed, or stopped under us): nothing of this client works any
+    // more; the backend makes a new one once a server runs again.
     static void shutDown(void* arg) noexcept {
         static_cast<JackMidiClient*>(arg)->m_gone.store(true);
+        announcePortChange(SystemGone);
+    }
+    static void portRegistered(jack_port_id_t, int, void*) noexcept {
+        announcePortChange(PortsChanged);
+    }
+    static void clientRegistered(const char*, int, void*) noexcept {
+        announcePortChange(PortsChanged);
+    }
+    static void portConnected(jack_port_id_t, jack_port_id_t, int, void*) noexcept {
+        announcePortChange(PortsChanged);
     }
 
     jack_client_t* m_client = nullptr;
@@ -372,6 +408,7 @@ public:
     bool sendNeverWaits() const noexcept override { return true; }
     bool idle() const noexcept override { return m_client->idle(m_slot); }
     std::size_t drain() noexcept override { return m_client->drain(m_slot); }
+    bool connected() const noexcept override { return m_client->outputConnected(m_slot); }
 
 private:
     std::shared_ptr<JackMidiClient> m_client;
@@ -383,6 +420,7 @@ public:
     JackInput(std::shared_ptr<JackMidiClient> client, int slot)
         : m_client(std::move(client)), m_slot(slot) {}
     ~JackInput() override { m_client->closeInput(m_slot); }
+    bool connected() const noexcept override { return m_client->inputConnected(m_slot); }
 
 private:
     std::shared_ptr<JackMidiClient> m_client;
@@ -392,7 +430,8 @@ private:
 class JackBackend final : public MidiBackend {
 public:
     JackBackend(const std::string& clientName, const JackMidiOptions& options)
-        : m_client(std::make_shared<JackMidiClient>(clientName, !options.frameStamping)) {}
+        : m_name(clientName), m_firstFrames(!options.frameStamping),
+          m_client(std::make_shared<JackMidiClient>(m_name, m_firstFrames)) {}
 
     std::vector<std::string> outputNames() override { return listed(true, m_outputs); }
     std::vector<std::string> inputNames() override { return listed(false, m_inputs); }
@@ -417,7 +456,15 @@ public:
     }
 
 private:
+    // The lists are read again after a change (GUI thread): when the server went away and one
+    // runs again, a new client takes the old one's place. Devices still open on the old one
+    // keep it until they close; it carries nothing any more.
     std::vector<std::string> listed(bool toThem, std::vector<std::string>& names) {
+        if (!m_client->running()) {
+            auto renewed = std::make_shared<JackMidiClient>(m_name, m_firstFrames);
+            if (renewed->running())
+                m_client = std::move(renewed);
+        }
         names.clear();
         for (const std::string& port : m_client->portNames(toThem))
             names.push_back(systemPortName(port));
@@ -441,6 +488,8 @@ private:
         return false;
     }
 
+    const std::string m_name;
+    const bool m_firstFrames;
     std::shared_ptr<JackMidiClient> m_client;
     std::vector<std::string> m_outputs;
     std::vector<std::string> m_inputs;

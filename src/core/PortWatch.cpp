@@ -77,10 +77,11 @@ std::string PortWatch::Reason() const {
     if (m_state != Connection::Disconnected && m_state != Connection::Reconnecting)
         return {};
     if (m_systemGone)
-        return "The MIDI system (the JACK server) went away; waiting for \"" + m_missing + "\"";
+        return "Disconnected: the MIDI system (the JACK server) went away; waiting for " +
+               m_missing;
     if (m_synthSilent)
-        return "The CS1x does not answer on \"" + m_missing + "\"; trying again";
-    return "Disconnected: the MIDI port \"" + m_missing + "\" went away; waiting for it";
+        return "Disconnected: the CS1x does not answer on " + m_missing + "; trying again";
+    return "Disconnected: the MIDI port " + m_missing + " went away; waiting for it";
 }
 
 void PortWatch::WentOnline() {
@@ -146,8 +147,14 @@ bool PortWatch::ReconnectNow() {
 void PortWatch::lose() {
     TMidiInput* in = m_core.InPort();
     TMidiOutput* out = m_core.OutPort();
-    const bool inputGone = !in || !platform::inputConnected(in->Handle);
-    m_missing = inputGone && in ? in->ProductName : out ? out->ProductName : std::string();
+    // The ports that went, as the lists name them: "A", or "A" and "B".
+    const bool inputGone = in && !platform::inputConnected(in->Handle);
+    const bool outputGone = out && !platform::outputConnected(out->Handle);
+    m_missing.clear();
+    if (inputGone)
+        m_missing = "\"" + in->ProductName + "\"";
+    if (outputGone)
+        m_missing += (m_missing.empty() ? "\"" : " and \"") + out->ProductName + "\"";
     m_synthSilent = false;
     const bool cancelling = m_core.Busy();
     setState(Connection::Disconnected);
@@ -155,14 +162,15 @@ void PortWatch::lose() {
     if (cancelling)
         m_core.CancelOperations();
     m_core.closePorts();
-    note(m_systemGone ? "The MIDI system went away: \"" + m_missing + "\" is gone"
-                      : "The MIDI port \"" + m_missing + "\" went away");
+    note(m_systemGone ? "The MIDI system went away: " + m_missing + " gone"
+                      : "The MIDI port " + m_missing + " went away");
     m_poll.start();
     if (cancelling) {
-        const std::string reason = "The MIDI port \"" + m_missing +
-                                   "\" went away: what was being sent or received was "
+        const std::string reason = "The MIDI port " + m_missing +
+                                   " went away: what was being sent or received was "
                                    "cancelled. Lorimbel reconnects when the port is back.";
-        m_core.WhenIdle([this, reason] { m_core.m_views->onlineView().OperationCancelled(reason); });
+        m_core.WhenIdle(
+            [this, reason] { m_core.m_views->onlineView().OperationCancelled(reason); });
     }
 }
 
@@ -213,11 +221,13 @@ void PortWatch::reconnect() {
     if (!answered || !portsJoined()) {
         if (!m_synthSilent)
             note("The CS1x does not answer on \"" + out->ProductName + "\"; trying again");
+        m_missing = "\"" + out->ProductName + "\"";
         giveUp(true);
         return;
     }
     bool resent = false;
-    if (!kept && (!m_core.AskBeforeResend || m_core.m_views->onlineView().AskToResendEditBuffer())) {
+    if (!kept &&
+        (!m_core.AskBeforeResend || m_core.m_views->onlineView().AskToResendEditBuffer())) {
         m_core.SendCurrent();
         resent = true;
     }

@@ -40,7 +40,8 @@ public:
     PortWatch& operator=(const PortWatch&) = delete;
 
     Connection State() const noexcept { return m_state; }
-    // The port the program waits for while Disconnected ("" otherwise), as the lists name it.
+    // The ports the program waits for while Disconnected ("" otherwise), as the lists name
+    // them, in quotes: "A", or "A" and "B".
     const std::string& MissingPort() const noexcept { return m_missing; }
     // Why the program is disconnected, as the panel's tooltip says it.
     std::string Reason() const;

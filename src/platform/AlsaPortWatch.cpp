@@ -17,9 +17,9 @@ AlsaPortWatch::AlsaPortWatch() {
         return;
     }
     snd_seq_set_client_name(m_seq, "Lorimbel watch");
-    const int port = snd_seq_create_simple_port(
-        m_seq, "announcements", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
-        SND_SEQ_PORT_TYPE_APPLICATION);
+    const int port = snd_seq_create_simple_port(m_seq, "announcements",
+                                                SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
+                                                SND_SEQ_PORT_TYPE_APPLICATION);
     m_stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (port < 0 || m_stopFd < 0 ||
         snd_seq_connect_from(m_seq, port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0)

@@ -259,8 +259,11 @@ private:
         return made;
     }
 
+    // (A port that is gone is looked up first: libjack prints an error for a connection
+    // asked about by a name it does not know.)
     bool joined(jack_port_t* port, const std::string& other) const noexcept {
-        return running() && port && jack_port_connected_to(port, other.c_str()) != 0;
+        return running() && port && jack_port_by_name(m_client, other.c_str()) &&
+               jack_port_connected_to(port, other.c_str()) != 0;
     }
 
     void disconnect(jack_port_t* port) const {

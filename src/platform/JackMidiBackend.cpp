@@ -85,9 +85,11 @@ public:
             m_client = nullptr;
         }
     }
-    // Closing the client takes its ports with it (see OutputSlot).
+    // Closing the client takes its ports with it (see OutputSlot). A client whose server went
+    // away is not closed: libjack (JACK2) crashes or hangs in jack_client_close then (its
+    // shared memory is gone), so what it holds is left to the end of the process.
     ~JackMidiClient() {
-        if (m_client)
+        if (m_client && !m_gone.load())
             jack_client_close(m_client);
     }
     JackMidiClient(const JackMidiClient&) = delete;
@@ -464,8 +466,12 @@ private:
     // keep it until they close; it carries nothing any more.
     std::vector<std::string> listed(bool toThem, std::vector<std::string>& names) {
         if (!m_client->running()) {
+            // The dead client goes first when nothing holds it any more: a new one of the same
+            // name would otherwise meet its notification socket.
+            if (m_client.use_count() == 1)
+                m_client.reset();
             auto renewed = std::make_shared<JackMidiClient>(m_name, m_firstFrames);
-            if (renewed->running())
+            if (renewed->running() || !m_client)
                 m_client = std::move(renewed);
         }
         names.clear();

@@ -10,6 +10,8 @@
 #include "midi/TMidiOutput.h"
 #include "platform/MidiBackend.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace core {
@@ -164,7 +166,10 @@ void PortWatch::lose() {
     m_core.closePorts();
     note(m_systemGone ? "The MIDI system went away: " + m_missing + " gone"
                       : "The MIDI port " + m_missing + " went away");
-    m_poll.start();
+    // (Without an event loop, as in a program without windows that drives the core itself,
+    // only the MIDI systems' messages bring the looks.)
+    if (QCoreApplication::instance())
+        m_poll.start();
     if (cancelling) {
         const std::string reason = "The MIDI port " + m_missing +
                                    " went away: what was being sent or received was "
@@ -185,7 +190,8 @@ void PortWatch::reconnect() {
         ~Running() {
             watch.m_busy = false;
             // What came while it ran is looked at once it is over.
-            if (std::exchange(watch.m_again, false) && watch.m_state != Connection::Offline)
+            if (std::exchange(watch.m_again, false) && watch.m_state != Connection::Offline &&
+                QCoreApplication::instance())
                 QTimer::singleShot(0, &watch, [w = &watch] { w->noticed(platform::PortsChanged); });
         }
     } running(*this);

@@ -463,6 +463,22 @@ TEST_F(SettingsProgramTest, TheMouseKeyboardOptionsComeBackAndOnlyThoseOnAreKept
     EXPECT_EQ(file.readString("Last", "MKSourceColours", "(missing)"), "1");
 }
 
+// Asking before the edit buffer is sent again after a reconnect: off unless the file says so,
+// and kept only while on.
+TEST_F(SettingsProgramTest, AskBeforeResendComesFromTheFileAndIsKeptOnlyWhileOn) {
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        settings.write(on ? "[Settings]\nAskBeforeResend=1\n" : "[Settings]\n");
+        dialogs.defaultAnswer = Answer::No;
+        startProgram();
+        EXPECT_EQ(core::Core::current().AskBeforeResend, on);
+        closeProgram();
+        EXPECT_EQ(settings.read().readString("Settings", "AskBeforeResend", "(missing)"),
+                  on ? "1" : "(missing)");
+        endProgram();
+    }
+}
+
 // ---- the player ----
 
 TEST_F(SettingsProgramTest, PlayerTakesClockAccuracyAndRecentFilesAndWritesThemBack) {

@@ -108,8 +108,10 @@ void PortWatch::noticed(WPARAM change) {
         m_systemGone = true;
     if (m_busy) {
         m_again = true;
-        if (m_state == Connection::Reconnecting && !portsJoined())
+        if (m_state == Connection::Reconnecting && !portsJoined()) {
+            m_lostAgain = true;
             m_core.CancelOperations();
+        }
         return;
     }
     Check();
@@ -198,6 +200,7 @@ void PortWatch::reconnect() {
     Core::Operation op(m_core);
     setState(Connection::Reconnecting);
     m_systemGone = false;
+    m_lostAgain = false;
 
     auto giveUp = [this](bool silent) {
         m_synthSilent = silent;
@@ -223,8 +226,12 @@ void PortWatch::reconnect() {
     bool answered = false;
     const bool kept = synthesizerKeptEditBuffer(answered);
     if (m_state != Connection::Reconnecting)
-        return; // gone again meanwhile
-    if (!answered || !portsJoined()) {
+        return; // the user went offline meanwhile
+    if (m_lostAgain || !portsJoined()) {
+        giveUp(false); // gone again meanwhile
+        return;
+    }
+    if (!answered) {
         if (!m_synthSilent)
             note("The CS1x does not answer on \"" + out->ProductName + "\"; trying again");
         m_missing = "\"" + out->ProductName + "\"";
@@ -237,8 +244,12 @@ void PortWatch::reconnect() {
         m_core.SendCurrent();
         resent = true;
     }
-    if (m_state != Connection::Reconnecting || !m_core.IsOnline())
+    if (m_state != Connection::Reconnecting)
         return;
+    if (m_lostAgain || !m_core.IsOnline()) {
+        giveUp(false);
+        return;
+    }
     m_missing.clear();
     m_synthSilent = false;
     m_poll.stop();

@@ -72,6 +72,8 @@ private:
     bool m_synthSilent = false;
     bool m_busy = false;
     bool m_again = false;
+    // The ports went again while a reconnect ran.
+    bool m_lostAgain = false;
     QTimer m_poll;
     std::unique_ptr<platform::HiddenWindow> m_window;
 };

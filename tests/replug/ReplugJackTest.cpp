@@ -6,7 +6,14 @@
 
 #include "ReplugFixture.h"
 
+#include "smf/TSMF.h"
+#include "windows/player/TPlayer.h"
+
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+
+#include <fstream>
 
 namespace replug_test {
 namespace {
@@ -105,6 +112,37 @@ TEST_F(ReplugJackTest, KilledDuringAWholeBankSendCancelsItSayingWhyAndReconnects
     ASSERT_FALSE(HasFatalFailure());
     waitReconnected();
     expectSynthHoldsEditBuffer();
+}
+
+TEST_F(ReplugJackTest, KilledDuringPlaybackThePlayerGoesOnOnTheReconnectedPort) {
+    startOnline(false);
+    if (HasFatalFailure())
+        return;
+    // A song of one note held for twenty beats (ten seconds).
+    QTemporaryDir folder;
+    const std::string song = folder.filePath("held.mid").toStdString();
+    const unsigned char file[] = {0x4d, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00,
+                                  0x00, 0x00, 0x01, 0x00, 0x60, 0x4d, 0x54, 0x72, 0x6b,
+                                  0x00, 0x00, 0x00, 0x0d, 0x00, 0x90, 0x3c, 0x40, 0x8f,
+                                  0x00, 0x80, 0x3c, 0x00, 0x00, 0xff, 0x2f, 0x00};
+    std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+    ASSERT_TRUE(Player->Load(song));
+    Player->BPlay()->click();
+    ASSERT_TRUE(pumpUntil([] { return Player->Control().SMF()->GetPosTicks() > 0; }, kGuardMs));
+    EXPECT_EQ(Player->Control().OutHandle(), MidiOutPort->Handle);
+    core().Editor().SetCommon(0x16, 88);
+    killSim();
+    waitDisconnected();
+    EXPECT_EQ(Player->Control().OutHandle(), 0) << "the player sends nowhere meanwhile";
+    EXPECT_TRUE(Player->Control().SMF()->IsPlaying());
+    startSim();
+    ASSERT_FALSE(HasFatalFailure());
+    waitReconnected();
+    EXPECT_NE(MidiOutPort->Handle, 0);
+    EXPECT_EQ(Player->Control().OutHandle(), MidiOutPort->Handle);
+    expectSynthHoldsEditBuffer();
+    Player->BStop()->click();
+    EXPECT_TRUE(pumpUntil([] { return !Player->Control().SMF()->IsPlaying(); }, kGuardMs));
 }
 
 TEST_F(ReplugJackTest, ASynthThatComesBackWithAnotherDeviceNumberIsFoundBySearching) {

@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -52,8 +53,12 @@ void AlsaPortWatch::run() noexcept {
         if (fds[0].revents & POLLIN)
             return;
         snd_seq_event_t* event = nullptr;
-        while (snd_seq_event_input(m_seq, &event) >= 0 && event)
+        int result = 0;
+        while ((result = snd_seq_event_input(m_seq, &event)) >= 0 && event)
             announce(*event);
+        // Announcements were lost (the input overran): something changed all the same.
+        if (result == -ENOSPC)
+            announcePortChange(PortsChanged);
     }
 }
 

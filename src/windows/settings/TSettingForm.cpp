@@ -284,7 +284,10 @@ void TSettingForm::Init() {
 }
 
 void TSettingForm::RefillPortLists() {
+    // The entry chosen stays chosen by its name, where it is still listed.
     auto refill = [](QListWidget* list, int count, auto nameOf) {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        const QString chosen = selected.isEmpty() ? QString() : selected.front()->text();
         list->clear();
         for (int i = 0; i < count; ++i) {
             const std::string name = nameOf(UINT(i));
@@ -293,6 +296,10 @@ void TSettingForm::RefillPortLists() {
             auto* item = new QListWidgetItem(QString::fromStdString(name));
             item->setData(Qt::UserRole, i);
             list->addItem(item);
+            if (!chosen.isEmpty() && item->text() == chosen) {
+                item->setSelected(true);
+                list->setCurrentItem(item);
+            }
         }
     };
     refill(ListMidiIn, int(midiInGetNumDevs()), [](UINT id) {

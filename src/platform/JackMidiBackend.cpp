@@ -22,6 +22,8 @@
 #include <thread>
 #include <utility>
 
+#include <pthread.h>
+
 namespace platform {
 namespace {
 
@@ -66,11 +68,31 @@ struct InputSlot {
 
 } // namespace
 
+// libjack ends its threads with pthread_cancel when the server goes away, its process thread
+// with asynchronous cancellation: a cancel that lands inside a function that may not throw
+// (all of ours on those threads) ends the process (std::terminate, as the unwinding cannot pass
+// it). A callback therefore holds cancellation off while it runs and lets it through only at
+// its end, in release(), from a frame that may be unwound. No system call: real-time safe.
+class CancelHeld {
+public:
+    CancelHeld() noexcept { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_before); }
+    ~CancelHeld() = default;
+    CancelHeld(const CancelHeld&) = delete;
+    CancelHeld& operator=(const CancelHeld&) = delete;
+    // Where a cancel that came meanwhile takes the thread (not a destructor: those may not
+    // throw either).
+    void release() const { pthread_setcancelstate(m_before, nullptr); }
+
+private:
+    int m_before = PTHREAD_CANCEL_ENABLE;
+};
+
 // The one JACK client and its ports. Devices keep it alive while they are open.
 class JackMidiClient {
 public:
     JackMidiClient(const std::string& name, bool firstFrames)
-        : m_client(internal::openJackClient(name)), m_firstFrames(firstFrames) {
+        : m_client((internal::keepJackQuiet(), internal::openJackClient(name))),
+          m_firstFrames(firstFrames) {
         if (!m_client)
             return;
         jack_set_process_callback(m_client, &JackMidiClient::process, this);
@@ -340,9 +362,15 @@ private:
         }
     }
 
-    // JACK's process thread: real time, so no locks and no allocation.
-    static int process(jack_nframes_t frames, void* arg) noexcept {
-        auto* self = static_cast<JackMidiClient*>(arg);
+    // JACK's process thread: real time, so no locks and no allocation. Run with the thread's
+    // cancellation held off (see CancelHeld).
+    static int process(jack_nframes_t frames, void* arg) {
+        const CancelHeld held;
+        processPeriod(frames, static_cast<JackMidiClient*>(arg));
+        held.release();
+        return 0;
+    }
+    static void processPeriod(jack_nframes_t frames, JackMidiClient* self) noexcept {
         self->m_period.fetch_add(1);
         const internal::JackPeriod period = self->periodTimes(frames);
         for (OutputSlot& s : self->m_outputs)
@@ -363,24 +391,24 @@ private:
                 }
             }
         self->m_period.fetch_add(1);
-        return 0;
     }
 
     // The server went away (killed, or stopped under us): nothing of this client works any
     // more; the backend makes a new one once a server runs again.
-    static void shutDown(void* arg) noexcept {
+    static void shutDown(void* arg) {
+        const CancelHeld held;
         static_cast<JackMidiClient*>(arg)->m_gone.store(true);
         announcePortChange(SystemGone);
+        held.release();
     }
-    static void portRegistered(jack_port_id_t, int, void*) noexcept {
+    static void announceChange() {
+        const CancelHeld held;
         announcePortChange(PortsChanged);
+        held.release();
     }
-    static void clientRegistered(const char*, int, void*) noexcept {
-        announcePortChange(PortsChanged);
-    }
-    static void portConnected(jack_port_id_t, jack_port_id_t, int, void*) noexcept {
-        announcePortChange(PortsChanged);
-    }
+    static void portRegistered(jack_port_id_t, int, void*) { announceChange(); }
+    static void clientRegistered(const char*, int, void*) { announceChange(); }
+    static void portConnected(jack_port_id_t, jack_port_id_t, int, void*) { announceChange(); }
 
     jack_client_t* m_client = nullptr;
     const bool m_firstFrames;

@@ -72,18 +72,14 @@ std::string uniqueProductName(const std::string& name, const std::vector<std::st
     }
 }
 
-void watchMidiPorts(HWND window) noexcept {
-    g_portWatcher.store(window);
-}
+void watchMidiPorts(HWND window) noexcept { g_portWatcher.store(window); }
 
 void announcePortChange(PortChange change) noexcept {
     if (const HWND window = g_portWatcher.load())
         PostMessage(window, MM_PORTS_CHANGED, change, 0);
 }
 
-void failNextOpen(MMRESULT error) noexcept {
-    g_failNextOpen.store(error);
-}
+void failNextOpen(MMRESULT error) noexcept { g_failNextOpen.store(error); }
 
 unsigned shortMessageLength(BYTE status) noexcept {
     if (status < 0x80)
@@ -108,16 +104,10 @@ unsigned shortMessageLength(BYTE status) noexcept {
 
 namespace internal {
 
-const std::vector<DeviceEntry>& outputDevices() {
-    return table().outputs;
-}
-const std::vector<DeviceEntry>& inputDevices() {
-    return table().inputs;
-}
+const std::vector<DeviceEntry>& outputDevices() { return table().outputs; }
+const std::vector<DeviceEntry>& inputDevices() { return table().inputs; }
 
-MMRESULT takeInjectedOpenFailure() noexcept {
-    return g_failNextOpen.exchange(0);
-}
+MMRESULT takeInjectedOpenFailure() noexcept { return g_failNextOpen.exchange(0); }
 
 void copyText(const std::string& text, char* buffer, std::size_t size) noexcept {
     if (!buffer || size == 0)
@@ -129,44 +119,25 @@ void copyText(const std::string& text, char* buffer, std::size_t size) noexcept 
 
 const char* errorText(MMRESULT error) noexcept {
     switch (error) {
-    case MMSYSERR_NOERROR:
-        return "The operation was successful.";
-    case MMSYSERR_ERROR:
-        return "The MIDI system reported an unspecified error.";
-    case MMSYSERR_BADDEVICEID:
-        return "The device number is out of range.";
-    case MMSYSERR_NOTENABLED:
-        return "The MIDI device is not enabled.";
-    case MMSYSERR_ALLOCATED:
-        return "The MIDI device is already in use by another program.";
-    case MMSYSERR_INVALHANDLE:
-        return "The MIDI device handle is not valid.";
-    case MMSYSERR_NODRIVER:
-        return "No MIDI driver is installed for this device.";
-    case MMSYSERR_NOMEM:
-        return "There is not enough memory for the MIDI device.";
-    case MMSYSERR_NOTSUPPORTED:
-        return "The MIDI device does not support this operation.";
-    case MMSYSERR_BADERRNUM:
-        return "The error number is out of range.";
-    case MMSYSERR_INVALFLAG:
-        return "An invalid flag was passed to the MIDI system.";
-    case MMSYSERR_INVALPARAM:
-        return "An invalid parameter was passed to the MIDI system.";
-    case MIDIERR_UNPREPARED:
-        return "The MIDI buffer was not prepared.";
-    case MIDIERR_STILLPLAYING:
-        return "MIDI data is still being played or recorded.";
-    case MIDIERR_NOMAP:
-        return "No MIDI map is set up.";
-    case MIDIERR_NOTREADY:
-        return "The MIDI device is busy; try again later.";
-    case MIDIERR_NODEVICE:
-        return "The MIDI device is no longer there (was it unplugged?).";
-    case MIDIERR_INVALIDSETUP:
-        return "The MIDI set-up is not valid.";
-    default:
-        return nullptr;
+    case MMSYSERR_NOERROR: return "The operation was successful.";
+    case MMSYSERR_ERROR: return "The MIDI system reported an unspecified error.";
+    case MMSYSERR_BADDEVICEID: return "The device number is out of range.";
+    case MMSYSERR_NOTENABLED: return "The MIDI device is not enabled.";
+    case MMSYSERR_ALLOCATED: return "The MIDI device is already in use by another program.";
+    case MMSYSERR_INVALHANDLE: return "The MIDI device handle is not valid.";
+    case MMSYSERR_NODRIVER: return "No MIDI driver is installed for this device.";
+    case MMSYSERR_NOMEM: return "There is not enough memory for the MIDI device.";
+    case MMSYSERR_NOTSUPPORTED: return "The MIDI device does not support this operation.";
+    case MMSYSERR_BADERRNUM: return "The error number is out of range.";
+    case MMSYSERR_INVALFLAG: return "An invalid flag was passed to the MIDI system.";
+    case MMSYSERR_INVALPARAM: return "An invalid parameter was passed to the MIDI system.";
+    case MIDIERR_UNPREPARED: return "The MIDI buffer was not prepared.";
+    case MIDIERR_STILLPLAYING: return "MIDI data is still being played or recorded.";
+    case MIDIERR_NOMAP: return "No MIDI map is set up.";
+    case MIDIERR_NOTREADY: return "The MIDI device is busy; try again later.";
+    case MIDIERR_NODEVICE: return "The MIDI device is no longer there (was it unplugged?).";
+    case MIDIERR_INVALIDSETUP: return "The MIDI set-up is not valid.";
+    default: return nullptr;
     }
 }
 

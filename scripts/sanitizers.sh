@@ -4,7 +4,8 @@
 # backend contract, the transfers, the core, closing the program during a wait and the JACK
 # transport (CTest starts the JACK server they need). Under AddressSanitizer the program is
 # also started and ended, to find leaks at exit, and ended by SIGTERM in the middle of a dump
-# from the cs1x-sim program on JACK. Each build is a folder of its own beside
+# from the cs1x-sim program on JACK; and the cs1x-sim program is killed and started again under
+# the running program, as is the JACK server. Each build is a folder of its own beside
 # build/; with four cores or more the two run side by side, each on half of them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,8 +36,8 @@ run() {
         local targets=("${tests[@]}")
         local run_tests=("${tests[@]}")
         if [ "$sanitizer" = address ]; then
-            targets+=(lorimbel cs1x-sim)
-            run_tests+=(program_jack_dump)
+            targets+=(lorimbel cs1x-sim replug_jack_tests replug_server_tests)
+            run_tests+=(program_jack_dump replug_jack_tests replug_server_tests)
         fi
         echo "== $sanitizer sanitizer: building ${targets[*]}"
         cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

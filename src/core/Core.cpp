@@ -5,6 +5,7 @@
 #include "core/Core.h"
 
 #include "core/CoreViews.h"
+#include "core/PortWatch.h"
 
 #include "core/ProgramVariables.h"
 #include "cs1x/PerformanceData.h"
@@ -68,9 +69,11 @@ Core::Core()
                                  std::span<const cs1x::CarriedItem> items) {
         emit itemsOpened(path, toVector(items));
     };
+    m_watch = std::make_unique<PortWatch>(*this);
 }
 
 Core::~Core() {
+    m_watch.reset();
     // The ports go first: their devices may still report to the engines.
     if (MidiInPort == m_in.get())
         MidiInPort = nullptr;
@@ -227,6 +230,12 @@ void Core::endOperation() {
 
 void Core::CancelOperations() {
     m_transfer.Cancelled = true;
+    if (m_probe)
+        m_probe->Cancelled = true;
+}
+
+Connection Core::ConnectionState() const {
+    return m_watch->State();
 }
 
 void Core::WhenIdle(std::function<void()> action) {

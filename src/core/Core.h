@@ -12,6 +12,7 @@
 // it holds is freed: closing the ports or the program is put off, the operation is cancelled,
 // and what was put off happens once the last operation has ended.
 
+#include "core/Connection.h"
 #include "core/ItemSet.h"
 #include "core/ToolOptions.h"
 #include "core/Views.h"
@@ -37,6 +38,7 @@ class TSMF;
 namespace core {
 
 class LibraryRecording;
+class PortWatch;
 
 // The tools that make a whole bank.
 enum class BankMaker { BankCompiler, Randomizer };
@@ -98,6 +100,17 @@ public:
     // allows, with every device number; its utility settings come in with the answer. True
     // when it answered.
     bool FindSynthesizer();
+    // The same search without showing or asking anything (a reconnect's): true when the
+    // synthesizer answered with the program's device number or, when AutoFindDevice allows,
+    // with another, which then becomes the program's.
+    bool SynthesizerAnswers();
+    // Where the program stands with the ports; a port that goes away while online is waited
+    // for and reconnected (PortWatch).
+    Connection ConnectionState() const;
+    PortWatch& Watch() { return *m_watch; }
+    // The edit buffer is sent again after a reconnect only when the user says so (ini key of
+    // the same name).
+    bool AskBeforeResend = false;
 
     // Transfers ------------------------------------------------------------------------------
 
@@ -245,6 +258,13 @@ signals:
     // The synthesizer answered after the ports opened: the panel's part of going online (bank
     // and program, master volume, Thru, refresh).
     void synthesizerFound();
+    // The ports went away, are waited for, are being reconnected or are back: `state`, and
+    // `reason`, what the panel tells about it ("" while online or offline).
+    void connectionChanged(core::Connection state, const std::string& reason);
+    // A line about the ports coming and going, for the MIDI monitor.
+    void connectionNoted(const std::string& line);
+    // The device lists were read again (a device came or went).
+    void devicesChanged();
     // A transfer begins: the mouse keyboard's display of incoming keys is cleared.
     void transferStarting();
     // Around a send of the edit buffer: the mouse keyboard releases its notes, and strikes
@@ -277,6 +297,9 @@ signals:
 
 private:
     class Views;
+    friend class PortWatch;
+    bool firstAnswer();
+    bool answerOnAnyDevice(const std::function<void(int device)>& trying);
     void usePorts();
     void closePorts();
     void endOperation();
@@ -295,6 +318,10 @@ private:
     LibraryRecording* m_library = nullptr;
     int m_operations = 0;
     std::vector<std::function<void()>> m_whenIdle;
+    // The engine of a reconnect's look at the synthesizer while it runs (cancelled with the
+    // operations).
+    cs1x::DumpTransfer* m_probe = nullptr;
+    std::unique_ptr<PortWatch> m_watch;
 };
 
 } // namespace core

@@ -5,6 +5,7 @@
 #include "core/Core.h"
 
 #include "core/CoreViews.h"
+#include "core/PortWatch.h"
 
 #include "core/ProgramVariables.h"
 #include "cs1x/Messages.h"
@@ -22,6 +23,9 @@ constexpr DWORD DeviceAnswerMs = 200;
 } // namespace
 
 bool Core::OpenMidiPorts() {
+    // Waiting for ports that went away: when they are there, going online is reconnecting.
+    if (m_watch->State() == Connection::Disconnected && m_watch->ReconnectNow())
+        return true;
     Operation op(*this);
     if (!m_in || !m_out)
         return false;
@@ -81,11 +85,16 @@ bool Core::OpenMidiPorts() {
             closePorts();
         }
     }
+    if (IsOnline())
+        m_watch->WentOnline();
+    else
+        m_watch->WentOffline();
     emit onlineChanged(IsOnline());
     return IsOnline();
 }
 
 void Core::CloseMidiPorts() {
+    m_watch->WentOffline();
     // A transfer waiting on the ports ends, cancelled; the port objects stay for it.
     if (Busy())
         CancelOperations();
@@ -127,8 +136,6 @@ bool Core::FindSynthesizer() {
     usePorts();
     cs1x::DumpTransfer::Listening listening(m_transfer, cs1x::DumpTransfer::Handler::Search);
 
-    auto request = [this] { return m_transfer.RequestUtility(); };
-    auto answered = [this] { return m_transfer.FoundDevice != -1; };
     auto afterNoAnswer = [&view](OnlineView::NoAnswer answer, bool& retry) {
         retry = answer == OnlineView::NoAnswer::Retry;
         switch (answer) {
@@ -147,8 +154,7 @@ bool Core::FindSynthesizer() {
         view.SearchShown();
         m_transfer.Cancelled = false;
 
-        m_transfer.WaitUntil(request(), FirstAnswerMs, answered);
-        if (answered())
+        if (firstAnswer())
             return true;
 
         if (!AutoFindDevice) {
@@ -162,19 +168,12 @@ bool Core::FindSynthesizer() {
         }
 
         view.SearchBusy(true);
-        const BYTE rememberedDevice = DeviceNumber;
-        for (int d = 0; d < 16 && !answered(); ++d) {
-            view.SearchText("Trying device number " + std::to_string(d + 1));
-            DeviceNumber = static_cast<BYTE>(d);
-            m_transfer.WaitUntil(request(), d == 15 ? FirstAnswerMs : DeviceAnswerMs, answered);
-        }
-        if (answered()) {
-            DeviceNumber = static_cast<BYTE>(m_transfer.FoundDevice);
+        if (answerOnAnyDevice([&view](int d) {
+                view.SearchText("Trying device number " + std::to_string(d + 1));
+            }))
             return true;
-        }
         view.SearchText("CS1x not found.");
         view.SearchBusy(false);
-        DeviceNumber = rememberedDevice;
         const OnlineView::NoAnswer answer = view.NoResponse(true);
         view.SearchText("");
         if (answer == OnlineView::NoAnswer::MidiPorts)
@@ -182,6 +181,42 @@ bool Core::FindSynthesizer() {
         if (answer != OnlineView::NoAnswer::Retry)
             return false;
     }
+}
+
+bool Core::SynthesizerAnswers() {
+    Operation op(*this);
+    usePorts();
+    cs1x::DumpTransfer::Listening listening(m_transfer, cs1x::DumpTransfer::Handler::Search);
+    m_transfer.Cancelled = false;
+    if (firstAnswer())
+        return true;
+    return AutoFindDevice && !m_transfer.Cancelled && answerOnAnyDevice([](int) {});
+}
+
+// The utility dump request with the program's device number, and the wait for its answer.
+bool Core::firstAnswer() {
+    m_transfer.WaitUntil(m_transfer.RequestUtility(), FirstAnswerMs,
+                         [this] { return m_transfer.FoundDevice != -1; });
+    return m_transfer.FoundDevice != -1;
+}
+
+// The request with each device number in turn (`trying` is told which) until one answers:
+// that one becomes the program's; when none does, the device number stays as it was.
+bool Core::answerOnAnyDevice(const std::function<void(int device)>& trying) {
+    auto answered = [this] { return m_transfer.FoundDevice != -1; };
+    const BYTE remembered = DeviceNumber;
+    for (int d = 0; d < 16 && !answered() && !m_transfer.Cancelled; ++d) {
+        trying(d);
+        DeviceNumber = static_cast<BYTE>(d);
+        m_transfer.WaitUntil(m_transfer.RequestUtility(), d == 15 ? FirstAnswerMs : DeviceAnswerMs,
+                             answered);
+    }
+    if (answered()) {
+        DeviceNumber = static_cast<BYTE>(m_transfer.FoundDevice);
+        return true;
+    }
+    DeviceNumber = remembered;
+    return false;
 }
 
 } // namespace core

@@ -31,6 +31,14 @@ public:
     // The busy cursor while the ports open, from `busy` on until the matching false.
     virtual void ShowOpening(bool busy) { static_cast<void>(busy); }
 
+    // Ports that went away and came back ------------------------------------------------------
+
+    // A port went away while an operation ran: it was cancelled, and `reason` says so.
+    virtual void OperationCancelled(const std::string& reason) { static_cast<void>(reason); }
+    // The synthesizer is back but its current performance is not the edit buffer: asks
+    // whether to send the edit buffer again (only when AskBeforeResend is on); true for Yes.
+    virtual bool AskToResendEditBuffer() { return true; }
+
     // The search ----------------------------------------------------------------------------
 
     // The search is shown ("Find CS1x") until SearchHidden.

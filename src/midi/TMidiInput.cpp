@@ -62,6 +62,21 @@ void TMidiInput::SetDeviceID(int id) {
     ProductID = caps.wPid;
 }
 
+void TMidiInput::DevicesChanged() {
+    NumDevs = static_cast<WORD>(midiInGetNumDevs());
+    if (ProductName.empty())
+        return;
+    DeviceID = kNoDevice;
+    for (UINT id = 0; id < NumDevs; ++id) {
+        MIDIINCAPS caps{};
+        if (midiInGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+            ProductName == caps.szPname) {
+            DeviceID = static_cast<WORD>(id);
+            return;
+        }
+    }
+}
+
 bool TMidiInput::Open() {
     if (DeviceID == kNoDevice || !PortClosed)
         return !PortClosed;

@@ -24,6 +24,10 @@ public:
     // Chooses the device 0..NumDevs-1, anything else none (30000). Throws EMidiInputError
     // while open or when the device cannot be asked.
     void SetDeviceID(int id);
+    // The device lists were read again (a device came or went): NumDevs follows, and the
+    // chosen device keeps its number under its product name, or, while it is not listed, the
+    // port has no device (DeviceID 30000) but keeps ProductName, the device it waits for.
+    void DevicesChanged();
     // True when open; never throws (LastError tells why not). Start follows.
     bool Open();
     void Start();

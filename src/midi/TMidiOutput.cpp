@@ -70,6 +70,21 @@ void TMidiOutput::SetDeviceID(int id) {
     Support = caps.dwSupport;
 }
 
+void TMidiOutput::DevicesChanged() {
+    NumDevs = static_cast<WORD>(midiOutGetNumDevs());
+    if (ProductName.empty() || DeviceID == -1)
+        return;
+    DeviceID = kNoDevice;
+    for (UINT id = 0; id < NumDevs; ++id) {
+        MIDIOUTCAPS caps{};
+        if (midiOutGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+            ProductName == caps.szPname) {
+            DeviceID = static_cast<short>(id);
+            return;
+        }
+    }
+}
+
 bool TMidiOutput::Open() {
     if (DeviceID == kNoDevice || Handle != 0 || !PortClosed)
         return !PortClosed;

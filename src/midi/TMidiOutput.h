@@ -28,6 +28,8 @@ public:
     // Chooses the device: -1 the mapper, 0..NumDevs-1 a device, anything else none (30000).
     // Throws EmidioutputError while the port is open or when the device cannot be asked.
     void SetDeviceID(int id);
+    // As TMidiInput::DevicesChanged.
+    void DevicesChanged();
     // True when the port is open; never throws (LastError tells why an open failed).
     bool Open();
     void Close();

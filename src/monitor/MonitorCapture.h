@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace monitor {
@@ -25,6 +26,10 @@ struct MonitorMessage {
     // For a variation parameter change: the variation type (MSB, LSB) in force when it passed,
     // as far as the record saw it set; nothing when unknown.
     std::optional<std::array<BYTE, 2>> VariationType;
+    // Not a message but a line of the program's own about the ports (one went away, came
+    // back, ...): Bytes is empty and the monitor shows this text; the filter always lets it
+    // through, and the totals do not count it.
+    std::string Note;
 };
 
 class MonitorCapture final : public platform::MidiTap {

@@ -370,6 +370,8 @@ std::string TimeText(DWORD ms) {
 std::string MessageLine(const MonitorMessage& message, DWORD origin,
                         const cs1x::TConstantTables* tables) {
     std::string line = TimeText(message.Time - origin);
+    if (!message.Note.empty())
+        return line + "  ---  " + message.Note;
     line += message.Direction == platform::MidiDirection::Out ? "  Out  " : "  In   ";
     line += DescribeMessage(message.Bytes, tables, message.VariationType);
     if (message.Length > message.Bytes.size())

@@ -6,6 +6,8 @@
 namespace monitor {
 
 bool MonitorFilter::Passes(const MonitorMessage& message) const {
+    if (!message.Note.empty())
+        return true;
     if (!(message.Direction == platform::MidiDirection::Out ? Out : In))
         return false;
     return Kinds[std::size_t(KindOf(message.Bytes))];
@@ -20,12 +22,20 @@ std::size_t MonitorLog::Drain(MonitorCapture& capture) {
     });
 }
 
+void MonitorLog::AddNote(DWORD time, std::string text) {
+    MonitorMessage note;
+    note.Time = time;
+    note.Note = std::move(text);
+    Add(std::move(note));
+}
+
 void MonitorLog::Add(MonitorMessage message) {
     if (!m_hasOrigin) {
         m_origin = message.Time;
         m_hasOrigin = true;
     }
-    ++(message.Direction == platform::MidiDirection::Out ? m_totalOut : m_totalIn);
+    if (message.Note.empty())
+        ++(message.Direction == platform::MidiDirection::Out ? m_totalOut : m_totalIn);
     if (auto type = VariationTypeSet(message.Bytes))
         m_variationType = type;
     else if (IsVariationParameter(message.Bytes))
@@ -67,8 +77,10 @@ void MonitorLog::SaveText(const std::string& path, const MonitorFilter& filter,
     for (const MonitorMessage& message : m_messages)
         if (filter.Passes(message)) {
             text += MessageLine(message, m_origin, tables);
-            text += "    ";
-            text += HexText(message.Bytes);
+            if (message.Note.empty()) {
+                text += "    ";
+                text += HexText(message.Bytes);
+            }
             text += '\n';
         }
     writeAll(path, text);

@@ -34,6 +34,9 @@ public:
     // Takes what waits in the capture; while paused it is let go uncounted in the record.
     // Returns the number of messages added. GUI thread.
     std::size_t Drain(MonitorCapture& capture);
+    // A line of the program's own into the record, at `time` (timeGetTime), among the
+    // messages (MonitorMessage::Note).
+    void AddNote(DWORD time, std::string text);
     // One message into the record (the oldest goes when it is full). A variation parameter
     // change is given the variation type last set by a message before it.
     void Add(MonitorMessage message);

@@ -1,5 +1,7 @@
 #include "platform/DeviceTable.h"
 
+#include "platform/Messages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -19,6 +21,7 @@ Table& table() {
 }
 
 std::atomic<MMRESULT> g_failNextOpen{0};
+std::atomic<HWND> g_portWatcher{0};
 
 void build(std::vector<internal::DeviceEntry>& list, bool outputs) {
     list.clear();
@@ -67,6 +70,13 @@ std::string uniqueProductName(const std::string& name, const std::vector<std::st
         if (!isTaken(candidate))
             return candidate;
     }
+}
+
+void watchMidiPorts(HWND window) noexcept { g_portWatcher.store(window); }
+
+void announcePortChange(PortChange change) noexcept {
+    if (const HWND window = g_portWatcher.load())
+        PostMessage(window, MM_PORTS_CHANGED, change, 0);
 }
 
 void failNextOpen(MMRESULT error) noexcept { g_failNextOpen.store(error); }

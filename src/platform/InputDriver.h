@@ -23,6 +23,8 @@ public:
     void attach(std::unique_ptr<MidiInputDevice> device) noexcept { m_device = std::move(device); }
     // Closes the device; returns when no delivery runs any more. GUI thread.
     void detach() noexcept { m_device.reset(); }
+    // Whether the device's far end is still there. GUI thread.
+    bool connected() const noexcept { return m_device && m_device->connected(); }
 
     void receive(const BYTE* bytes, std::size_t length) noexcept override;
 

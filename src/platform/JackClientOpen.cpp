@@ -1,7 +1,10 @@
 #include "platform/JackClientOpen.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -57,11 +60,23 @@ private:
     int m_fd = -1;
 };
 
+std::atomic<bool> g_quiet{false};
+
+void quiet(const char*) {}
+
 } // namespace
 
+void keepJackQuiet() noexcept {
+    // The first strerror loads the catalog (under its lock); later ones find it loaded.
+    [[maybe_unused]] const char* text = std::strerror(ENOENT);
+    g_quiet.store(true);
+    jack_set_error_function(&quiet);
+    jack_set_info_function(&quiet);
+}
+
 jack_client_t* openJackClient(const std::string& name) noexcept {
-    jack_set_error_function([](const char*) {});
-    jack_set_info_function([](const char*) {});
+    jack_set_error_function(&quiet);
+    jack_set_info_function(&quiet);
     jack_client_t* client = nullptr;
     for (int attempt = 0; attempt < kTries && !client; ++attempt) {
         jack_status_t status{};
@@ -76,8 +91,10 @@ jack_client_t* openJackClient(const std::string& name) noexcept {
         const int spread = 1 + (getpid() + attempt) % 5;
         std::this_thread::sleep_for(std::chrono::milliseconds(spread * (attempt + 1)));
     }
-    jack_set_error_function(nullptr);
-    jack_set_info_function(nullptr);
+    if (!g_quiet.load()) {
+        jack_set_error_function(nullptr);
+        jack_set_info_function(nullptr);
+    }
     return client;
 }
 

@@ -20,4 +20,12 @@ namespace platform::internal {
 // of the same name is gone from the socket after one handshake). Any one thread at a time.
 jack_client_t* openJackClient(const std::string& name) noexcept;
 
+// Makes libjack quiet for the rest of the process, and loads the C library's message catalog
+// now, on the caller's thread. When a server goes away, libjack cancels its own threads
+// asynchronously, and one cancelled while it prints an error (stdio's lock) or while it loads
+// the catalog for strerror (the C library's lock) leaves that lock held for ever: the next
+// print or strerror of any thread hangs. A process that keeps clients across the loss of a
+// server calls this before it opens one.
+void keepJackQuiet() noexcept;
+
 } // namespace platform::internal

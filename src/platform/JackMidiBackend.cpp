@@ -22,6 +22,8 @@
 #include <thread>
 #include <utility>
 
+#include <pthread.h>
+
 namespace platform {
 namespace {
 
@@ -58,29 +60,58 @@ struct InputSlot {
     std::atomic<jack_port_t*> port{nullptr};
     std::atomic<bool> open{false};
     MidiInputSink* sink = nullptr;
+    // The full name of the port it is connected from.
+    std::string source;
     // What spans several JACK events is put together here (process thread).
     std::unique_ptr<internal::MidiEventAssembler> assembler;
 };
 
 } // namespace
 
+// libjack ends its threads with pthread_cancel when the server goes away, its process thread
+// with asynchronous cancellation: a cancel that lands inside a function that may not throw
+// (all of ours on those threads) ends the process (std::terminate, as the unwinding cannot pass
+// it). A callback therefore holds cancellation off while it runs and lets it through only at
+// its end, in release(), from a frame that may be unwound. No system call: real-time safe.
+class CancelHeld {
+public:
+    CancelHeld() noexcept { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_before); }
+    ~CancelHeld() = default;
+    CancelHeld(const CancelHeld&) = delete;
+    CancelHeld& operator=(const CancelHeld&) = delete;
+    // Where a cancel that came meanwhile takes the thread (not a destructor: those may not
+    // throw either).
+    void release() const { pthread_setcancelstate(m_before, nullptr); }
+
+private:
+    int m_before = PTHREAD_CANCEL_ENABLE;
+};
+
 // The one JACK client and its ports. Devices keep it alive while they are open.
 class JackMidiClient {
 public:
     JackMidiClient(const std::string& name, bool firstFrames)
-        : m_client(internal::openJackClient(name)), m_firstFrames(firstFrames) {
+        : m_client((internal::keepJackQuiet(), internal::openJackClient(name))),
+          m_firstFrames(firstFrames) {
         if (!m_client)
             return;
         jack_set_process_callback(m_client, &JackMidiClient::process, this);
         jack_on_shutdown(m_client, &JackMidiClient::shutDown, this);
+        // Ports and clients that come and go, and connections made or broken: the window
+        // thread is told and looks for itself (these run on libjack's notification thread).
+        jack_set_port_registration_callback(m_client, &JackMidiClient::portRegistered, this);
+        jack_set_client_registration_callback(m_client, &JackMidiClient::clientRegistered, this);
+        jack_set_port_connect_callback(m_client, &JackMidiClient::portConnected, this);
         if (jack_activate(m_client) != 0) {
             jack_client_close(m_client);
             m_client = nullptr;
         }
     }
-    // Closing the client takes its ports with it (see OutputSlot).
+    // Closing the client takes its ports with it (see OutputSlot). A client whose server went
+    // away is not closed: libjack (JACK2) crashes or hangs in jack_client_close then (its
+    // shared memory is gone), so what it holds is left to the end of the process.
     ~JackMidiClient() {
-        if (m_client)
+        if (m_client && !m_gone.load())
             jack_client_close(m_client);
     }
     JackMidiClient(const JackMidiClient&) = delete;
@@ -150,6 +181,7 @@ public:
             error = MMSYSERR_ALLOCATED;
             return -1;
         }
+        s.source = source;
         // The port takes events from the moment it is connected.
         s.open.store(true);
         if (jack_connect(m_client, source.c_str(), jack_port_name(port)) != 0) {
@@ -180,6 +212,18 @@ public:
     }
 
     bool idle(int slot) const noexcept { return m_outputs[std::size_t(slot)].ring->empty(); }
+
+    // Whether the slot's port is still joined to the port it was opened on: false once that
+    // port went (its client ended) or someone took the connection away, and once the server
+    // is gone.
+    bool outputConnected(int slot) const noexcept {
+        const OutputSlot& s = m_outputs[std::size_t(slot)];
+        return joined(s.port.load(), s.target);
+    }
+    bool inputConnected(int slot) const noexcept {
+        const InputSlot& s = m_inputs[std::size_t(slot)];
+        return joined(s.port.load(), s.source);
+    }
 
     // Waits until the process callback has played what the slot's ring holds; what cannot be
     // played (the port or the server is gone) is counted and thrown away.
@@ -237,6 +281,13 @@ private:
             jack_port_register(m_client, full.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
         port.store(made);
         return made;
+    }
+
+    // (A port that is gone is looked up first: libjack prints an error for a connection
+    // asked about by a name it does not know.)
+    bool joined(jack_port_t* port, const std::string& other) const noexcept {
+        return running() && port && jack_port_by_name(m_client, other.c_str()) &&
+               jack_port_connected_to(port, other.c_str()) != 0;
     }
 
     void disconnect(jack_port_t* port) const {
@@ -311,9 +362,15 @@ private:
         }
     }
 
-    // JACK's process thread: real time, so no locks and no allocation.
-    static int process(jack_nframes_t frames, void* arg) noexcept {
-        auto* self = static_cast<JackMidiClient*>(arg);
+    // JACK's process thread: real time, so no locks and no allocation. Run with the thread's
+    // cancellation held off (see CancelHeld).
+    static int process(jack_nframes_t frames, void* arg) {
+        const CancelHeld held;
+        processPeriod(frames, static_cast<JackMidiClient*>(arg));
+        held.release();
+        return 0;
+    }
+    static void processPeriod(jack_nframes_t frames, JackMidiClient* self) noexcept {
         self->m_period.fetch_add(1);
         const internal::JackPeriod period = self->periodTimes(frames);
         for (OutputSlot& s : self->m_outputs)
@@ -334,12 +391,24 @@ private:
                 }
             }
         self->m_period.fetch_add(1);
-        return 0;
     }
 
-    static void shutDown(void* arg) noexcept {
+    // The server went away (killed, or stopped under us): nothing of this client works any
+    // more; the backend makes a new one once a server runs again.
+    static void shutDown(void* arg) {
+        const CancelHeld held;
         static_cast<JackMidiClient*>(arg)->m_gone.store(true);
+        announcePortChange(SystemGone);
+        held.release();
     }
+    static void announceChange() {
+        const CancelHeld held;
+        announcePortChange(PortsChanged);
+        held.release();
+    }
+    static void portRegistered(jack_port_id_t, int, void*) { announceChange(); }
+    static void clientRegistered(const char*, int, void*) { announceChange(); }
+    static void portConnected(jack_port_id_t, jack_port_id_t, int, void*) { announceChange(); }
 
     jack_client_t* m_client = nullptr;
     const bool m_firstFrames;
@@ -372,6 +441,7 @@ public:
     bool sendNeverWaits() const noexcept override { return true; }
     bool idle() const noexcept override { return m_client->idle(m_slot); }
     std::size_t drain() noexcept override { return m_client->drain(m_slot); }
+    bool connected() const noexcept override { return m_client->outputConnected(m_slot); }
 
 private:
     std::shared_ptr<JackMidiClient> m_client;
@@ -383,6 +453,7 @@ public:
     JackInput(std::shared_ptr<JackMidiClient> client, int slot)
         : m_client(std::move(client)), m_slot(slot) {}
     ~JackInput() override { m_client->closeInput(m_slot); }
+    bool connected() const noexcept override { return m_client->inputConnected(m_slot); }
 
 private:
     std::shared_ptr<JackMidiClient> m_client;
@@ -392,7 +463,8 @@ private:
 class JackBackend final : public MidiBackend {
 public:
     JackBackend(const std::string& clientName, const JackMidiOptions& options)
-        : m_client(std::make_shared<JackMidiClient>(clientName, !options.frameStamping)) {}
+        : m_name(clientName), m_firstFrames(!options.frameStamping),
+          m_client(std::make_shared<JackMidiClient>(m_name, m_firstFrames)) {}
 
     std::vector<std::string> outputNames() override { return listed(true, m_outputs); }
     std::vector<std::string> inputNames() override { return listed(false, m_inputs); }
@@ -417,7 +489,19 @@ public:
     }
 
 private:
+    // The lists are read again after a change (GUI thread): when the server went away and one
+    // runs again, a new client takes the old one's place. Devices still open on the old one
+    // keep it until they close; it carries nothing any more.
     std::vector<std::string> listed(bool toThem, std::vector<std::string>& names) {
+        if (!m_client->running()) {
+            // The dead client goes first when nothing holds it any more: a new one of the same
+            // name would otherwise meet its notification socket.
+            if (m_client.use_count() == 1)
+                m_client.reset();
+            auto renewed = std::make_shared<JackMidiClient>(m_name, m_firstFrames);
+            if (renewed->running() || !m_client)
+                m_client = std::move(renewed);
+        }
         names.clear();
         for (const std::string& port : m_client->portNames(toThem))
             names.push_back(systemPortName(port));
@@ -441,6 +525,8 @@ private:
         return false;
     }
 
+    const std::string m_name;
+    const bool m_firstFrames;
     std::shared_ptr<JackMidiClient> m_client;
     std::vector<std::string> m_outputs;
     std::vector<std::string> m_inputs;

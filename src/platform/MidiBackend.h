@@ -55,6 +55,9 @@ public:
     // Waits until everything handed to the device has left it; returns how many messages it
     // had to give up because the device is gone. The output worker, before it ends.
     virtual std::size_t drain() noexcept { return 0; }
+    // False once the device's far end is gone (the port it was joined to went away, or the
+    // MIDI system itself); a device that cannot tell answers true. GUI thread.
+    virtual bool connected() const noexcept { return true; }
 };
 
 // An open input device: delivers to its sink from open until it is destroyed. The destructor
@@ -62,6 +65,8 @@ public:
 class MidiInputDevice {
 public:
     virtual ~MidiInputDevice() = default;
+    // As MidiOutputDevice::connected. GUI thread.
+    virtual bool connected() const noexcept { return true; }
 };
 
 // A source of devices.
@@ -86,6 +91,15 @@ void addMidiBackend(std::shared_ptr<MidiBackend> backend);
 void removeMidiBackend(const MidiBackend* backend);
 // Reads the device lists of every backend again (after a device was plugged in). GUI thread.
 void refreshMidiDevices();
+
+// Ports coming and going. A backend whose system tells it when ports or clients appear or go,
+// or when the system itself goes away, posts MM_PORTS_CHANGED to the window named here, from
+// the system's own thread (a post only: nothing is acted on there). wParam: PortsChanged or
+// SystemGone. 0: nobody is told. Any thread.
+enum PortChange : WPARAM { PortsChanged = 0, SystemGone = 1 };
+void watchMidiPorts(HWND window) noexcept;
+// What a backend calls when its system reports a change. Any thread; no lock, no allocation.
+void announcePortChange(PortChange change) noexcept;
 
 // The old spacing of short messages on the system's ports (JACK, ALSA): off, they go out as
 // fast as they come and the MIDI interface's driver serialises its wire; on, the program spaces

@@ -258,6 +258,11 @@ unsigned platform::outputWireBytesPerSecond(HMIDIOUT handle) noexcept {
     return driver ? driver->wireBytesPerSecond() : 0;
 }
 
+bool platform::outputConnected(HMIDIOUT handle) noexcept {
+    OutputRef driver(g_outputs, handle);
+    return driver && driver->connected();
+}
+
 MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT size) noexcept {
     return errorTextInto(error, text, size);
 }
@@ -371,6 +376,11 @@ MMRESULT midiInStop(HMIDIIN handle) noexcept {
 MMRESULT midiInReset(HMIDIIN handle) noexcept {
     InputRef driver(g_inputs, handle);
     return driver ? driver->reset() : MMSYSERR_INVALHANDLE;
+}
+
+bool platform::inputConnected(HMIDIIN handle) noexcept {
+    InputRef driver(g_inputs, handle);
+    return driver && driver->connected();
 }
 
 MMRESULT midiInGetErrorText(MMRESULT error, char* text, UINT size) noexcept {

@@ -50,6 +50,8 @@ public:
     bool playedAll() const noexcept;
     // Bytes per second the device's wire carries; 0 when it is not paced. Any thread.
     unsigned wireBytesPerSecond() const noexcept { return m_device->wireBytesPerSecond(); }
+    // Whether the device's far end is still there. GUI thread.
+    bool connected() const noexcept { return m_device->connected(); }
 
     // The queue's length: what may wait for a device that is full.
     static constexpr std::size_t kQueueLength = 16384;

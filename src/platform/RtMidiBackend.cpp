@@ -1,6 +1,7 @@
 // The system's MIDI through RtMidi (ALSA sequencer, and JACK for the stand-alone ports), and the
 // choice of the system the program uses.
 
+#include "platform/AlsaPortWatch.h"
 #include "platform/Error.h"
 #include "platform/JackClientOpen.h"
 #include "platform/JackMidiBackend.h"
@@ -71,10 +72,27 @@ int findPort(RtPort& port, const std::string& name, std::size_t listedIndex) {
     return -1;
 }
 
+// Whether the system still lists a port by its full name, numbers included: a device
+// plugged in again comes back under new client numbers, so the port opened is gone even when
+// one of the same product name is there.
+template <typename RtPort> bool stillListed(RtMidi::Api api, const std::string& fullName) {
+    try {
+        RtPort probe(api, ProgramClientName);
+        probe.setErrorCallback(&quietErrors, nullptr);
+        const unsigned count = probe.getPortCount();
+        for (unsigned i = 0; i < count; ++i)
+            if (probe.getPortName(i) == fullName)
+                return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 class SystemOutput final : public MidiOutputDevice {
 public:
-    SystemOutput(std::unique_ptr<RtMidiOut> port, std::size_t chunk)
-        : m_port(std::move(port)), m_chunk(chunk) {
+    SystemOutput(std::unique_ptr<RtMidiOut> port, std::size_t chunk, RtMidi::Api api,
+                 std::string fullName)
+        : m_port(std::move(port)), m_chunk(chunk), m_api(api), m_fullName(std::move(fullName)) {
         m_port->setErrorCallback(&quietErrors, &m_failed);
     }
     MMRESULT send(const BYTE* bytes, std::size_t length) noexcept override {
@@ -94,10 +112,13 @@ public:
         return shortMessagePacing() ? kWireBytesPerSecond : 0;
     }
     std::size_t maxChunk() const noexcept override { return m_chunk; }
+    bool connected() const noexcept override { return stillListed<RtMidiOut>(m_api, m_fullName); }
 
 private:
     std::unique_ptr<RtMidiOut> m_port;
     std::size_t m_chunk;
+    RtMidi::Api m_api;
+    std::string m_fullName;
     std::atomic<bool> m_failed{false};
 };
 
@@ -108,7 +129,8 @@ void deliverToSink(double, std::vector<unsigned char>* message, void* user) {
 
 class SystemInput final : public MidiInputDevice {
 public:
-    explicit SystemInput(std::unique_ptr<RtMidiIn> port) : m_port(std::move(port)) {}
+    SystemInput(std::unique_ptr<RtMidiIn> port, RtMidi::Api api, std::string fullName)
+        : m_port(std::move(port)), m_api(api), m_fullName(std::move(fullName)) {}
     // Closing the port joins RtMidi's thread, so no delivery runs after this.
     ~SystemInput() override {
         try {
@@ -116,16 +138,22 @@ public:
         } catch (...) {
         }
     }
+    bool connected() const noexcept override { return stillListed<RtMidiIn>(m_api, m_fullName); }
 
 private:
     std::unique_ptr<RtMidiIn> m_port;
+    RtMidi::Api m_api;
+    std::string m_fullName;
 };
 
 class SystemBackend final : public MidiBackend {
 public:
     explicit SystemBackend(MidiSystem system)
         : m_system(system),
-          m_available(system == MidiSystem::Jack ? jackServerRunning() : alsaSequencerPresent()) {}
+          m_available(system == MidiSystem::Jack ? jackServerRunning() : alsaSequencerPresent()) {
+        if (m_available && system == MidiSystem::Alsa)
+            m_watch = std::make_unique<internal::AlsaPortWatch>();
+    }
 
     // The lists are read through a client that lives only while it reads, so the system shows
     // no client of ours without ports.
@@ -147,13 +175,15 @@ public:
                 error = MIDIERR_NODEVICE;
                 return nullptr;
             }
+            const std::string fullName = port->getPortName(static_cast<unsigned>(found));
             port->openPort(static_cast<unsigned>(found), "Lorimbel Out");
             if (failed.load() || !port->isPortOpen()) {
                 error = MMSYSERR_ALLOCATED;
                 return nullptr;
             }
             std::size_t chunk = m_system == MidiSystem::Alsa ? 256 : 4000;
-            return std::make_unique<SystemOutput>(std::move(port), chunk);
+            return std::make_unique<SystemOutput>(std::move(port), chunk, apiOf(m_system),
+                                                  fullName);
         } catch (...) {
             error = MMSYSERR_NODRIVER;
             return nullptr;
@@ -179,13 +209,14 @@ public:
             // Take everything, SysEx and timing included; the callback filters.
             port->ignoreTypes(false, false, false);
             port->setCallback(&deliverToSink, &sink);
+            const std::string fullName = port->getPortName(static_cast<unsigned>(found));
             port->openPort(static_cast<unsigned>(found), "Lorimbel In");
             if (failed.load() || !port->isPortOpen()) {
                 error = MMSYSERR_ALLOCATED;
                 return nullptr;
             }
             port->setErrorCallback(&quietErrors, nullptr);
-            return std::make_unique<SystemInput>(std::move(port));
+            return std::make_unique<SystemInput>(std::move(port), apiOf(m_system), fullName);
         } catch (...) {
             error = MMSYSERR_NODRIVER;
             return nullptr;
@@ -210,6 +241,8 @@ private:
     bool m_available;
     std::vector<std::string> m_outputs;
     std::vector<std::string> m_inputs;
+    // On ALSA: the announcements of ports that come and go.
+    std::unique_ptr<internal::AlsaPortWatch> m_watch;
 };
 
 } // namespace

@@ -40,6 +40,8 @@ constexpr UINT MOM_DONE = 969;
 // Ours: an output device that is gone lost messages that were queued for it; param1 says how
 // many.
 constexpr UINT MOM_LOST = 975;
+// Ours: MIDI ports came or went, or the MIDI system went away (MidiBackend.h, watchMidiPorts).
+constexpr UINT MM_PORTS_CHANGED = 976;
 
 // Open flag: the callback argument is a function.
 constexpr DWORD CALLBACK_FUNCTION = 0x30000;
@@ -134,6 +136,11 @@ bool outputPlayedAll(HMIDIOUT handle) noexcept;
 // Bytes per second the open output device's wire carries; 0 for a device that takes messages
 // as fast as they come, and for a handle that is not open.
 unsigned outputWireBytesPerSecond(HMIDIOUT handle) noexcept;
+
+// False once the open device's far end is gone (its port, or the MIDI system); true for a
+// device that cannot tell. False for a handle that is not open. GUI thread.
+bool outputConnected(HMIDIOUT handle) noexcept;
+bool inputConnected(HMIDIIN handle) noexcept;
 
 // Test seam: the next open of any device fails with `error` (0: no failure). GUI thread.
 void failNextOpen(MMRESULT error) noexcept;

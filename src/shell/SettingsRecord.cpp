@@ -145,6 +145,8 @@ const std::array keys{
     // 1: short messages to the system's ports are spaced to a MIDI wire's 3125 bytes per second
     // by the program, as it once did, for a device that overflows otherwise.
     optionSwitch("Settings", "PaceShortMessages", &R::PaceShortMessages),
+    // 1: after a port came back, the user is asked before the edit buffer is sent again.
+    optionSwitch("Settings", "AskBeforeResend", &R::AskBeforeResend),
     place("Last", "CPTop", &R::CPTop, 0),
     place("Last", "CPLeft", &R::CPLeft),
     place("Last", "MKTop", &R::MKTop, 245),

@@ -123,6 +123,7 @@ struct SettingsRecord {
     Setting<std::string> MidiSystem;
     // The old spacing of short messages on the system's MIDI ports; written only while on.
     Setting<bool> PaceShortMessages;
+    Setting<bool> AskBeforeResend;
     // [Last].
     Setting<WindowValue> CPTop, CPLeft, MKTop, MKLeft, MKWidth, UTTop, UTLeft, PETop, PELeft, RATop,
         RALeft, MKBase, MKChord, MKKeyWidth;

@@ -91,6 +91,7 @@ void applyTransfers(const SettingsRecord& r, core::Core& c) {
     c.Transfer().SelfReceiveWait = toShort(r.SelfReceiveWait.value);
     c.VerifyBankSends = r.VerifyBankSends.value;
     c.FreshSnapshots = r.FreshSnapshots.value;
+    c.AskBeforeResend = r.AskBeforeResend.value;
 }
 
 void collectTransfers(SettingsRecord& r, core::Core& c) {
@@ -106,6 +107,7 @@ void collectTransfers(SettingsRecord& r, core::Core& c) {
     r.SelfReceiveWait.collect(c.Transfer().SelfReceiveWait);
     r.VerifyBankSends.collect(c.VerifyBankSends);
     r.FreshSnapshots.collect(c.FreshSnapshots);
+    r.AskBeforeResend.collect(c.AskBeforeResend);
 }
 
 void applyControlPanel(const SettingsRecord& r, TForm1& form) {
@@ -381,10 +383,11 @@ void TSettings::collect() {
     r.SendWhileScrolling.collect(SendWhileScrolling);
     if (c)
         collectTransfers(r, *c);
+    // A port whose device went away keeps its product name (the device it waits for).
     auto port = [](Setting<std::string>& key, const auto* device, bool keepStored) {
-        if (!device || (device->DeviceID == NoDevice && keepStored))
+        if (!device || (device->DeviceID == NoDevice && device->ProductName.empty() && keepStored))
             return; // written back as read
-        key.collect(device->DeviceID != NoDevice ? shell::FilterChars(device->ProductName)
+        key.collect(!device->ProductName.empty() ? shell::FilterChars(device->ProductName)
                                                  : std::string("(none)"));
     };
     port(r.MidiIn, MidiInPort, m_keepStoredIn);

@@ -70,9 +70,18 @@ public:
         noResponses.push_back(autoFind);
         return NoAnswer::Cancel;
     }
+    // Ports that went away and came back.
+    void OperationCancelled(const std::string& reason) override { cancelled.push_back(reason); }
+    bool AskToResendEditBuffer() override {
+        ++resendQuestions;
+        return resend;
+    }
 
     bool goOnline = false;
     bool update = false;
+    bool resend = true;
+    int resendQuestions = 0;
+    std::vector<std::string> cancelled;
     std::optional<std::string> file;
     std::function<bool()> chooseItems;
     // Runs each time a transfer shows (its input handler is in place by then).

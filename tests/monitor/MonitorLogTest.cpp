@@ -145,6 +145,27 @@ TEST_F(MonitorLogTest, SavedFilesHoldTheRawSysExOrTheLinesTheFilterLetsThrough) 
     EXPECT_EQ(left, (std::vector<std::string>{"all.syx", "in.txt"})) << "no temporary file left";
 }
 
+TEST_F(MonitorLogTest, AProgramsOwnLineIsAmongTheMessagesPassesEveryFilterAndIsNotCounted) {
+    log.AddNote(5040, "The MIDI port \"Synth\" went away");
+    log.Add(message(5050, MidiDirection::Out, parameter));
+    EXPECT_EQ(log.TotalOut(), 3u) << "a line is not a message";
+    EXPECT_EQ(log.TotalIn(), 2u);
+    ASSERT_EQ(log.Messages().size(), 6u);
+    EXPECT_EQ(monitor::MessageLine(log.Messages()[4], log.Origin(), nullptr),
+              "00:00.040  ---  The MIDI port \"Synth\" went away");
+    // Neither direction nor any kind filters it out; a .syx file leaves it out, a text file
+    // holds it as it shows.
+    MonitorFilter none;
+    none.Out = none.In = false;
+    none.Kinds.fill(false);
+    EXPECT_TRUE(none.Passes(log.Messages()[4]));
+    EXPECT_FALSE(none.Passes(log.Messages()[5]));
+    log.SaveText((dir / "line.txt").string(), none, nullptr);
+    EXPECT_EQ(readFile(dir / "line.txt"), "00:00.040  ---  The MIDI port \"Synth\" went away\n");
+    log.SaveSysEx((dir / "line.syx").string(), none);
+    EXPECT_EQ(readFile(dir / "line.syx"), "");
+}
+
 TEST_F(MonitorLogTest, AVariationParameterIsNamedAsTheTypeLastSetShowsIt) {
     cs1x::TConstantTables tables;
     std::int32_t code = 0;

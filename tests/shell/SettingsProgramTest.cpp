@@ -5,6 +5,7 @@
 #include "controls/TKeyboard.h"
 #include "controls/TMidiKeyb.h"
 #include "core/Core.h"
+#include "core/PortWatch.h"
 #include "midi/TMidiInput.h"
 #include "midi/TMidiOutput.h"
 #include "platform/MidiBackend.h"
@@ -194,6 +195,34 @@ TEST_F(SettingsProgramTest, APortInUseIsNamedAndNoLeavesBothPortsClosed) {
     EXPECT_EQ(dialogs.boxes[0].helpTopic, 42);
     EXPECT_TRUE(MidiInPort->PortClosed);
     EXPECT_TRUE(MidiOutPort->PortClosed);
+}
+
+// A device that goes renumbers the others: the port lists follow, the entry chosen stays
+// chosen under its name with its new number.
+TEST_F(SettingsProgramTest, ThePortListsFollowADeviceThatWentAndKeepTheChoice) {
+    auto first = addBackend(std::make_shared<platform::LoopbackBackend>(
+        platform::LoopbackBackend::Options{.name = "MIDI [A]"}));
+    addLoopback({.name = "MIDI [B]"});
+    dialogs.defaultAnswer = Answer::No;
+    startProgram();
+    QListWidget* outs = SettingForm->ListMidiOut;
+    auto rowNamed = [outs](const QString& name) {
+        for (int row = 0; row < outs->count(); ++row)
+            if (outs->item(row)->text() == name)
+                return row;
+        return -1;
+    };
+    ASSERT_GE(rowNamed("MIDI [B] Out 1"), 0);
+    const int before = outs->item(rowNamed("MIDI [B] Out 1"))->data(Qt::UserRole).toInt();
+    outs->item(rowNamed("MIDI [B] Out 1"))->setSelected(true);
+    platform::removeMidiBackend(first.get());
+    core::Core::current().Watch().Check();
+    EXPECT_EQ(rowNamed("MIDI [A] Out 1"), -1);
+    ASSERT_GE(rowNamed("MIDI [B] Out 1"), 0);
+    QListWidgetItem* chosen = outs->item(rowNamed("MIDI [B] Out 1"));
+    EXPECT_TRUE(chosen->isSelected());
+    EXPECT_EQ(chosen->data(Qt::UserRole).toInt(), before - 1);
+    EXPECT_EQ(outs->selectedItems().size(), 1);
 }
 
 TEST_F(SettingsProgramTest, TheDialogAppliesOnlyWhatChanged) {
@@ -461,6 +490,22 @@ TEST_F(SettingsProgramTest, TheMouseKeyboardOptionsComeBackAndOnlyThoseOnAreKept
     EXPECT_EQ(file.readString("Last", "MKLatch", "(missing)"), "(missing)");
     EXPECT_EQ(file.readString("Last", "MKVelocityByHeight", "(missing)"), "1");
     EXPECT_EQ(file.readString("Last", "MKSourceColours", "(missing)"), "1");
+}
+
+// Asking before the edit buffer is sent again after a reconnect: off unless the file says so,
+// and kept only while on.
+TEST_F(SettingsProgramTest, AskBeforeResendComesFromTheFileAndIsKeptOnlyWhileOn) {
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        settings.write(on ? "[Settings]\nAskBeforeResend=1\n" : "[Settings]\n");
+        dialogs.defaultAnswer = Answer::No;
+        startProgram();
+        EXPECT_EQ(core::Core::current().AskBeforeResend, on);
+        closeProgram();
+        EXPECT_EQ(settings.read().readString("Settings", "AskBeforeResend", "(missing)"),
+                  on ? "1" : "(missing)");
+        endProgram();
+    }
 }
 
 // ---- the player ----

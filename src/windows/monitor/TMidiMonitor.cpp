@@ -1,6 +1,8 @@
 #include "windows/monitor/TMidiMonitor.h"
 
+#include "core/Core.h"
 #include "cs1x/LoadConstantTables.h"
+#include "platform/Clock.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractListModel>
@@ -163,6 +165,9 @@ TMidiMonitor::TMidiMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_timer->setInterval(100);
     connect(m_timer, &QTimer::timeout, this, [this] { Drain(); });
     m_timer->start();
+    if (core::Core* c = core::Core::find())
+        connect(c, &core::Core::connectionNoted, this,
+                [this](const std::string& line) { Note(line); });
     showStatus();
 }
 
@@ -194,6 +199,18 @@ void TMidiMonitor::Drain() {
             m_list->scrollToBottom();
     } catch (const std::exception& e) {
         // Out of memory for the record: what was taken is shown, the rest waits.
+        m_status->setText(QString::fromStdString(e.what()));
+    }
+}
+
+void TMidiMonitor::Note(const std::string& text) {
+    try {
+        m_log.Drain(monitor::ProgramCapture());
+        if (!m_log.Paused())
+            m_log.AddNote(timeGetTime(), text);
+        m_model->Follow(Filter());
+        showStatus();
+    } catch (const std::exception& e) {
         m_status->setText(QString::fromStdString(e.what()));
     }
 }

@@ -31,6 +31,8 @@ public:
 
     // Takes what the capture holds and shows it (the window's timer does this every 100 ms).
     void Drain();
+    // A line of the program's own about the ports, after what was captured before it.
+    void Note(const std::string& text);
     // The filter as the boxes set it.
     monitor::MonitorFilter Filter() const;
     const monitor::MonitorLog& Log() const { return m_log; }

@@ -59,6 +59,10 @@ void TForm1::followCore() {
     });
     connect(&c, &core::Core::onlineChanged, this,
             [this](bool online) { BOnLine->setChecked(online); });
+    connect(&c, &core::Core::connectionChanged, this,
+            [this](core::Connection state, const std::string& reason) {
+                ShowConnection(state, reason);
+            });
     connect(&c, &core::Core::synthesizerFound, this, [this] { synthesizerFound(); });
     connect(&c, &core::Core::toolOptionsChanged, this,
             [this](const core::ToolOptions& tools) { ReplaceDevNum = tools.ReplaceDevNum; });

@@ -3,6 +3,7 @@
 // the program-wide window flags, runs the numbered initialisation of the program and its
 // shut-down.
 
+#include "core/Connection.h"
 #include "cs1x/TPerformanceImage.h"
 #include "midi/EchoLoopGuard.h"
 #include "platform/Types.h"
@@ -83,6 +84,10 @@ public:
     void HandleSysEx(const BYTE* message, std::size_t length);
     // True while both MIDI ports are open.
     bool IsOnline() const;
+    // The Online button shows where the program stands with the ports: down while online; up
+    // and marked "disconnected" (its tooltip saying which port is missing) while a port that
+    // went away is waited for or reconnected.
+    void ShowConnection(core::Connection state, const std::string& reason);
 
     // After every load of the player: a file without notes or made for GM, GS or XG mode is
     // reported by an exception; otherwise its device numbers are adapted (ReplaceDevNum) and

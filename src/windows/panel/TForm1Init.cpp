@@ -99,8 +99,13 @@ void TForm1::InitControlPanel() {
     c.CreateOutputPort();
     // A device that went away with messages waiting for it: said once, when the input that
     // reported it has been handled.
+    // While the program waits for a port that went away, the Online button and the monitor
+    // say so already (and a transfer cut short says it was cancelled): no box on top.
     MidiOutPort->OnMessagesLost = [this](TMidiOutput*, std::size_t lost) {
         QTimer::singleShot(0, this, [lost] {
+            const core::Connection state = core::Core::current().ConnectionState();
+            if (state == core::Connection::Disconnected || state == core::Connection::Reconnecting)
+                return;
             platform::ui::messageBox(TMidiOutput::LostMessagesText(lost),
                                      platform::ui::Icon::Warning, platform::ui::Ok);
         });

@@ -14,9 +14,14 @@
 #include <cstring>
 
 // Online: the button was down, so the ports close; offline: they open, which also looks for
-// the synthesizer and brings the panel in step with it. The button then shows the truth.
+// the synthesizer and brings the panel in step with it. While a port that went away is waited
+// for, a click stops the waiting: the program goes offline. The button then shows the truth.
 void TForm1::BOnLineMouseUp() {
-    bool wasOnline = !BOnLine->isChecked(); // the button has already toggled itself
+    core::Core& c = core::Core::current();
+    const core::Connection state = c.ConnectionState();
+    const bool waiting =
+        state == core::Connection::Disconnected || state == core::Connection::Reconnecting;
+    bool wasOnline = waiting || !BOnLine->isChecked(); // the button has already toggled itself
     if (MidiKeyb)
         MidiKeyb->Keyboard1().ReleaseAll();
     sending([wasOnline] {
@@ -27,6 +32,38 @@ void TForm1::BOnLineMouseUp() {
             c.OpenMidiPorts();
     });
     BOnLine->setChecked(IsOnline());
+}
+
+void TForm1::ShowConnection(core::Connection state, const std::string& reason) {
+    const char* shown = "";
+    switch (state) {
+    case core::Connection::Disconnected:
+        shown = "disconnected";
+        break;
+    case core::Connection::Reconnecting:
+        shown = "reconnecting";
+        break;
+    case core::Connection::Online:
+    case core::Connection::Offline:
+        break;
+    }
+    const bool waiting = *shown != '\0';
+    BOnLine->setProperty("connection", shown);
+    if (waiting)
+        BOnLine->setChecked(false);
+    else
+        BOnLine->setChecked(IsOnline());
+    BOnLine->setToolTip(waiting ? QString::fromStdString(reason) +
+                                      QString(". Click to stop waiting and go offline.")
+                                : QString("Connect to the CS1x"));
+    // Amber while waiting for the port, and the same, lighter, while reconnecting.
+    BOnLine->setStyleSheet(state == core::Connection::Disconnected
+                               ? "QToolButton { background-color: #f0a030; color: black; "
+                                 "font-style: italic; }"
+                           : state == core::Connection::Reconnecting
+                               ? "QToolButton { background-color: #f8d090; color: black; "
+                                 "font-style: italic; }"
+                               : "");
 }
 
 void TForm1::Send1Click() {

@@ -97,6 +97,8 @@ TSettingForm::TSettingForm(QWidget* parent) : QDialog(parent) {
     adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move((screen->geometry().width() - width()) / 4, pos().y());
+    if (core::Core* c = core::Core::find())
+        connect(c, &core::Core::devicesChanged, this, [this] { RefillPortLists(); });
 }
 
 void TSettingForm::createGeneralPage() {
@@ -279,6 +281,39 @@ void TSettingForm::Init() {
     }
     MidiInPort->SetDeviceID(NoDevice);
     MidiOutPort->SetDeviceID(NoDevice);
+}
+
+void TSettingForm::RefillPortLists() {
+    // The entry chosen stays chosen by its name, where it is still listed.
+    auto refill = [](QListWidget* list, int count, auto nameOf) {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        const QString chosen = selected.isEmpty() ? QString() : selected.front()->text();
+        list->clear();
+        for (int i = 0; i < count; ++i) {
+            const std::string name = nameOf(UINT(i));
+            if (name.empty())
+                continue;
+            auto* item = new QListWidgetItem(QString::fromStdString(name));
+            item->setData(Qt::UserRole, i);
+            list->addItem(item);
+            if (!chosen.isEmpty() && item->text() == chosen) {
+                item->setSelected(true);
+                list->setCurrentItem(item);
+            }
+        }
+    };
+    refill(ListMidiIn, int(midiInGetNumDevs()), [](UINT id) {
+        MIDIINCAPS caps{};
+        return midiInGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR
+                   ? std::string(caps.szPname)
+                   : std::string();
+    });
+    refill(ListMidiOut, int(midiOutGetNumDevs()), [](UINT id) {
+        MIDIOUTCAPS caps{};
+        return midiOutGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR
+                   ? std::string(caps.szPname)
+                   : std::string();
+    });
 }
 
 bool TSettingForm::Execute(Ports ports) {

@@ -23,6 +23,9 @@ public:
     // Fills the port lists with every device of the MIDI services (start-up, before the
     // settings file is read); both ports are left without a device.
     void Init();
+    // The port lists again from the device lists as they are now (a device came or went);
+    // the ports are left as they are.
+    void RefillPortLists();
     // Runs the dialog and applies what the user chose; the ports are reopened when `ports` is
     // Apply or their choice changed. True when closed with OK.
     bool Execute(Ports ports);

@@ -101,6 +101,8 @@ private:
     void SearchBusy(bool busy) override;
     NoAnswer NoResponse(bool autoFind) override;
     bool RunSettings(bool advanced) override;
+    void OperationCancelled(const std::string& reason) override;
+    bool AskToResendEditBuffer() override;
 
     // The selection dialog of a send, with its first caption.
     bool chooseItems(const std::string& caption);

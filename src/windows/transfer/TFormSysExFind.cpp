@@ -121,3 +121,18 @@ bool TFormSysEx::RunSettings(bool advanced) {
                                      : TSettingForm::Page::MidiPorts);
     return SettingForm->Execute(TSettingForm::Ports::Apply) && core::Core::current().IsOnline();
 }
+
+// A port went away under a transfer: it was cancelled, and the user is told why.
+void TFormSysEx::OperationCancelled(const std::string& reason) {
+    platform::ui::messageBox(reason, platform::ui::Icon::Warning,
+                             platform::ui::Ok | platform::ui::Help, 49);
+}
+
+bool TFormSysEx::AskToResendEditBuffer() {
+    return platform::ui::messageBox(
+               "The CS1x is back, but its current performance is not the one in the editor "
+               "(was it switched off?).\r\nSend the editor's performance to it again ?",
+               platform::ui::Icon::Question,
+               platform::ui::Yes | platform::ui::No | platform::ui::Help,
+               49) == platform::ui::Answer::Yes;
+}

@@ -40,7 +40,10 @@ run() {
             run_tests+=(program_jack_dump replug_jack_tests replug_server_tests)
         fi
         echo "== $sanitizer sanitizer: building ${targets[*]}"
+        # -O1 and line tables: what the sanitizers' reports need, at two thirds of the compile time.
         cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
             -DLORIMBEL_SANITIZE=$sanitizer -DLORIMBEL_BUILD_BENCH=OFF "${werror[@]}" >/dev/null
         cmake --build "$build" -j "$jobs" --target "${targets[@]}"
         echo "== $sanitizer sanitizer: ${run_tests[*]}"

@@ -39,13 +39,9 @@ void CompilerList::startDrag(Qt::DropActions actions) {
     startListDrag(*this, actions);
 }
 
+// Entering takes what moving over the list takes (an enter event is a move event).
 void CompilerList::dragEnterEvent(QDragEnterEvent* event) {
-    if ((onDrop && acceptedSource(event->mimeData())) ||
-        (onPerformancesDrop && event->mimeData() &&
-         event->mimeData()->hasFormat(PerformanceDragFormat)))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void CompilerList::dragMoveEvent(QDragMoveEvent* event) {
